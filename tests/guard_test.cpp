@@ -1,0 +1,133 @@
+// The guard's calls into the parser, observed through interposed Initialize and Terminate.
+#include <quendel/xerces_initializer_guard.hpp>
+
+#include "support/parser_calls.hpp"
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
+
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using quendel::XercesInitializerGuard;
+using quendel::test::InjectedFailure;
+using quendel::test::parserCalls;
+
+static_assert(!std::is_copy_constructible_v<XercesInitializerGuard>);
+
+// Counts calls made since the test started.
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initialize0_ = parserCalls().initializeCalls;
+    terminate0_ = parserCalls().terminateCalls;
+    overlaps0_ = parserCalls().overlaps;
+  }
+  long initializes() const { return parserCalls().initializeCalls - initialize0_; }
+  long terminates() const { return parserCalls().terminateCalls - terminate0_; }
+  long overlaps() const { return parserCalls().overlaps - overlaps0_; }
+
+ private:
+  long initialize0_ = 0, terminate0_ = 0, overlaps0_ = 0;
+};
+
+// Creating a document only works while the parser is initialised.
+void useParser() {
+  xercesc::DOMImplementation* impl =
+      xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core");
+  ASSERT_NE(impl, nullptr);
+  impl->createDocument(nullptr, u"probe", nullptr)->release();
+}
+
+// True when a guard can be made and destroyed on another thread within a few seconds: the parser
+// lock is free.
+bool lockIsFree() {
+  auto done = std::async(std::launch::async, [] { XercesInitializerGuard other; });
+  return done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+TEST_F(GuardTest, OneGuardMakesOneInitializeAndOneTerminate) {
+  {
+    XercesInitializerGuard guard;
+    EXPECT_EQ(initializes(), 1);
+    EXPECT_EQ(terminates(), 0);
+    useParser();
+  }
+  EXPECT_EQ(initializes(), 1);
+  EXPECT_EQ(terminates(), 1);
+}
+
+TEST_F(GuardTest, NestedGuardsKeepTheParserUntilTheOuterEnds) {
+  {
+    XercesInitializerGuard outer;
+    {
+      XercesInitializerGuard inner;
+      EXPECT_EQ(initializes(), 2);
+    }
+    EXPECT_EQ(terminates(), 1);
+    useParser();
+  }
+  EXPECT_EQ(initializes(), 2);
+  EXPECT_EQ(terminates(), 2);
+}
+
+TEST_F(GuardTest, CallsOnManyThreadsNeverOverlap) {
+  constexpr int kThreads = 16;
+  auto churn = [](int guards) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([guards] {
+        for (int i = 0; i < guards; ++i) {
+          XercesInitializerGuard guard;
+          if (i % 64 == 0) useParser();
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  };
+  {
+    // Nested calls are cheap, so thousands of them run with the parser held initialised here.
+    XercesInitializerGuard keep;
+    churn(500);
+  }
+  // A few rounds where guards really start and stop the parser.
+  churn(4);
+  EXPECT_EQ(initializes(), 1 + kThreads * 504);
+  EXPECT_EQ(terminates(), initializes());
+  EXPECT_EQ(overlaps(), 0);
+}
+
+TEST_F(GuardTest, InitializeFailureReachesTheCallerAndFreesTheLock) {
+  parserCalls().failNextInitialize = true;
+  EXPECT_THROW(XercesInitializerGuard(), InjectedFailure);
+  EXPECT_EQ(initializes(), 1);
+  EXPECT_EQ(terminates(), 0) << "a guard that failed must not terminate";
+  EXPECT_TRUE(lockIsFree());
+  EXPECT_EQ(terminates(), 1);  // the guard of lockIsFree only
+}
+
+TEST_F(GuardTest, TerminateFailureIsDropped) {
+  auto guard = std::make_optional<XercesInitializerGuard>();
+  parserCalls().failNextTerminate = true;
+  EXPECT_NO_THROW(guard.reset());
+  EXPECT_FALSE(parserCalls().failNextTerminate) << "Terminate was not called";
+  EXPECT_TRUE(lockIsFree());
+  EXPECT_EQ(terminates(), initializes());
+}
+
+TEST_F(GuardTest, AssignmentMakesNoParserCall) {
+  {
+    XercesInitializerGuard a;
+    XercesInitializerGuard b;
+    a = b;
+    EXPECT_EQ(initializes(), 2);
+    EXPECT_EQ(terminates(), 0);
+  }
+  EXPECT_EQ(terminates(), 2);
+}
+
+}  // namespace
