@@ -1,6 +1,11 @@
 // Every public family of quendel.
 #pragma once
 
+#include <quendel/attribute_reader.hpp>
+#include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
+#include <quendel/signing.hpp>
+#include <quendel/values.hpp>
+#include <quendel/writers.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 #include <quendel/xml_string.hpp>
