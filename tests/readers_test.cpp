@@ -150,6 +150,17 @@ TEST(BooleanReader, NoTextReadsFalse) {
   EXPECT_TRUE(value);
 }
 
+TEST(Whitespace, ClassicLocaleSkipsExactlyWhatItsCtypeCallsSpace) {
+  const auto& classic = std::use_facet<std::ctype<char>>(std::locale::classic());
+  for (char16_t unit = 1; unit < 0x80; ++unit) {
+    Dom dom;
+    DOMNode* text = dom.text(std::u16string(2, unit));
+    DOMNode* end = dom.element(u"e");
+    const bool space = classic.is(std::ctype_base::space, static_cast<char>(unit));
+    EXPECT_EQ(eatSpace(text), space ? end : text) << "unit " << static_cast<int>(unit);
+  }
+}
+
 // A ctype<char> that also counts 'x' as a space.
 class XIsSpace : public std::ctype<char> {
  public:

@@ -18,21 +18,58 @@ const XMLCh* dataOf(const DOMNode* node) {
   return static_cast<const xercesc::DOMText*>(node)->getData();
 }
 
+// The space class of the ctype<char> facet of one locale, for single bytes. ctype<char>::is(m, c)
+// is defined as table()[(unsigned char)c] & m, so testing the table is testing the facet. The
+// classic locale (the global one unless the process installs another) is recognised by identity:
+// its space class is the one the C standard fixes for the "C" locale, and testing those six bytes
+// directly spares use_facet, whose dynamic_cast costs several times the test of a short node.
+class SpaceClass {
+ public:
+  explicit SpaceClass(const std::locale& locale)
+      : table_(locale == std::locale::classic()
+                   ? nullptr
+                   : std::use_facet<std::ctype<char>>(locale).table()) {}
+
+  bool contains(unsigned char byte) const {
+    if (table_ == nullptr) return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
+    return (table_[byte] & std::ctype_base::space) != 0;
+  }
+
+ private:
+  const std::ctype_base::mask* table_;
+};
+
 // True when every byte of the UTF-8 form of `text` is in the space class of the global locale.
 // The bytes are made one code point at a time and the test stops at the first content byte, so a
 // node with content is usually decided by its first character, with no copy of its text.
 bool isWhitespaceOnly(const XMLCh* text) {
   const std::locale global;  // taken afresh for each node: a change applies from the next node
-  const auto& ctype = std::use_facet<std::ctype<char>>(global);
-  unsigned char bytes[4];
-  std::size_t consumed = 0;
-  for (std::size_t i = 0; text[i] != 0; i += consumed) {
+  const SpaceClass space(global);
+  for (std::size_t i = 0; text[i] != 0;) {
+    const XMLCh unit = text[i];
+    if (unit < 0x80) {  // toNarrow makes an ASCII character the one byte of the same value
+      if (!space.contains(static_cast<unsigned char>(unit))) return false;
+      ++i;
+      continue;
+    }
+    unsigned char bytes[4];
+    std::size_t consumed = 0;
     const std::size_t count = platform::encodeUtf8At(text, i, bytes, consumed);
     for (std::size_t b = 0; b < count; ++b) {
-      if (!ctype.is(std::ctype_base::space, static_cast<char>(bytes[b]))) return false;
+      if (!space.contains(bytes[b])) return false;
     }
+    i += consumed;
   }
   return true;
+}
+
+// The skipping, shared by eatSpace and the text reader: an internal call, not one through the
+// exported (and so interposable) eatSpace.
+const DOMNode* skipSpace(const DOMNode* cursor) {
+  while (cursor != nullptr && isText(cursor) && isWhitespaceOnly(dataOf(cursor))) {
+    cursor = cursor->getNextSibling();
+  }
+  return cursor;
 }
 
 // Appends the text of `node`, taken out of the DOM through its own parser string.
@@ -49,15 +86,10 @@ bool isXMLSpace(char16_t unit) {
 
 }  // namespace
 
-const DOMNode* eatSpace(const DOMNode* cursor) {
-  while (cursor != nullptr && isText(cursor) && isWhitespaceOnly(dataOf(cursor))) {
-    cursor = cursor->getNextSibling();
-  }
-  return cursor;
-}
+const DOMNode* eatSpace(const DOMNode* cursor) { return skipSpace(cursor); }
 
 const DOMNode* readFromDOM(std::u16string& value, const DOMNode* cursor) {
-  cursor = eatSpace(cursor);
+  cursor = skipSpace(cursor);
   // Skipping stopped at content text, at another kind of node or at the end. Everything from
   // here to the end of the run of adjacent text nodes is the value, whitespace nodes included.
   value.clear();

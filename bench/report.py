@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Prints the table of a quendel_bench run (Google Benchmark JSON, with repetitions).
+
+Each pair is "<operation>/quendel/<size>" beside "<operation>/bare/<size>", at one or more thread
+counts. The table shows the median time per item of each side, their ratio and the target carried
+by the quendel side; a second table shows how the per-item cost of the quendel side grows with the
+size. Exits 1 when a ratio misses its target.
+"""
+import json
+import math
+import sys
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+# How far the per-item cost may grow from the smallest to the largest size: linear work stays flat
+# up to the memory hierarchy (documents of a million elements do not fit any cache, for the bare
+# side neither), the generator's tree may grow as log n.
+LOG_GROWTH = {"id_fresh", "id_repeated"}
+FLAT_SLACK = 1.5
+
+# The order of the table; operations not named here follow in alphabetical order.
+ORDER = ["text_reader", "boolean_reader", "whole_read", "attribute_reader", "text_writer",
+         "boolean_writer", "nested_guard", "id_fresh", "id_repeated", "sign", "verify"]
+
+
+def parse_name(run_name):
+    parts = run_name.split("/")
+    operation, side, size = parts[0], parts[1], parts[2]
+    return operation, side, size
+
+
+def size_value(size):
+    digits = "".join(ch for ch in size if ch.isdigit())
+    scale = 1
+    if size.endswith("KiB"):
+        scale = 1024
+    elif size.endswith("MiB"):
+        scale = 1024 * 1024
+    return int(digits) * scale if digits else 0
+
+
+def format_ns(ns):
+    if ns >= 1e6:
+        return f"{ns / 1e6:.2f} ms"
+    if ns >= 1e3:
+        return f"{ns / 1e3:.2f} us"
+    return f"{ns:.1f} ns"
+
+
+def main(path):
+    with open(path) as f:
+        data = json.load(f)
+    rows = {}
+    order = []
+    for b in data["benchmarks"]:
+        if b.get("run_type") != "aggregate" or b.get("aggregate_name") != "median":
+            continue
+        operation, side, size = parse_name(b["run_name"])
+        threads = int(b.get("threads", 1))
+        # Google Benchmark reports wall time per iteration over all threads together; per thread
+        # one iteration takes `threads` times as long.
+        ns = b["real_time"] * UNIT_NS[b["time_unit"]] * threads
+        items = b.get("items", 1.0) or 1.0
+        key = (operation, size, threads)
+        if key not in rows:
+            rows[key] = {}
+            order.append(key)
+        rows[key][side] = ns / items
+        if side == "quendel":
+            rows[key]["target"] = b.get("target")
+
+    ctx = data.get("context", {})
+    print(f"host {ctx.get('host_name', '?')}, {ctx.get('num_cpus', '?')} CPUs at "
+          f"{ctx.get('mhz_per_cpu', '?')} MHz, load {ctx.get('load_avg', '?')}, "
+          f"{ctx.get('date', '')}")
+    print("times: median over repetitions, per item and per thread "
+          "(item = element, call or append; one call for the guard and signing)")
+    print()
+    header = ("operation", "size", "threads", "quendel", "bare", "ratio", "target", "holds?")
+    table = []
+    misses = 0
+    rank = lambda op: (ORDER.index(op), "") if op in ORDER else (len(ORDER), op)
+    order.sort(key=lambda k: (rank(k[0]), k[2], size_value(k[1])))
+    for key in order:
+        operation, size, threads = key
+        r = rows[key]
+        if "quendel" not in r or "bare" not in r:
+            continue
+        ratio = r["quendel"] / r["bare"]
+        target = r.get("target")
+        holds = target is None or ratio <= target
+        misses += 0 if holds else 1
+        table.append((operation, size, str(threads), format_ns(r["quendel"]), format_ns(r["bare"]),
+                      f"{ratio:.2f}", f"<= {target:g}" if target else "-",
+                      "yes" if holds else "NO"))
+    widths = [max(len(str(x)) for x in col) for col in zip(header, *table)]
+    line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in table:
+        print(line(row))
+
+    # Growth of the per-item cost with the size, single thread.
+    series = {}
+    for (operation, size, threads), r in rows.items():
+        if threads == 1 and "quendel" in r and "bare" in r:
+            series.setdefault(operation, []).append((size_value(size), size, r["quendel"], r["bare"]))
+    growth = []
+    for operation, points in series.items():
+        if len(points) < 2:
+            continue
+        points.sort()
+        (n0, s0, q0, b0), (n1, s1, q1, b1) = points[0], points[-1]
+        allowed = FLAT_SLACK
+        if operation in LOG_GROWTH:
+            allowed *= math.log(n1) / math.log(n0)
+        # Per item the bare side grows too (caches); what counts is the library's own growth.
+        own = (q1 / q0) / (b1 / b0)
+        growth.append((operation, f"{s0} .. {s1}", f"{q1 / q0:.2f}", f"{b1 / b0:.2f}",
+                       f"{own:.2f}", f"<= {allowed:.2f}", "yes" if own <= allowed else "NO"))
+    if growth:
+        print()
+        print("growth of the per-item cost from the smallest to the largest size "
+              "(quendel, bare, and quendel relative to bare)")
+        gheader = ("operation", "sizes", "quendel", "bare", "relative", "allowed", "holds?")
+        gw = [max(len(str(x)) for x in col) for col in zip(gheader, *growth)]
+        gline = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, gw)) + " |"
+        print(gline(gheader))
+        print("|" + "|".join("-" * (w + 2) for w in gw) + "|")
+        for row in growth:
+            print(gline(row))
+            misses += 0 if row[-1] == "yes" else 1
+
+    print()
+    print(f"{misses} target(s) missed" if misses else "every target holds")
+    return 1 if misses else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print("usage: report.py RESULTS.json", file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1]))
