@@ -50,8 +50,7 @@ TEST_F(AttributeReaderTest, ReadsByQualifiedNameExactlyAsTheDomHoldsIt) {
   };
   DOMAttributeReader reader(dom_->root());
   for (const Case& c : cases) {
-    EXPECT_EQ(read(reader, c.name), c.expected) << "attribute of " << c.name.size() << " units, case "
-                                                << (&c - cases);
+    EXPECT_EQ(read(reader, c.name), c.expected) << "case " << (&c - cases);
   }
 }
 

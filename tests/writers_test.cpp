@@ -103,9 +103,12 @@ TEST(Writers, RejectNodesThatCannotTakeText) {
     const char* mentions;  // in the message of std::invalid_argument; null: a DOMException
   };
   const Case cases[] = {
-      {TextWriter, Null, "null"},          {BooleanWriter, Null, "null"},
-      {TextWriter, Document, "owner document"}, {BooleanWriter, Document, "owner document"},
-      {TextWriter, TextNode, nullptr},     {BooleanWriter, TextNode, nullptr},
+      {TextWriter, Null, "null"},
+      {BooleanWriter, Null, "null"},
+      {TextWriter, Document, "owner document"},
+      {BooleanWriter, Document, "owner document"},
+      {TextWriter, TextNode, nullptr},
+      {BooleanWriter, TextNode, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
@@ -115,8 +118,11 @@ TEST(Writers, RejectNodesThatCannotTakeText) {
     const Children before = childrenOf(dom.root());
     const std::int64_t allocations = parserMemory().allocations();
     auto write = [&] {
-      if (c.writer == TextWriter) writeToDOM(node, Text(u"v"));
-      else writeToDOM(node, true);
+      if (c.writer == TextWriter) {
+        writeToDOM(node, Text(u"v"));
+      } else {
+        writeToDOM(node, true);
+      }
     };
 
     if (c.mentions == nullptr) {
@@ -128,7 +134,8 @@ TEST(Writers, RejectNodesThatCannotTakeText) {
       } catch (const std::invalid_argument& e) {
         const std::string message = e.what();
         EXPECT_NE(message.find(c.writer == TextWriter ? "text writer" : "boolean writer"),
-                  std::string::npos) << message;
+                  std::string::npos)
+            << message;
         EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
       }
       EXPECT_EQ(parserMemory().allocations(), allocations) << "allocated before rejecting";

@@ -19,7 +19,8 @@ DOMAttributeReader& DOMAttributeReader::operator=(DOMAttributeReader&& other) {
 
 void DOMAttributeReader::operator()(const std::u16string& name, std::u16string& value) {
   if (element == nullptr) {
-    throw std::invalid_argument("quendel::DOMAttributeReader: cannot read an attribute of a null element");
+    throw std::invalid_argument(
+        "quendel::DOMAttributeReader: cannot read an attribute of a null element");
   }
   const XMLStr key(name);
   const XMLStr text(element->getAttribute(key));

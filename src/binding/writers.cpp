@@ -25,8 +25,9 @@ DOMDocument* ownerDocumentOf(DOMNode* node, const char* writer) {
   }
   DOMDocument* document = node->getOwnerDocument();
   if (document == nullptr) {
-    throw std::invalid_argument(std::string(writer) +
-                                ": the node has no owner document (a document node cannot hold text)");
+    throw std::invalid_argument(
+        std::string(writer) +
+        ": the node has no owner document (a document node cannot hold text)");
   }
   return document;
 }
