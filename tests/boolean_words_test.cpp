@@ -74,18 +74,20 @@ struct Recorder {
     return calls;
   }
 };
-template <int Id> std::mutex Recorder<Id>::mutex;
-template <int Id> std::vector<std::string> Recorder<Id>::calls;
-template <int Id> const char* Recorder<Id>::failOn = nullptr;
+template <int Id>
+std::mutex Recorder<Id>::mutex;
+template <int Id>
+std::vector<std::string> Recorder<Id>::calls;
+template <int Id>
+const char* Recorder<Id>::failOn = nullptr;
 
 using Words = std::vector<std::string>;
 
 TEST(BooleanWords, FirstCallsOnManyThreadsBuildEachWordOnce) {
   using R = Recorder<1>;
   std::vector<std::u16string> got(kThreads);
-  runTogether([&](int i) {
-    got[static_cast<std::size_t>(i)] = booleanWord<&R::convert>(i % 2 == 0);
-  });
+  runTogether(
+      [&](int i) { got[static_cast<std::size_t>(i)] = booleanWord<&R::convert>(i % 2 == 0); });
 
   EXPECT_EQ(R::recorded(), (Words{"true", "false"}));
   for (int i = 0; i < kThreads; ++i) {
@@ -116,9 +118,8 @@ TEST(BooleanWords, AFailedBuildIsTriedAgainAtTheNextCall) {
 TEST(BooleanWriter, FirstWritesOnManyThreadsAllWriteTheRightWord) {
   std::vector<std::unique_ptr<Dom>> doms;
   for (int i = 0; i < kThreads; ++i) doms.push_back(std::make_unique<Dom>());
-  runTogether([&](int i) {
-    quendel::writeToDOM(doms[static_cast<std::size_t>(i)]->root(), i % 2 == 0);
-  });
+  runTogether(
+      [&](int i) { quendel::writeToDOM(doms[static_cast<std::size_t>(i)]->root(), i % 2 == 0); });
 
   for (int i = 0; i < kThreads; ++i) {
     const xercesc::DOMNode* child = doms[static_cast<std::size_t>(i)]->root()->getFirstChild();
