@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       quendel::bench::registerReaderPairs();
+      quendel::bench::registerBindingPairs();
       quendel::bench::registerGuardPairs();
       benchmark::RunSpecifiedBenchmarks();
     }

@@ -30,5 +30,6 @@ void registerPair(const std::string& operation, const std::string& size, double 
 // Registration functions of the families, called from main.
 void registerReaderPairs();
 void registerGuardPairs();
+void registerBindingPairs();
 
 }  // namespace quendel::bench
