@@ -64,8 +64,10 @@ class LocaleDirectory {
     // Exit status 1 means warnings only, with the locale written all the same.
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1 ||
         !std::filesystem::exists(output + "/LC_CTYPE")) {
-      return "`" + command + "` failed (status " + std::to_string(status) + "): " +
-             messages;
+      const std::string how = status != -1 && WIFEXITED(status)
+                                  ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                  : "status " + std::to_string(status);
+      return "`" + command + "` failed (" + how + "): " + messages;
     }
     return {};
   }
@@ -88,7 +90,8 @@ ScopedCtype::ScopedCtype(const std::string& charmap, const std::string& source,
   LocaleDirectory& directory = localeDirectory();
   failure_ = directory.generate(charmap, source, name);
   if (!failure_.empty()) {
-    failure_ = "cannot generate the locale " + name + " (Debian: the locales package): " + failure_;
+    failure_ = "cannot generate the locale " + name +
+               " (localedef needs the sources of Debian's locales package): " + failure_;
     return;
   }
   std::string ignored;
