@@ -59,8 +59,9 @@ TEST(IDGenerator, CallSequencesOnAFreshGeneratorGiveTheirIdentifiers) {
       {"case is not folded", {named("X", "X"), named("x", "x"), named("X", "X1")}},
       {"an embedded NUL is an ordinary byte", {named(nul, "a_b"), named(nul, "a_b1")}},
       {"the automatic form skips identifiers the naming form handed out",
-       {named(prefix + "1", prefix + "1"), named(prefix + "2", prefix + "2"),
-        automatic(prefix + "3"), named("x", "x"), named("x", "x4")}},
+       {named(prefix + "1", prefix + "1"), automatic(prefix + "2"),
+        named(prefix + "3", prefix + "3"), automatic(prefix + "4"), named("x", "x"),
+        named("x", "x5")}},
       {"the naming form given an automatic identifier",
        {automatic(prefix + "1"), named(prefix + "1", prefix + "12")}},
   };

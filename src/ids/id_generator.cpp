@@ -19,10 +19,12 @@ constexpr std::size_t maxDigits = std::numeric_limits<std::int64_t>::digits10 + 
 // stays the same, so a lead byte in the last position becomes a single '_'.
 void sanitise(std::string& name) {
   const std::size_t size = name.size();
+  // Outside a double-byte locale no byte is a lead byte; asking once spares a test per byte.
+  const bool doubleByte = platform::hasLeadBytes();
   std::size_t i = 0;
   while (i < size) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    if (platform::isLeadByte(byte)) {
+    if (doubleByte && platform::isLeadByte(byte)) {
       // The second byte of the character may look like an ASCII letter; it must not stay.
       name[i] = '_';
       if (i + 1 < size) name[i + 1] = '_';

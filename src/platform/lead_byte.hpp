@@ -11,4 +11,8 @@ namespace quendel::platform {
 // No effect besides reading the locale; throws nothing.
 bool isLeadByte(unsigned char byte) noexcept;
 
+// Whether the current locale's narrow encoding is a double-byte one. When false, isLeadByte is
+// false for every byte, so a caller scanning many bytes may ask this once and skip the test.
+bool hasLeadBytes() noexcept;
+
 }  // namespace quendel::platform
