@@ -7,6 +7,7 @@
 
 namespace {
 
+using quendel::platform::hasLeadBytes;
 using quendel::platform::isLeadByte;
 using quendel::test::ScopedCtype;
 
@@ -16,6 +17,7 @@ TEST(LeadByte, NoByteLeadsInTheCOrAUtf8Locale) {
     SCOPED_TRACE(locale);
     const ScopedCtype ctype(locale);
     ASSERT_EQ(ctype.failure(), "");
+    EXPECT_FALSE(hasLeadBytes());
     for (int byte = 0; byte < 256; ++byte) {
       EXPECT_FALSE(isLeadByte(static_cast<unsigned char>(byte))) << "byte " << byte;
     }
@@ -38,6 +40,7 @@ TEST(LeadByte, FollowsTheDoubleByteEncodingOfTheLocale) {
     SCOPED_TRACE(c.name);
     const ScopedCtype ctype(c.charmap, c.source, c.name);
     ASSERT_EQ(ctype.failure(), "");
+    EXPECT_TRUE(hasLeadBytes());
     for (int byte = 0; byte < 256; ++byte) {
       EXPECT_EQ(isLeadByte(static_cast<unsigned char>(byte)),
                 c.firstLead <= byte && byte <= c.lastLead)
