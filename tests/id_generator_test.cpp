@@ -53,8 +53,8 @@ TEST(IDGenerator, CallSequencesOnAFreshGeneratorGiveTheirIdentifiers) {
        {named("x1", "x1"), named("x", "x"), named("x", "x2"), automatic(prefix + "3")}},
       {"suffixes are not padded",
        {named("x", "x"), named("x", "x1"), named("x", "x2"), named("x", "x3"), named("x", "x4"),
-        named("x", "x5"), named("x", "x6"), named("x", "x7"), named("x", "x8"),
-        named("x", "x9"), named("x", "x10")}},
+        named("x", "x5"), named("x", "x6"), named("x", "x7"), named("x", "x8"), named("x", "x9"),
+        named("x", "x10")}},
       {"the empty name", {named("", ""), named("", "1"), named("", "2")}},
       {"case is not folded", {named("X", "X"), named("x", "x"), named("X", "X1")}},
       {"an embedded NUL is an ordinary byte", {named(nul, "a_b"), named(nul, "a_b1")}},
@@ -98,7 +98,7 @@ TEST(IDGenerator, BothBytesOfADoubleByteCharacterBecomeUnderscores) {
   EXPECT_EQ(ids("ab\x81"), "ab_") << "a lead byte in the last position";
   EXPECT_EQ(ids(character + character + "\x81"), "_____");
   // 0x80 and 0xFF begin no GBK character, so they are left to isalnum alone.
-  EXPECT_EQ(ids("\x80" "A\xFF" "A"), "_A_A");
+  EXPECT_EQ(ids(std::string{'\x80', 'A', '\xFF', 'A'}), "_A_A");
 }
 
 TEST(IDGenerator, NumbersArePlainDigitsUnderAGroupingGlobalLocale) {
