@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
       quendel::bench::registerReaderPairs();
       quendel::bench::registerBindingPairs();
       quendel::bench::registerGuardPairs();
+      quendel::bench::registerIdPairs();
       benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();

@@ -46,9 +46,7 @@ template <std::size_t (*Read)(const std::vector<const DOMElement*>&)>
 Body attributeBody(std::size_t count) {
   return [count](benchmark::State& state) {
     const auto& elements = childElements(Content::attribute, count);
-    for (auto _ : state) {
-      benchmark::DoNotOptimize(Read(elements));
-    }
+    timedLoop(state, [&elements] { benchmark::DoNotOptimize(Read(elements)); });
   };
 }
 
@@ -81,15 +79,15 @@ Body attributeBody(std::size_t count) {
 template <void (*Write)(DOMDocument*, std::size_t)>
 Body writeBody(std::size_t count) {
   return [count](benchmark::State& state) {
-    for (auto _ : state) {
-      state.PauseTiming();
+    timedLoop(state, [&state, count] {
+      pauseTiming(state);
       DOMDocument* document = newDocument();
-      state.ResumeTiming();
+      resumeTiming(state);
       Write(document, count);
-      state.PauseTiming();
+      pauseTiming(state);
       document->release();
-      state.ResumeTiming();
-    }
+      resumeTiming(state);
+    });
   };
 }
 

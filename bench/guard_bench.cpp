@@ -17,14 +17,14 @@ using xercesc::XMLPlatformUtils;
 std::mutex bareLock;
 
 void guardQuendel(benchmark::State& state) {
-  for (auto _ : state) {
+  timedLoop(state, [] {
     quendel::XercesInitializerGuard guard;
     benchmark::DoNotOptimize(&guard);
-  }
+  });
 }
 
 void guardBare(benchmark::State& state) {
-  for (auto _ : state) {
+  timedLoop(state, [] {
     {
       std::lock_guard<std::mutex> lock(bareLock);
       XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
@@ -35,7 +35,7 @@ void guardBare(benchmark::State& state) {
       XMLPlatformUtils::Terminate();
     }
     benchmark::ClobberMemory();
-  }
+  });
 }
 
 }  // namespace

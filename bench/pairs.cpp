@@ -1,5 +1,7 @@
 #include "pairs.hpp"
 
+#include <cstdlib>
+
 namespace quendel::bench {
 namespace {
 
@@ -27,6 +29,9 @@ void registerPair(const std::string& operation, const std::string& size, double 
             setCounters(state, target, items);
           });
       if (threaded) b->Threads(threads)->UseRealTime();
+      if (const char* iterations = std::getenv("QUENDEL_BENCH_ITERATIONS")) {
+        b->Iterations(std::atoll(iterations));
+      }
     }
   }
 }

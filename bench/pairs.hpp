@@ -4,10 +4,12 @@
 // Names are "<operation>/<side>/<size>", side being "quendel" or "bare"; Google Benchmark appends
 // "/threads:<t>" and "/real_time". The quendel side carries two counters that bench/run reads:
 // "target", the largest acceptable ratio quendel / bare, and "items", the number of items one
-// iteration handles (per-item cost = time / items).
+// iteration handles (per-item cost = time / items). With QUENDEL_BENCH_ITERATIONS set in the
+// environment every benchmark runs exactly that many iterations (bench/instructions uses it).
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdint>
 #include <functional>
@@ -27,9 +29,29 @@ void registerPair(const std::string& operation, const std::string& size, double 
                   std::int64_t items, Body quendelSide, Body bareSide,
                   const PairOptions& options = {});
 
+// The timed loop of every benchmark: `iteration()` once per iteration. Kept out of line under one
+// name, so that bench/instructions can count the instructions of exactly these iterations
+// (callgrind's --toggle-collect), without the set-up around them.
+template <typename Iteration>
+[[gnu::noinline]] void timedLoop(benchmark::State& state, Iteration&& iteration) {
+  for (auto _ : state) iteration();
+}
+
+// Pause and resume the timing inside an iteration; under callgrind the paused work is not counted
+// either. Outside valgrind the client requests cost a few instructions and do nothing.
+inline void pauseTiming(benchmark::State& state) {
+  state.PauseTiming();
+  CALLGRIND_TOGGLE_COLLECT;
+}
+inline void resumeTiming(benchmark::State& state) {
+  CALLGRIND_TOGGLE_COLLECT;
+  state.ResumeTiming();
+}
+
 // Registration functions of the families, called from main.
 void registerReaderPairs();
 void registerGuardPairs();
 void registerBindingPairs();
+void registerIdPairs();
 
 }  // namespace quendel::bench

@@ -116,9 +116,7 @@ template <std::size_t (*Bind)(const DOMElement*)>
 Body readBody(Content content, std::size_t count) {
   return [content, count](benchmark::State& state) {
     const DOMElement* root = parsedDocument(content, count)->getDocumentElement();
-    for (auto _ : state) {
-      benchmark::DoNotOptimize(Bind(root));
-    }
+    timedLoop(state, [root] { benchmark::DoNotOptimize(Bind(root)); });
   };
 }
 
@@ -130,13 +128,13 @@ Body wholeReadBody(std::size_t count) {
     parser.setDoNamespaces(true);
     HandlerBase errors;
     parser.setErrorHandler(&errors);
-    for (auto _ : state) {
+    timedLoop(state, [&] {
       MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
                                "bench");
       parser.parse(source);
       benchmark::DoNotOptimize(Bind(parser.getDocument()->getDocumentElement()));
       parser.resetDocumentPool();
-    }
+    });
   };
 }
 
