@@ -55,14 +55,15 @@ std::string IDGenerator::operator()(std::string name) {
   // insert searches the tree once and copies the string only when it was absent.
   if (issued.insert(name).second) return name;
 
-  std::string candidate;
-  candidate.reserve(name.size() + maxDigits);
+  // The candidates are built in `name` itself: cut back to the sanitised name, so that every
+  // attempt starts from it and never from the previous candidate's digits. A short name with its
+  // number stays in the string's own small buffer, so an attempt allocates nothing of its own.
+  const std::size_t sanitisedSize = name.size();
   for (;;) {
     ++counter;
-    // Every attempt starts again from the sanitised name, never from the previous candidate.
-    candidate.assign(name);
-    appendNumber(candidate, counter);
-    if (issued.insert(candidate).second) return candidate;
+    name.resize(sanitisedSize);
+    appendNumber(name, counter);
+    if (issued.insert(name).second) return name;
   }
 }
 
