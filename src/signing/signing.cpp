@@ -3,17 +3,36 @@
 #include "platform/crypto.hpp"
 #include "signing/hex_encoder.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace quendel {
 namespace {
 
+// A copy of the bytes of `text`, made in pieces of 1 KiB. One memcpy of the whole text would be
+// simpler, but glibc copies blocks from a few KiB up with REP MOVSB, which some processors run
+// at a tenth of the speed of plain vector moves (64 KiB took 24 us instead of 1.6 us on an AMD
+// EPYC, a quarter of the time SHA-512 needs for them). Pieces below every threshold glibc uses
+// keep to the vector moves; through unsigned char pointers each piece is a plain memory copy.
+std::vector<unsigned char> copyBytes(const std::string& text) {
+  constexpr std::size_t kPiece = 1024;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::vector<unsigned char> copy;
+  copy.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); at += kPiece) {
+    const std::size_t size = std::min(kPiece, text.size() - at);
+    copy.insert(copy.end(), bytes + at, bytes + at + size);
+  }
+  return copy;
+}
+
 // The call's copy of the key. It is a secret, so its bytes are wiped before the memory goes back
 // to the heap, also when feeding it throws.
 class KeyCopy {
  public:
-  explicit KeyCopy(const std::string& key) : bytes_(key.begin(), key.end()) {}
+  explicit KeyCopy(const std::string& key) : bytes_(copyBytes(key)) {}
   KeyCopy(const KeyCopy&) = delete;
   KeyCopy& operator=(const KeyCopy&) = delete;
   ~KeyCopy() { platform::cleanse(bytes_); }
@@ -29,7 +48,7 @@ class KeyCopy {
 std::vector<unsigned char> digestOf(platform::SHA512Hasher& hasher, const std::string& content,
                                     const std::string& key) {
   {
-    const std::vector<unsigned char> contentCopy(content.begin(), content.end());
+    const std::vector<unsigned char> contentCopy = copyBytes(content);
     hasher.feed(contentCopy);
   }
   {
