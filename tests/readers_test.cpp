@@ -74,7 +74,9 @@ class CursorTest : public ::testing::TestWithParam<CursorCase> {
       }
     }
   }
-  const DOMNode* node(int index) const { return index == kNull ? nullptr : nodes_.at(index); }
+  const DOMNode* node(int index) const {
+    return index == kNull ? nullptr : nodes_.at(static_cast<std::size_t>(index));
+  }
 
   Dom dom_;
   std::vector<DOMNode*> nodes_;
