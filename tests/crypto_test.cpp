@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t kHeader = 16;  // keeps the default new alignment
 std::atomic<long> liveBlocks{0};
-std::atomic<long> failCountdown{0};      // fail the allocation at which this reaches 0
+std::atomic<long> failCountdown{0};  // fail the allocation at which this reaches 0
 std::atomic<const std::string*> watched{nullptr};
 std::atomic<bool> watchedWasFreed{false};  // a freed block held the watched bytes
 
@@ -131,8 +131,8 @@ const char kTwoBlockDigest[] =
 TEST(SHA512Hasher, FeedsAppendInCallOrder) {
   // Piece sizes that add up to the 112-byte message, across the 128-byte block boundary and with
   // empty feeds between.
-  const std::vector<std::vector<std::size_t>> splits = {
-      {112}, {0, 112, 0}, {1, 111}, {111, 1}, {56, 0, 56}, {1, 2, 3, 4, 5, 97}};
+  const std::vector<std::vector<std::size_t>> splits = {{112},    {0, 112, 0}, {1, 111},
+                                                        {111, 1}, {56, 0, 56}, {1, 2, 3, 4, 5, 97}};
   const CryptoFacade facade = newFacade();
   for (const auto& sizes : splits) {
     SCOPED_TRACE(::testing::PrintToString(sizes));

@@ -65,8 +65,8 @@ TEST(SignContent, IsTheSha512OfContentThenKeyWhereverTheyAreSplit) {
     const std::size_t n = answer.message.size();
     // Split 0 is the message as key with an empty content, split n the message as content with
     // an empty key.
-    for (const std::size_t split : {std::size_t{0}, std::min<std::size_t>(1, n), n / 2,
-                                    n - std::min<std::size_t>(1, n), n}) {
+    for (const std::size_t split :
+         {std::size_t{0}, std::min<std::size_t>(1, n), n / 2, n - std::min<std::size_t>(1, n), n}) {
       SCOPED_TRACE(std::string(answer.name) + ", content of " + std::to_string(split) + " bytes");
       const std::string content = answer.message.substr(0, split);
       const std::string key = answer.message.substr(split);
@@ -82,7 +82,7 @@ TEST(SignContent, IsAlways128LowerCaseHexDigits) {
     std::size_t key;
   };
   // SHA-512 pads to 128-byte blocks: 111 bytes still fit one block with the length, 112 do not.
-  const Lengths cases[] = {{0, 0},   {1, 0},   {0, 1},   {64, 32},  {111, 0},       {0, 112},
+  const Lengths cases[] = {{0, 0},    {1, 0},   {0, 1},   {64, 32},   {111, 0},     {0, 112},
                            {100, 12}, {127, 0}, {0, 128}, {128, 128}, {3 << 20, 16}};
   for (const Lengths& c : cases) {
     SCOPED_TRACE(std::to_string(c.content) + " + " + std::to_string(c.key) + " bytes");
@@ -113,8 +113,9 @@ TEST(VerifyContent, AcceptsExactlyTheDigestsBytes) {
   const std::string key = "a key of the caller's";
   const std::string good = signContent(content, key);
   std::string upper = good;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
   struct Case {
     const char* name;
     std::string content;

@@ -123,8 +123,8 @@ std::vector<unsigned char> SHA512Hasher::finish() {
     throwOpenSslError("EVP_DigestFinal_ex");
   }
   if (size != kDigestSize) {
-    throw CryptoUtilityError("OpenSSL EVP_DigestFinal_ex gave a digest of " +
-                             std::to_string(size) + " bytes instead of 64");
+    throw CryptoUtilityError("OpenSSL EVP_DigestFinal_ex gave a digest of " + std::to_string(size) +
+                             " bytes instead of 64");
   }
   return digest;
 }
