@@ -17,9 +17,19 @@
 #include <utility>
 #include <vector>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 // The program's operator new and delete, so that tests can fail an allocation and look at a block
-// just before it goes back to the heap. A header in front of each block keeps its size.
+// just before it goes back to the heap. A header in front of each block keeps its size. Never
+// inlined: valgrind puts its own in place of both, and an inlined one would not pair with its.
 namespace {
+
+// Valgrind's allocator takes the place of these hooks, so the tests that need them skip.
+bool hooksReplaced() { return RUNNING_ON_VALGRIND != 0; }
 
 constexpr std::size_t kHeader = 16;  // keeps the default new alignment
 std::atomic<long> liveBlocks{0};
@@ -29,7 +39,7 @@ std::atomic<bool> watchedWasFreed{false};  // a freed block held the watched byt
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+[[gnu::noinline]] void* operator new(std::size_t size) {
   if (failCountdown.load() > 0 && --failCountdown == 0) throw std::bad_alloc();
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (block == nullptr) throw std::bad_alloc();
@@ -38,7 +48,7 @@ void* operator new(std::size_t size) {
   return block + kHeader;
 }
 
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   if (p == nullptr) return;
   auto* block = static_cast<unsigned char*>(p) - kHeader;
   if (const std::string* secret = watched.load()) {
@@ -54,7 +64,7 @@ void operator delete(void* p) noexcept {
   std::free(block);
 }
 
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -206,6 +216,7 @@ TEST(EncodeHex, WritesEachByteAsTwoLowerCaseDigits) {
 // Fails each allocation of a call in turn: every failure reaches the caller as std::bad_alloc,
 // except in the encoder, which reports it as its own error, and no failure leaves a block behind.
 TEST(Signing, AllocationFailuresReleaseEverythingTaken) {
+  if (hooksReplaced()) GTEST_SKIP() << "allocation hooks replaced by valgrind";
   const std::string content(200, 'c');
   const std::string key(40, 'k');
   const std::string signature = quendel::signContent(content, key);
@@ -244,6 +255,7 @@ TEST(Signing, AllocationFailuresReleaseEverythingTaken) {
 }
 
 TEST(Signing, KeyCopyIsWipedBeforeItIsFreed) {
+  if (hooksReplaced()) GTEST_SKIP() << "allocation hooks replaced by valgrind";
   const std::string content = "the content, which is no secret";
   const std::string key = "0123456789 the caller's key, long enough to be unique";
   watchedWasFreed = false;
