@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
       quendel::bench::registerBindingPairs();
       quendel::bench::registerGuardPairs();
       quendel::bench::registerIdPairs();
+      quendel::bench::registerSigningPairs();
       benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();

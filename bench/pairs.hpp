@@ -53,5 +53,6 @@ void registerReaderPairs();
 void registerGuardPairs();
 void registerBindingPairs();
 void registerIdPairs();
+void registerSigningPairs();
 
 }  // namespace quendel::bench
