@@ -1,5 +1,6 @@
 #include "pairs.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quendel::bench {
@@ -18,19 +19,25 @@ void registerPair(const std::string& operation, const std::string& size, double 
                   std::int64_t items, Body quendelSide, Body bareSide,
                   const PairOptions& options) {
   const bool threaded = options.threads.size() > 1 || options.threads.front() != 1;
+  const char* roundsSetting = std::getenv("QUENDEL_BENCH_ROUNDS");
+  const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 1;
+  const char* iterations = std::getenv("QUENDEL_BENCH_ITERATIONS");
   for (int threads : options.threads) {
-    for (int side = 0; side < 2; ++side) {
-      const Body& body = side == 0 ? quendelSide : bareSide;
-      const std::string name =
-          operation + (side == 0 ? "/quendel/" : "/bare/") + size;
-      auto* b = benchmark::RegisterBenchmark(
-          name.c_str(), [body, target, items](benchmark::State& state) {
-            body(state);
-            setCounters(state, target, items);
-          });
-      if (threaded) b->Threads(threads)->UseRealTime();
-      if (const char* iterations = std::getenv("QUENDEL_BENCH_ITERATIONS")) {
-        b->Iterations(std::atoll(iterations));
+    for (int round = 0; round < rounds; ++round) {
+      // Each round runs the two sides back to back, the first side changing from round to
+      // round, so that a ratio is taken between two runs made under the same load.
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool quendel = (turn == 0) == (round % 2 == 0);
+        std::string name = operation + (quendel ? "/quendel/" : "/bare/") + size;
+        if (rounds > 1) name += "/round:" + std::to_string(round);
+        const Body& body = quendel ? quendelSide : bareSide;
+        auto* b = benchmark::RegisterBenchmark(
+            name.c_str(), [body, target, items](benchmark::State& state) {
+              body(state);
+              setCounters(state, target, items);
+            });
+        if (threaded) b->Threads(threads)->UseRealTime();
+        if (iterations != nullptr) b->Iterations(std::atoll(iterations));
       }
     }
   }

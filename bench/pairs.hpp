@@ -4,8 +4,12 @@
 // Names are "<operation>/<side>/<size>", side being "quendel" or "bare"; Google Benchmark appends
 // "/threads:<t>" and "/real_time". The quendel side carries two counters that bench/run reads:
 // "target", the largest acceptable ratio quendel / bare, and "items", the number of items one
-// iteration handles (per-item cost = time / items). With QUENDEL_BENCH_ITERATIONS set in the
-// environment every benchmark runs exactly that many iterations (bench/instructions uses it).
+// iteration handles (per-item cost = time / items).
+//
+// Two settings come from the environment. QUENDEL_BENCH_ROUNDS=R registers each pair R times,
+// as "<operation>/<side>/<size>/round:<k>", the two sides of a round back to back (bench/run
+// takes the median of the rounds' ratios). QUENDEL_BENCH_ITERATIONS=N runs every benchmark for
+// exactly N iterations (bench/instructions).
 #pragma once
 
 #include <benchmark/benchmark.h>
