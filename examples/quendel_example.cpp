@@ -7,6 +7,7 @@
 
 #include <quendel/quendel.hpp>
 
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -124,21 +126,24 @@ Options parseCommandLine(int argc, char** argv) {
   return options;
 }
 
-// Every byte of the file at `path`. `what` names the file in messages ("key file").
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Every byte of the file at `path`. `what` names the file in messages ("key file ").
 std::string readFile(const std::string& path, const std::string& what) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw Failure{kUnreadable, "cannot read " + what + path + ": " + std::strerror(errno)};
-  }
+  const File file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw Failure{kUnreadable, "cannot read " + what + path + ": " + std::strerror(errno)};
   std::string bytes;
   char buffer[65536];
   std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed)
-    throw Failure{kUnreadable, "cannot read " + what + path + ": " + std::strerror(error)};
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    bytes.append(buffer, count);
+  }
+  if (std::ferror(file.get()) != 0) {
+    throw Failure{kUnreadable, "cannot read " + what + path + ": " + std::strerror(errno)};
+  }
   return bytes;
 }
 
@@ -149,17 +154,14 @@ std::string readKey(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  File file(std::fopen(path.c_str(), "wb"));
+  const auto fail = [&] {
     throw Failure{kUnwritable, "cannot write " + path + ": " + std::strerror(errno)};
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (written && !closed) error = errno;
-  if (!written || !closed) {
-    throw Failure{kUnwritable, "cannot write " + path + ": " + std::strerror(error)};
-  }
+  };
+  if (!file) fail();
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) fail();
+  // Closing flushes, and so can fail too (a full disk).
+  if (std::fclose(file.release()) != 0) fail();
 }
 
 // A signature is 128 hexadecimal digits; say precisely what is wrong with any other text.
@@ -278,6 +280,7 @@ Exit rewrite(const Options& options) {
   // The key is read first, so that a bad key file stops the run before any work is done.
   const std::optional<std::string> key =
       options.keyFile.empty() ? std::nullopt : std::optional<std::string>(readKey(options.keyFile));
+  // Checked here for the system's reason, which the parser's message for a missing file lacks.
   if (!options.schema.empty()) readFile(options.schema, "schema ");
   const std::string input = readFile(options.document, "");
   timer.step("read");
@@ -342,6 +345,8 @@ Exit run(const Options& options) {
                   std::string("signing failed: ") + error.what()};
   } catch (const xercesc::XMLException& error) {
     throw Failure{kFailure, "parser error: " + toUTF8(quendel::XMLStr(error.getMessage()))};
+  } catch (const xercesc::DOMException& error) {
+    throw Failure{kFailure, "DOM error: " + toUTF8(quendel::XMLStr(error.getMessage()))};
   } catch (const xercesc::OutOfMemoryException&) {
     throw Failure{kFailure, "the parser ran out of memory"};
   }
