@@ -55,7 +55,7 @@ void DocumentParser::Handler::fatalError(const xercesc::SAXParseException& excep
       messageOf(exception));
 }
 
-DocumentParser::DocumentParser(const std::string& schemaPath) : validating_(!schemaPath.empty()) {
+DocumentParser::DocumentParser(const std::string& schemaPath) {
   // Generous for a catalogue, small enough to stop entity expansion bombs early.
   security_.setEntityExpansionLimit(10000);
   parser_.setSecurityManager(&security_);
@@ -65,7 +65,7 @@ DocumentParser::DocumentParser(const std::string& schemaPath) : validating_(!sch
   parser_.setCreateEntityReferenceNodes(false);
   parser_.setLoadExternalDTD(false);
   parser_.setDisableDefaultEntityResolution(true);
-  if (!validating_) {
+  if (schemaPath.empty()) {
     parser_.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
     return;
   }

@@ -68,7 +68,6 @@ class DocumentParser {
   Handler handler_;
   xercesc::SecurityManager security_;
   xercesc::XercesDOMParser parser_;
-  bool validating_;
 };
 
 // A new document whose document element is an empty `rootName` element, without namespace.

@@ -3,6 +3,7 @@
 #include <xercesc/dom/DOMCharacterData.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 namespace catalogue::binding {
 namespace {
@@ -12,7 +13,7 @@ using xercesc::DOMNode;
 
 bool isElementNamed(const DOMNode* node, const char16_t* name) {
   return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE &&
-         std::u16string(quendel::XMLStr(node->getNodeName())) == name;
+         xercesc::XMLString::equals(node->getNodeName(), name);
 }
 
 // What a reader found where it expected an element, in words for a message.
@@ -67,8 +68,7 @@ void rethrowWithin(const quendel::MalformedDocumentError& error, const char16_t*
 }
 
 std::string toUTF8(const std::u16string& text) {
-  const quendel::XMLStr units(text);
-  const xercesc::TranscodeToStr utf8(units, "UTF-8");
+  const xercesc::TranscodeToStr utf8(text.c_str(), text.size(), "UTF-8");
   return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
 }
 
