@@ -106,7 +106,10 @@ DocumentPtr newDocument(const char16_t* rootName) {
 std::string serialise(const xercesc::DOMDocument* document) {
   xercesc::DOMImplementation* dom = implementation();
   const std::unique_ptr<xercesc::DOMLSSerializer, Releaser> serializer(dom->createLSSerializer());
-  serializer->getDomConfig()->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, true);
+  xercesc::DOMConfiguration* config = serializer->getDomConfig();
+  config->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, true);
+  // Without this, Xerces-C puts a blank line between the document element's children.
+  config->setParameter(xercesc::XMLUni::fgDOMWRTXercesPrettyPrint, false);
   const std::unique_ptr<xercesc::DOMLSOutput, Releaser> output(dom->createLSOutput());
   xercesc::MemBufFormatTarget target;
   output->setByteStream(&target);
