@@ -96,7 +96,12 @@ DocumentPtr DocumentParser::parse(const std::string& bytes, const std::string& n
   const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
                                           bytes.size(), name.c_str());
   parser_.parse(source);
-  return DocumentPtr(parser_.adoptDocument());
+  DocumentPtr document(parser_.adoptDocument());
+  // quendel reads text nodes only, so CDATA sections become the text they hold.
+  xercesc::DOMConfiguration* config = document->getDOMConfig();
+  config->setParameter(xercesc::XMLUni::fgDOMCDATASections, false);
+  document->normalizeDocument();
+  return document;
 }
 
 DocumentPtr newDocument(const char16_t* rootName) {

@@ -40,8 +40,8 @@ class ParseError : public std::runtime_error {
 
 // A DOM parser for documents without a DTD. With a schema, every document must be valid against
 // it (the locations that documents name themselves are ignored); without one, only
-// well-formedness is checked. Comments are dropped while parsing, since no binding class has a
-// member for them; DTDs are not loaded and external entities not resolved.
+// well-formedness is checked. Comments are dropped and CDATA sections turned into plain text, since
+// binding classes read text nodes only; DTDs are not loaded and external entities not resolved.
 class DocumentParser {
  public:
   // Throws ParseError (Kind::SchemaUnusable) when `schemaPath` is given and cannot be loaded.

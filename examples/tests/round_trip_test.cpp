@@ -73,6 +73,16 @@ TEST_F(CatalogueBinding, ReadsTheSampleMemberByMember) {
   EXPECT_EQ(value.item[6].name, u"Ὀδύσσεια");
 }
 
+TEST_F(CatalogueBinding, ReadsCDATASectionsAsText) {
+  const catalogue::Catalogue value = read(
+      "<catalogue edition='1' issued='2026-01-01' currency='EUR'>"
+      "<title>A <![CDATA[<b> & ]]>C</title><openForOrders><![CDATA[true]]></openForOrders>"
+      "</catalogue>",
+      "cdata.xml");
+  EXPECT_EQ(value.title, u"A <b> & C");
+  EXPECT_TRUE(value.openForOrders);
+}
+
 // Every sample, the generated large one included.
 class RoundTrip : public CatalogueBinding, public ::testing::WithParamInterface<std::string> {};
 
