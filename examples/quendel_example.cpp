@@ -305,8 +305,9 @@ Exit rewrite(const Options& options) {
 
   const example::DocumentPtr written = example::newDocument(u"catalogue");
   catalogue::writeCatalogue(written.get(), value);
-  const std::string bytes = example::serialise(written.get());
   timer.step("write");
+  const std::string bytes = example::serialise(written.get());
+  timer.step("serialise");
 
   const std::optional<std::string> signature =
       key ? std::optional<std::string>(quendel::signContent(bytes, *key)) : std::nullopt;

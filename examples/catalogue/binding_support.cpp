@@ -87,13 +87,14 @@ void readContent(quendel::nil& value, const DOMElement* element) {
 }
 
 DOMElement* appendElement(DOMElement* parent, const char16_t* name) {
-  DOMElement* element = parent->getOwnerDocument()->createElement(quendel::XMLStr(name));
+  DOMElement* element = parent->getOwnerDocument()->createElement(name);
   parent->appendChild(element);
   return element;
 }
 
 void writeAttribute(DOMElement* element, const char16_t* name, const std::u16string& value) {
-  element->setAttribute(quendel::XMLStr(name), quendel::XMLStr(value));
+  // The DOM copies both strings; `value` is NUL-terminated, and ends at its first NUL.
+  element->setAttribute(name, value.c_str());
 }
 
 void writeContent(DOMElement* element, const std::u16string& value) {
