@@ -84,9 +84,10 @@ TEST_F(CatalogueBinding, ReadsCDATASectionsAsText) {
 }
 
 // Every sample, the generated large one included.
-class RoundTrip : public CatalogueBinding, public ::testing::WithParamInterface<std::string> {};
+class CatalogueRoundTrip : public CatalogueBinding,
+                           public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(RoundTrip, WrittenDocumentIsValidAndReadsBackEqual) {
+TEST_P(CatalogueRoundTrip, WrittenDocumentIsValidAndReadsBackEqual) {
   const std::string path = GetParam();
   const catalogue::Catalogue original = read(readFile(path), path);
 
@@ -98,7 +99,7 @@ TEST_P(RoundTrip, WrittenDocumentIsValidAndReadsBackEqual) {
   EXPECT_EQ(write(again), written) << "writing is not stable";
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, RoundTrip,
+INSTANTIATE_TEST_SUITE_P(Samples, CatalogueRoundTrip,
                          ::testing::Values(kSamples + "/catalogue.xml",
                                            kSamples + "/catalogue-empty.xml",
                                            std::string(QUENDEL_EXAMPLE_LARGE)),
