@@ -48,7 +48,8 @@ set(QUENDEL_PC_PREFIX "@QUENDEL_PC_PREFIX@")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quendel.pc.in ${PROJECT_BINARY_DIR}/quendel.pc.in @ONLY)
 install(CODE "
   set(QUENDEL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${PROJECT_BINARY_DIR}/quendel.pc.in\" \"${PROJECT_BINARY_DIR}/install/quendel.pc\" @ONLY)"
+  configure_file(\"${PROJECT_BINARY_DIR}/quendel.pc.in\"
+    \"${PROJECT_BINARY_DIR}/install/quendel.pc\" @ONLY)"
   COMPONENT devel)
 install(FILES ${PROJECT_BINARY_DIR}/install/quendel.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
