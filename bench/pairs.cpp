@@ -16,8 +16,7 @@ void setCounters(benchmark::State& state, double target, std::int64_t items) {
 }  // namespace
 
 void registerPair(const std::string& operation, const std::string& size, double target,
-                  std::int64_t items, Body quendelSide, Body bareSide,
-                  const PairOptions& options) {
+                  std::int64_t items, Body quendelSide, Body bareSide, const PairOptions& options) {
   const bool threaded = options.threads.size() > 1 || options.threads.front() != 1;
   const char* roundsSetting = std::getenv("QUENDEL_BENCH_ROUNDS");
   const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 1;
@@ -31,11 +30,11 @@ void registerPair(const std::string& operation, const std::string& size, double 
         std::string name = operation + (quendel ? "/quendel/" : "/bare/") + size;
         if (rounds > 1) name += "/round:" + std::to_string(round);
         const Body& body = quendel ? quendelSide : bareSide;
-        auto* b = benchmark::RegisterBenchmark(
-            name.c_str(), [body, target, items](benchmark::State& state) {
-              body(state);
-              setCounters(state, target, items);
-            });
+        auto* b = benchmark::RegisterBenchmark(name.c_str(),
+                                               [body, target, items](benchmark::State& state) {
+                                                 body(state);
+                                                 setCounters(state, target, items);
+                                               });
         if (threaded) b->Threads(threads)->UseRealTime();
         if (iterations != nullptr) b->Iterations(std::atoll(iterations));
       }

@@ -102,8 +102,8 @@ const DOMNode* readText(std::u16string& value, const DOMNode* cursor) {
                                    text[first] == u'\r' || text[first] == u'\n')) {
       ++first;
     }
-    const bool value = first < text.size() &&
-                       (text[first] == u't' || text[first] == u'T' || text[first] == u'1');
+    const bool value =
+        first < text.size() && (text[first] == u't' || text[first] == u'T' || text[first] == u'1');
     trues += value ? 1 : 0;
     cursor = cursor->getNextSibling();
   }
@@ -129,8 +129,7 @@ Body wholeReadBody(std::size_t count) {
     HandlerBase errors;
     parser.setErrorHandler(&errors);
     timedLoop(state, [&] {
-      MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                               "bench");
+      MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), "bench");
       parser.parse(source);
       benchmark::DoNotOptimize(Bind(parser.getDocument()->getDocumentElement()));
       parser.resetDocumentPool();
