@@ -7,8 +7,8 @@
 // iteration handles (per-item cost = time / items).
 //
 // Two settings come from the environment. QUENDEL_BENCH_ROUNDS=R registers each pair R times,
-// as "<operation>/<side>/<size>/round:<k>", the two sides of a round back to back (bench/run
-// takes the median of the rounds' ratios). QUENDEL_BENCH_ITERATIONS=N runs every benchmark for
+// as "<operation>/<side>/<size>/round:<k>", round by round over all pairs, the two sides of a
+// round back to back (bench/run takes the median of the rounds' ratios). QUENDEL_BENCH_ITERATIONS=N runs every benchmark for
 // exactly N iterations (bench/instructions).
 #pragma once
 
@@ -29,9 +29,13 @@ struct PairOptions {
   std::vector<int> threads{1};
 };
 
+// Records a pair; registerBenchmarks turns the recorded pairs into benchmarks.
 void registerPair(const std::string& operation, const std::string& size, double target,
                   std::int64_t items, Body quendelSide, Body bareSide,
                   const PairOptions& options = {});
+
+// Registers the benchmarks of every recorded pair with Google Benchmark, in rounds.
+void registerBenchmarks();
 
 // The timed loop of every benchmark: `iteration()` once per iteration. Kept out of line under one
 // name, so that bench/instructions can count the instructions of exactly these iterations
