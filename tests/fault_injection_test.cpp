@@ -1,0 +1,275 @@
+// Every public operation under exhaustive allocation-failure injection
+// (support/fault_injection.hpp): each allocation of a call, from the parser's memory manager and
+// from operator new, is failed in turn; the caller must get the allocator's exception, every block
+// must come back, and the values the call works on must be left as the operation promises.
+#include <quendel/readers.hpp>
+#include <quendel/xml_string.hpp>
+
+#include "support/dom.hpp"
+#include "support/fault_injection.hpp"
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quendel;
+using quendel::test::Dom;
+using quendel::test::FailurePoints;
+using quendel::test::injectEveryFailure;
+using quendel::test::Operation;
+using xercesc::DOMNode;
+
+// Long enough that no std::u16string holding it fits the small-string buffer.
+const std::u16string kOld = u"the value the output held before the call";
+const std::u16string kNew = u"a fresh text that the call copies in";
+
+template <typename Op, typename... Args>
+FailurePoints inject(const std::string& label, const Args&... args) {
+  return injectEveryFailure(label, [&] { return std::make_unique<Op>(args...); });
+}
+
+// Each operation must meet at least one allocation, or it proves nothing here.
+void expectSomeFailurePoints(const FailurePoints& points) {
+  EXPECT_GT(points.parser + points.standard, 0) << "the operation allocates nothing";
+}
+
+// ---- XMLStr -------------------------------------------------------------------------------
+
+// Constructors: a failed one makes no handle.
+class ConstructFromText : public Operation {
+ public:
+  void call() override { made_.emplace(kNew); }
+  void checkResult() override { EXPECT_EQ(static_cast<std::u16string>(*made_), kNew); }
+  int checkStateAfterFailure() override {
+    EXPECT_FALSE(made_.has_value());
+    return 0;
+  }
+
+ protected:
+  std::optional<XMLStr> made_;
+};
+
+class ConstructFromPointer : public ConstructFromText {
+ public:
+  void call() override { made_.emplace(kNew.c_str()); }
+};
+
+class CopyConstruct : public ConstructFromText {
+ public:
+  void call() override { made_.emplace(source_); }
+
+ private:
+  const XMLStr source_{kNew};
+};
+
+// Assignments: a failed one keeps the old string.
+class AssignHandle : public Operation {
+ public:
+  void call() override { target_ = source_; }
+  void checkResult() override { EXPECT_EQ(static_cast<std::u16string>(target_), kNew); }
+  int checkStateAfterFailure() override {
+    EXPECT_EQ(static_cast<std::u16string>(target_), kOld) << "the old string is lost";
+    return 0;
+  }
+
+ protected:
+  XMLStr target_{kOld};
+  const XMLStr source_{kNew};
+};
+
+class AssignPointer : public AssignHandle {
+ public:
+  void call() override { target_ = kNew.c_str(); }
+};
+
+// The text may lie inside the handle's own string.
+class AssignOwnTail : public AssignHandle {
+ public:
+  void call() override { target_ = static_cast<XMLCh*>(target_) + 4; }
+  void checkResult() override { EXPECT_EQ(static_cast<std::u16string>(target_), kOld.substr(4)); }
+};
+
+class ConvertToText : public Operation {
+ public:
+  void call() override { out_ = static_cast<std::u16string>(handle_); }
+  void checkResult() override { EXPECT_EQ(out_, kOld); }
+  int checkStateAfterFailure() override {
+    EXPECT_EQ(out_, kNew) << "a failed conversion changed the target";
+    EXPECT_EQ(static_cast<std::u16string>(handle_), kOld);
+    return 0;
+  }
+
+ private:
+  const XMLStr handle_{kOld};
+  std::u16string out_ = kNew;
+};
+
+TEST(XMLStrUnderFailure, ConstructorsMakeNoHandle) {
+  expectSomeFailurePoints(inject<ConstructFromText>("XMLStr(u16string)"));
+  expectSomeFailurePoints(inject<ConstructFromPointer>("XMLStr(const XMLCh*)"));
+  expectSomeFailurePoints(inject<CopyConstruct>("XMLStr(const XMLStr&)"));
+}
+
+TEST(XMLStrUnderFailure, AssignmentsKeepTheOldString) {
+  expectSomeFailurePoints(inject<AssignHandle>("XMLStr = XMLStr"));
+  expectSomeFailurePoints(inject<AssignPointer>("XMLStr = const XMLCh*"));
+  expectSomeFailurePoints(inject<AssignOwnTail>("XMLStr = its own tail"));
+}
+
+TEST(XMLStrUnderFailure, ConversionLeavesTheTargetAlone) {
+  expectSomeFailurePoints(inject<ConvertToText>("XMLStr -> u16string"));
+}
+
+// ---- Readers ------------------------------------------------------------------------------
+
+// Children of the element the readers walk; text nodes are given by their data, and an empty
+// optional stands for an element.
+using Children = std::vector<std::optional<std::u16string>>;
+
+struct ReaderCase {
+  const char* name;
+  Children children;
+  int start;       // the cursor starts at this child; -1: a null cursor
+  bool readsText;  // the text reader finds a run of text to copy
+};
+
+// The run of text the reader copies is long and made of several nodes, so that both the parser
+// strings and the growing value allocate more than once.
+const ReaderCase kReaderCases[] = {
+    {"WhitespaceThenARunOfThree",
+     {u"  \n\t", u"", u"first piece of the value, ", u"then a second piece,  ",
+      u" and a third é漢\U0001F600", std::nullopt, u"not read"},
+     0,
+     true},
+    {"RunEndsAtAnElement", {u"before-the-element-text", std::nullopt, u"after"}, 0, true},
+    {"CursorAtAnElement", {std::nullopt, u"text after the element"}, 0, false},
+    {"OnlyWhitespace", {u" ", u"\r\n", u"\v\f "}, 0, false},
+    {"NullCursor", {u"ignored"}, -1, false},
+};
+
+class ReaderFixture : public Operation {
+ public:
+  explicit ReaderFixture(const ReaderCase& c) {
+    std::vector<DOMNode*> nodes;
+    for (const auto& child : c.children) {
+      nodes.push_back(child ? dom_.text(*child) : static_cast<DOMNode*>(dom_.element(u"e")));
+    }
+    cursor_ = c.start < 0 ? nullptr : nodes.at(static_cast<std::size_t>(c.start));
+    // What an independent walk expects: the whitespace-only text skipped, then the run of text.
+    const DOMNode* node = cursor_;
+    while (node != nullptr && node->getNodeType() == DOMNode::TEXT_NODE &&
+           test::dataOf(node).find_first_not_of(u" \t\n\v\f\r") == std::u16string::npos) {
+      node = node->getNextSibling();
+    }
+    stop_ = node;
+    prefixes_.emplace_back();
+    while (node != nullptr && node->getNodeType() == DOMNode::TEXT_NODE) {
+      prefixes_.push_back(prefixes_.back() + test::dataOf(node));
+      node = node->getNextSibling();
+    }
+    after_ = node;
+  }
+
+ protected:
+  Dom dom_;
+  const DOMNode* cursor_ = nullptr;
+  const DOMNode* stop_ = nullptr;         // where the skipping stops
+  const DOMNode* after_ = nullptr;        // the node after the run of text
+  std::vector<std::u16string> prefixes_;  // "", then the run's text node by node
+  const DOMNode* returned_ = nullptr;
+};
+
+class EatSpace : public ReaderFixture {
+ public:
+  using ReaderFixture::ReaderFixture;
+  void call() override { returned_ = eatSpace(cursor_); }
+  void checkResult() override { EXPECT_EQ(returned_, stop_); }
+};
+
+// A failure while skipping leaves the value alone; one while appending leaves the text appended
+// so far: the run's first n nodes, for some n.
+class ReadText : public ReaderFixture {
+ public:
+  ReadText(const ReaderCase& c, const std::u16string& old)
+      : ReaderFixture(c), old_(old), value_(old) {}
+  void call() override { returned_ = readFromDOM(value_, cursor_); }
+  void checkResult() override {
+    EXPECT_EQ(value_, prefixes_.back());
+    EXPECT_EQ(returned_, after_);
+  }
+  int checkStateAfterFailure() override {
+    if (value_ == old_) return 0;
+    for (std::size_t n = 0; n < prefixes_.size(); ++n) {
+      if (value_ == prefixes_[n]) return static_cast<int>(n) + 1;
+    }
+    ADD_FAILURE() << "the value is neither the old one nor a prefix of the run of text";
+    return 0;
+  }
+
+ private:
+  std::u16string old_;
+  std::u16string value_;
+};
+
+// The boolean is assigned only after its text was read: a failure leaves it as it was.
+class ReadBool : public ReaderFixture {
+ public:
+  ReadBool(const ReaderCase& c, bool before) : ReaderFixture(c), before_(before), value_(before) {}
+  void call() override { returned_ = readFromDOM(value_, cursor_); }
+  void checkResult() override { EXPECT_EQ(returned_, after_); }
+  int checkStateAfterFailure() override {
+    EXPECT_EQ(value_, before_);
+    return 0;
+  }
+
+ private:
+  bool before_;
+  bool value_;
+};
+
+class ReaderUnderFailure : public ::testing::TestWithParam<ReaderCase> {
+ protected:
+  std::string label(const char* reader) const {
+    return std::string(reader) + "/" + GetParam().name;
+  }
+};
+
+TEST_P(ReaderUnderFailure, EatSpace) { inject<EatSpace>(label("eatSpace"), GetParam()); }
+
+TEST_P(ReaderUnderFailure, TextReaderKeepsOldValueOrTextSoFar) {
+  // A long old value has room for the first pieces; a short one makes every append grow it.
+  const FailurePoints points =
+      inject<ReadText>(label("readFromDOM(u16string) over a long value"), GetParam(), kOld);
+  inject<ReadText>(label("readFromDOM(u16string) over a short value"), GetParam(),
+                   std::u16string(u"old"));
+  if (GetParam().readsText) expectSomeFailurePoints(points);
+}
+
+TEST_P(ReaderUnderFailure, BooleanReaderKeepsOldValue) {
+  // Start from the opposite of what a "t..." text gives, and from the same.
+  inject<ReadBool>(label("readFromDOM(bool) from false"), GetParam(), false);
+  inject<ReadBool>(label("readFromDOM(bool) from true"), GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderUnderFailure, ::testing::ValuesIn(kReaderCases),
+                         [](const ::testing::TestParamInfo<ReaderCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// ---- Summary ------------------------------------------------------------------------------
+
+class Summary : public ::testing::Environment {
+ public:
+  void TearDown() override { std::cout << "fault injection:\n" << test::injectionSummary(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const summary =
+    ::testing::AddGlobalTestEnvironment(new Summary);
+
+}  // namespace
