@@ -233,6 +233,9 @@ class ReadBool : public ReaderFixture {
   bool value_;
 };
 
+// Without it GoogleTest prints the case's bytes, padding included, which memcheck reports.
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
 class ReaderUnderFailure : public ::testing::TestWithParam<ReaderCase> {
  protected:
   std::string label(const char* reader) const {

@@ -3,7 +3,6 @@
 //
 // Counting and failing apply to the calling thread only, so a test can fail "the k-th allocation
 // of this call" while other threads allocate freely. The count of live blocks covers every thread.
-// Aligned new and delete are not replaced; they keep their own, matching pair.
 #pragma once
 
 #include <cstdint>
