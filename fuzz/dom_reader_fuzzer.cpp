@@ -1,7 +1,11 @@
-// Parses arbitrary bytes with Xerces-C and, for every element of a document that parses, runs the
-// readers from every child position and reads every attribute, checking each result against a
-// plain reading of the same nodes. Any mismatch aborts.
+// Parses arbitrary bytes with Xerces-C and, for every element of a document that parses, runs
+// eatSpace, both readers and the nil check from every child position, reads every attribute, and
+// writes every text it meets into a scratch element and reads it back, checking each result
+// against a plain reading of the same nodes. Any mismatch aborts.
+#include <quendel/attribute_reader.hpp>
 #include <quendel/readers.hpp>
+#include <quendel/values.hpp>
+#include <quendel/writers.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
 #include <xercesc/dom/DOM.hpp>
@@ -20,12 +24,12 @@ namespace {
 
 using namespace xercesc;
 
-#define CHECK(condition)                                                               \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
+#define CHECK(condition)                                                                 \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                    \
-    }                                                                                  \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (false)
 
 bool isText(const DOMNode* node) { return node->getNodeType() == DOMNode::TEXT_NODE; }
@@ -74,25 +78,76 @@ void checkReadersAt(const DOMNode* cursor) {
     CHECK(quendel::readFromDOM(read, cursor) == after);
     CHECK(read == flag);
   }
+
+  quendel::nil nothing;
+  bool malformed = false;
+  try {
+    CHECK(quendel::readFromDOM(nothing, cursor) == nullptr);
+  } catch (const quendel::MalformedDocumentError&) {
+    malformed = true;
+  }
+  CHECK(malformed == (cursor != nullptr));
 }
 
-void checkElement(const DOMElement* element) {
+// The value of the attribute whose qualified name is `name`, found by walking the attribute map.
+std::u16string attributeNamed(const DOMElement* element, const std::u16string& name) {
+  const DOMNamedNodeMap* attributes = element->getAttributes();
+  for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+    const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
+    if (name == attribute->getName()) return attribute->getValue();
+  }
+  return {};
+}
+
+void checkAttributes(const DOMElement* element) {
+  quendel::DOMAttributeReader reader(element);
+  const DOMNamedNodeMap* attributes = element->getAttributes();
+  std::vector<std::u16string> names{u"", u"absent-attribute"};
+  for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+    const std::u16string name = static_cast<const DOMAttr*>(attributes->item(i))->getName();
+    names.push_back(name);
+    names.push_back(name.substr(0, name.size() / 2));  // a prefix of a name is another name
+  }
+  for (const std::u16string& name : names) {
+    std::u16string value = u"held before";
+    reader(name, value);
+    CHECK(value == attributeNamed(element, name));
+  }
+}
+
+// Writing a text and reading it back gives it back, unless it is whitespace-only: the reader then
+// skips it and gives the empty string.
+void checkRoundTrip(DOMElement* scratch, const std::u16string& text) {
+  quendel::writeToDOM(scratch, text);
+  quendel::writeToDOM(scratch, text.size() % 2 == 0);
+  std::u16string value = u"held before";
+  const DOMNode* after = quendel::readFromDOM(value, scratch->getFirstChild());
+  // The boolean word follows as a second text node and joins the run when the text is content.
+  const std::u16string word = text.size() % 2 == 0 ? u"true" : u"false";
+  CHECK(after == nullptr);
+  CHECK(value == (whitespaceOnly(text) ? word : text + word));
+  while (DOMNode* child = scratch->getFirstChild()) scratch->removeChild(child)->release();
+}
+
+void checkElement(const DOMElement* element, DOMElement* scratch) {
   for (const DOMNode* child = element->getFirstChild(); child != nullptr;
        child = child->getNextSibling()) {
     checkReadersAt(child);
+    if (child->getNodeType() == DOMNode::TEXT_NODE) checkRoundTrip(scratch, dataOf(child));
   }
   checkReadersAt(nullptr);
+  checkAttributes(element);
 }
 
 // Every element of the document, without recursion: nesting may be deep.
-void checkDocument(const DOMDocument* document) {
+void checkDocument(const DOMDocument* document, DOMElement* scratch) {
   std::vector<const DOMNode*> pending{document->getDocumentElement()};
   while (!pending.empty()) {
     const DOMNode* node = pending.back();
     pending.pop_back();
     if (node == nullptr) continue;
     if (node->getNodeType() == DOMNode::ELEMENT_NODE) {
-      checkElement(static_cast<const DOMElement*>(node));
+      checkElement(static_cast<const DOMElement*>(node), scratch);
     }
     for (const DOMNode* child = node->getFirstChild(); child != nullptr;
          child = child->getNextSibling()) {
@@ -130,6 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // not a document: nothing to read
   }
   if (parser.getErrorCount() != 0 || parser.getDocument() == nullptr) return 0;
-  checkDocument(parser.getDocument());
+  DOMDocument* scratch = DOMImplementationRegistry::getDOMImplementation(u"Core")->createDocument(
+      nullptr, u"scratch", nullptr);
+  checkDocument(parser.getDocument(), scratch->getDocumentElement());
+  scratch->release();
   return 0;
 }

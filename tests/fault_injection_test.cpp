@@ -2,7 +2,10 @@
 // (support/fault_injection.hpp): each allocation of a call, from the parser's memory manager and
 // from operator new, is failed in turn; the caller must get the allocator's exception, every block
 // must come back, and the values the call works on must be left as the operation promises.
+#include <quendel/attribute_reader.hpp>
 #include <quendel/readers.hpp>
+#include <quendel/values.hpp>
+#include <quendel/writers.hpp>
 #include <quendel/xml_string.hpp>
 
 #include "support/dom.hpp"
@@ -11,8 +14,10 @@
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
+#include <cstring>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -264,6 +269,231 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderUnderFailure, ::testing::ValuesIn(kReaderC
                          [](const ::testing::TestParamInfo<ReaderCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// ---- Error and empty values ---------------------------------------------------------------
+
+const char* const kDefaultMessage = "quendel: Attempted to parse a malformed document";
+const char* const kGivenMessage =
+    "a message longer than the default one, so that copying it needs a new block";
+
+// nil with a node left: the error is built, which needs memory; without one nothing happens.
+class ReadNil : public Operation {
+ public:
+  explicit ReadNil(bool nodeLeft) : cursor_(nodeLeft ? dom_.text(u" ") : nullptr) {}
+  void call() override {
+    try {
+      quendel::nil value;
+      returned_ = readFromDOM(value, cursor_);
+      threw_ = false;
+    } catch (const MalformedDocumentError& e) {
+      threw_ = true;
+      message_ = e.what();
+    }
+  }
+  void checkResult() override {
+    EXPECT_EQ(threw_, cursor_ != nullptr);
+    if (threw_) {
+      EXPECT_EQ(message_, kDefaultMessage);
+    }
+    EXPECT_EQ(returned_, nullptr);
+  }
+
+ private:
+  Dom dom_;
+  const DOMNode* cursor_;
+  const DOMNode* returned_ = nullptr;
+  bool threw_ = false;
+  std::string message_;
+};
+
+class ConstructError : public Operation {
+ public:
+  void call() override { made_.emplace(kGivenMessage); }
+  void checkResult() override { EXPECT_STREQ(made_->what(), kGivenMessage); }
+  int checkStateAfterFailure() override {
+    EXPECT_FALSE(made_.has_value());
+    return 0;
+  }
+
+ protected:
+  std::optional<MalformedDocumentError> made_;
+};
+
+class CopyError : public ConstructError {
+ public:
+  void call() override { made_.emplace(source_); }
+
+ private:
+  const MalformedDocumentError source_{kGivenMessage};
+};
+
+class AssignError : public Operation {
+ public:
+  void call() override { target_ = source_; }
+  void checkResult() override { EXPECT_STREQ(target_.what(), kGivenMessage); }
+  int checkStateAfterFailure() override {
+    EXPECT_STREQ(target_.what(), kDefaultMessage) << "a failed assignment changed the message";
+    return 0;
+  }
+
+ private:
+  MalformedDocumentError target_;
+  const MalformedDocumentError source_{kGivenMessage};
+};
+
+TEST(ValuesUnderFailure, NilWithANodeLeftStillThrowsAnError) {
+  expectSomeFailurePoints(inject<ReadNil>("readFromDOM(nil) with a node left", true));
+  inject<ReadNil>("readFromDOM(nil) at the end", false);
+}
+
+TEST(ValuesUnderFailure, ErrorCopiesAreWholeOrAbsent) {
+  expectSomeFailurePoints(inject<ConstructError>("MalformedDocumentError(const char*)"));
+  expectSomeFailurePoints(inject<CopyError>("MalformedDocumentError(const &)"));
+  expectSomeFailurePoints(inject<AssignError>("MalformedDocumentError = "));
+}
+
+// ---- Attribute reader ---------------------------------------------------------------------
+
+// The value is replaced in the last step only: a failure leaves it as it was.
+class ReadAttribute : public Operation {
+ public:
+  ReadAttribute(const std::u16string& name, const std::u16string& expected)
+      : dom_(Dom::parse("<r xmlns:p='urn:p' id='  an attribute value with room around it  '"
+                        " p:ref='a prefixed attribute, found by its qualified name' empty=''/>")),
+        name_(name),
+        expected_(expected) {}
+  void call() override { reader_(name_, value_); }
+  void checkResult() override { EXPECT_EQ(value_, expected_); }
+  int checkStateAfterFailure() override {
+    EXPECT_EQ(value_, kOld) << "a failed read changed the value";
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<Dom> dom_;
+  DOMAttributeReader reader_{dom_->root()};
+  std::u16string name_;
+  std::u16string expected_;
+  std::u16string value_ = kOld;
+};
+
+// A null element is refused with std::invalid_argument, whose message needs memory too.
+class ReadAttributeOfNull : public Operation {
+ public:
+  void call() override {
+    try {
+      reader_(u"id", value_);
+      refused_ = false;
+    } catch (const std::invalid_argument&) {
+      refused_ = true;
+    }
+  }
+  void checkResult() override {
+    EXPECT_TRUE(refused_);
+    EXPECT_EQ(value_, kOld);
+  }
+  int checkStateAfterFailure() override {
+    EXPECT_EQ(value_, kOld);
+    return 0;
+  }
+
+ private:
+  DOMAttributeReader reader_{nullptr};
+  std::u16string value_ = kOld;
+  bool refused_ = false;
+};
+
+TEST(AttributeReaderUnderFailure, ValueKeepsWhatItHeld) {
+  expectSomeFailurePoints(
+      inject<ReadAttribute>("DOMAttributeReader/present", std::u16string(u"id"),
+                            std::u16string(u"  an attribute value with room around it  ")));
+  expectSomeFailurePoints(
+      inject<ReadAttribute>("DOMAttributeReader/prefixed", std::u16string(u"p:ref"),
+                            std::u16string(u"a prefixed attribute, found by its qualified name")));
+  expectSomeFailurePoints(inject<ReadAttribute>("DOMAttributeReader/absent",
+                                                std::u16string(u"missing"), std::u16string()));
+  expectSomeFailurePoints(inject<ReadAttribute>("DOMAttributeReader/empty",
+                                                std::u16string(u"empty"), std::u16string()));
+  inject<ReadAttributeOfNull>("DOMAttributeReader/null element");
+}
+
+// ---- Writers ------------------------------------------------------------------------------
+
+// A failed write appends nothing to the node: the new text node, if it was made, stays with the
+// document outside the tree.
+class WriterFixture : public Operation {
+ public:
+  WriterFixture() : node_(dom_.element(u"e")) { dom_.text(u"existing child", node_); }
+  void checkResult() override {
+    ASSERT_EQ(childCount(), 2u);
+    EXPECT_EQ(node_->getLastChild()->getNodeType(), DOMNode::TEXT_NODE);
+    EXPECT_EQ(test::dataOf(node_->getLastChild()), expected_);
+  }
+  int checkStateAfterFailure() override {
+    EXPECT_EQ(childCount(), 1u) << "a failed write left a child behind";
+    EXPECT_EQ(test::dataOf(node_->getFirstChild()), u"existing child");
+    return 0;
+  }
+
+ protected:
+  std::size_t childCount() const { return node_->getChildNodes()->getLength(); }
+
+  Dom dom_;
+  DOMNode* node_;
+  std::u16string expected_;
+};
+
+class WriteText : public WriterFixture {
+ public:
+  explicit WriteText(const std::u16string& text, const std::u16string& stored) : text_(text) {
+    expected_ = stored;
+  }
+  void call() override { writeToDOM(node_, text_); }
+
+ private:
+  std::u16string text_;
+};
+
+class WriteBool : public WriterFixture {
+ public:
+  explicit WriteBool(bool value) : value_(value) { expected_ = value ? u"true" : u"false"; }
+  void call() override { writeToDOM(node_, value_); }
+
+ private:
+  bool value_;
+};
+
+// A null node is refused with std::invalid_argument before anything of the DOM is touched.
+class WriteToNull : public Operation {
+ public:
+  void call() override {
+    try {
+      writeToDOM(nullptr, kNew);
+      refused_ = false;
+    } catch (const std::invalid_argument&) {
+      refused_ = true;
+    }
+  }
+  void checkResult() override { EXPECT_TRUE(refused_); }
+
+ private:
+  bool refused_ = false;
+};
+
+TEST(WritersUnderFailure, AFailedWriteAppendsNothing) {
+  expectSomeFailurePoints(inject<WriteText>("writeToDOM(u16string)", kNew, kNew));
+  const std::u16string withNul(u"cut\0here", 8);
+  expectSomeFailurePoints(
+      inject<WriteText>("writeToDOM(u16string) with a NUL", withNul, std::u16string(u"cut")));
+  // The document takes a text this long into a block of its own, so createTextNode allocates.
+  const std::u16string longText(5000, u'w');
+  const FailurePoints points =
+      inject<WriteText>("writeToDOM(u16string) of a long text", longText, longText);
+  EXPECT_GE(points.parser, 2) << "createTextNode made no allocation of its own";
+  expectSomeFailurePoints(inject<WriteBool>("writeToDOM(bool) true", true));
+  expectSomeFailurePoints(inject<WriteBool>("writeToDOM(bool) false", false));
+  inject<WriteToNull>("writeToDOM into a null node");
+}
 
 // ---- Summary ------------------------------------------------------------------------------
 

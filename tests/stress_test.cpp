@@ -2,7 +2,9 @@
 // of their own. The interposed Initialize and Terminate (support/parser_calls.hpp) prove that no
 // two of those calls ever overlap and that every Initialize is balanced by a Terminate; the
 // workers check every result. Run under ThreadSanitizer in CI.
+#include <quendel/attribute_reader.hpp>
 #include <quendel/readers.hpp>
+#include <quendel/writers.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
 #include "support/dom.hpp"
@@ -31,19 +33,30 @@ constexpr int kRoundsPerWorker = 40;
 int workRound(int worker, int round) {
   XercesInitializerGuard guard;
   const std::string id = std::to_string(worker) + "-" + std::to_string(round);
-  const auto dom = Dom::parse("<r>\n  <t>text " + id + "</t>\n  <b> true</b>\n</r>");
+  const std::u16string wide(id.begin(), id.end());
+  const auto dom = Dom::parse("<r n='" + id + "'>\n  <t>text " + id + "</t>\n  <b> true</b>\n</r>");
   int wrong = 0;
+
+  std::u16string attribute;
+  quendel::DOMAttributeReader(dom->root())(u"n", attribute);
+  if (attribute != wide) ++wrong;
 
   const xercesc::DOMNode* cursor = quendel::eatSpace(dom->root()->getFirstChild());
   const auto* t = static_cast<const xercesc::DOMElement*>(cursor);
   std::u16string text;
   quendel::readFromDOM(text, t->getFirstChild());
-  if (text != u"text " + std::u16string(id.begin(), id.end())) ++wrong;
+  if (text != u"text " + wide) ++wrong;
   cursor = quendel::eatSpace(cursor->getNextSibling());
   bool flag = false;
   quendel::readFromDOM(flag, cursor->getFirstChild());
   if (!flag) ++wrong;
   if (quendel::eatSpace(cursor->getNextSibling()) != nullptr) ++wrong;
+
+  xercesc::DOMElement* out = dom->element(u"out");
+  quendel::writeToDOM(out, wide);
+  quendel::writeToDOM(out, round % 2 == 0);
+  quendel::readFromDOM(text, out->getFirstChild());
+  if (text != wide + (round % 2 == 0 ? u"true" : u"false")) ++wrong;
   return wrong;
 }
 
