@@ -27,4 +27,8 @@ QUENDEL_API void writeToDOM(xercesc::DOMNode* node, const std::u16string& text);
 // first call (thread-safe); later calls allocate nothing of their own.
 QUENDEL_API void writeToDOM(xercesc::DOMNode* node, bool value);
 
+// A pointer would convert to bool and silently write "true": pass text as std::u16string.
+template <typename T>
+void writeToDOM(xercesc::DOMNode* node, const T* text) = delete;
+
 }  // namespace quendel
