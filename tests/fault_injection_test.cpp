@@ -3,6 +3,7 @@
 // from operator new, is failed in turn; the caller must get the allocator's exception, every block
 // must come back, and the values the call works on must be left as the operation promises.
 #include <quendel/attribute_reader.hpp>
+#include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
 #include <quendel/values.hpp>
 #include <quendel/writers.hpp>
@@ -493,6 +494,83 @@ TEST(WritersUnderFailure, AFailedWriteAppendsNothing) {
   expectSomeFailurePoints(inject<WriteBool>("writeToDOM(bool) true", true));
   expectSomeFailurePoints(inject<WriteBool>("writeToDOM(bool) false", false));
   inject<WriteToNull>("writeToDOM into a null node");
+}
+
+// ---- IDGenerator ---------------------------------------------------------------------------
+
+// Names long enough that every copy of them allocates.
+const std::string kTaken = "a-name-long-enough-to-allocate";  // sanitised: kTakenSafe
+const std::string kTakenSafe = "a_name_long_enough_to_allocate";
+const std::string kFresh = "a-fresh-name-long-enough-to-allocate";
+const std::string kProbe = "probe_name_long_enough_to_allocate";
+const std::string kAuto = "__quendel_auto_id_";
+
+// A generator that has handed out kTakenSafe, kTakenSafe + "1", the probe name and, when asked,
+// the first automatic identifier (through the naming form). A failed call may leave the counter
+// raised by any of the attempts it made and may have recorded its result or not; the generator
+// stays usable. The counter is read back through the probe name, whose suffixed forms are all
+// free, and the record through the naming form given the result.
+class GeneratorFixture : public Operation {
+ public:
+  GeneratorFixture(std::string expected, int attempts, bool autoIdTaken)
+      : expected_(std::move(expected)), attempts_(attempts) {
+    generator_(kTakenSafe);
+    generator_(kTakenSafe + "1");
+    generator_(kProbe);
+    if (autoIdTaken) generator_(kAuto + "1");
+  }
+  void checkResult() override {
+    EXPECT_EQ(result_, expected_);
+    EXPECT_EQ(counter(), attempts_);
+  }
+  int checkStateAfterFailure() override {
+    const int raised = counter();
+    const bool recorded = generator_(expected_) != expected_;
+    EXPECT_GE(raised, 0) << "the counter went down";
+    EXPECT_LE(raised, attempts_) << "the counter went past the attempts of the call";
+    if (recorded) {
+      EXPECT_EQ(raised, attempts_) << "recorded before its last attempt";
+    }
+    return raised * 2 + (recorded ? 1 : 0);
+  }
+
+ protected:
+  // The counter as the probe name shows it, minus the value it had before the call (0).
+  int counter() {
+    const std::string probe = generator_(kProbe);
+    return std::stoi(probe.substr(kProbe.size())) - 1;
+  }
+
+  IDGenerator generator_;
+  std::string result_;
+  std::string expected_;
+  int attempts_;
+};
+
+class NameForm : public GeneratorFixture {
+ public:
+  NameForm(const std::string& name, const std::string& expected, int attempts)
+      : GeneratorFixture(expected, attempts, false), name_(name) {}
+  void call() override { result_ = generator_(name_); }
+
+ private:
+  std::string name_;
+};
+
+class AutomaticForm : public GeneratorFixture {
+ public:
+  explicit AutomaticForm(bool firstTaken)
+      : GeneratorFixture(kAuto + (firstTaken ? "2" : "1"), firstTaken ? 2 : 1, firstTaken) {}
+  void call() override { result_ = generator_(); }
+};
+
+TEST(IDGeneratorUnderFailure, CounterAndRecordAsPromised) {
+  expectSomeFailurePoints(inject<NameForm>("IDGenerator(name) fresh", kFresh,
+                                           std::string("a_fresh_name_long_enough_to_allocate"), 0));
+  // kTakenSafe and kTakenSafe + "1" are taken: two attempts, the second one free.
+  expectSomeFailurePoints(inject<NameForm>("IDGenerator(name) taken", kTaken, kTakenSafe + "2", 2));
+  expectSomeFailurePoints(inject<AutomaticForm>("IDGenerator() fresh", false));
+  expectSomeFailurePoints(inject<AutomaticForm>("IDGenerator() first number taken", true));
 }
 
 // ---- Summary ------------------------------------------------------------------------------
