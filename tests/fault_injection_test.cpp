@@ -1,10 +1,12 @@
 // Every public operation under exhaustive allocation-failure injection
-// (support/fault_injection.hpp): each allocation of a call, from the parser's memory manager and
-// from operator new, is failed in turn; the caller must get the allocator's exception, every block
-// must come back, and the values the call works on must be left as the operation promises.
+// (support/fault_injection.hpp): each allocation of a call, from the parser's memory manager, from
+// operator new and from the crypto library, is failed in turn; the caller must get the expected
+// exception, every block must come back, and the values the call works on must be left as the
+// operation promises.
 #include <quendel/attribute_reader.hpp>
 #include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
+#include <quendel/signing.hpp>
 #include <quendel/values.hpp>
 #include <quendel/writers.hpp>
 #include <quendel/xml_string.hpp>
@@ -42,7 +44,7 @@ FailurePoints inject(const std::string& label, const Args&... args) {
 
 // Each operation must meet at least one allocation, or it proves nothing here.
 void expectSomeFailurePoints(const FailurePoints& points) {
-  EXPECT_GT(points.parser + points.standard, 0) << "the operation allocates nothing";
+  EXPECT_GT(points.total(), 0) << "the operation allocates nothing";
 }
 
 // ---- XMLStr -------------------------------------------------------------------------------
@@ -571,6 +573,87 @@ TEST(IDGeneratorUnderFailure, CounterAndRecordAsPromised) {
   expectSomeFailurePoints(inject<NameForm>("IDGenerator(name) taken", kTaken, kTakenSafe + "2", 2));
   expectSomeFailurePoints(inject<AutomaticForm>("IDGenerator() fresh", false));
   expectSomeFailurePoints(inject<AutomaticForm>("IDGenerator() first number taken", true));
+}
+
+// ---- Signing ------------------------------------------------------------------------------
+
+const std::string kContent(300, 'c');
+const std::string kKey = "a key long enough that its copy needs a block of its own";
+
+// A failure of operator new reaches the caller as std::bad_alloc, except inside the encoder,
+// which reports it as its own error; the crypto library's failures come as CryptoUtilityError.
+class SigningFixture : public Operation {
+ public:
+  void checkException(test::Source source, const std::exception_ptr& error) override {
+    if (source == test::Source::standard) {
+      if (const auto* e = test::exceptionAs<CryptoUtilityError>(error)) {
+        ++encoderErrors;
+        EXPECT_EQ(std::string(e->what()),
+                  "Unable to encode in Hex. Reason=" + std::string(std::bad_alloc().what()));
+        return;
+      }
+    }
+    Operation::checkException(source, error);
+  }
+
+  static inline int encoderErrors = 0;
+};
+
+class Sign : public SigningFixture {
+ public:
+  void call() override { signature_ = signContent(kContent, kKey); }
+  void checkResult() override { EXPECT_TRUE(verifyContent(kContent, kKey, signature_)); }
+
+ private:
+  std::string signature_;
+};
+
+// verifyContent given a matching signature, one of the wrong length, or a text that is not
+// hexadecimal (which decodeHex refuses with CryptoUtilityError, also when nothing fails).
+class Verify : public SigningFixture {
+ public:
+  enum Signature { matching, short_, notHex };
+  explicit Verify(Signature kind) : kind_(kind) {
+    signature_ = signContent(kContent, kKey);
+    if (kind == short_) signature_.resize(126);
+    if (kind == notHex) signature_[64] = 'g';
+  }
+  void call() override {
+    try {
+      verified_ = verifyContent(kContent, kKey, signature_);
+      refused_ = false;
+    } catch (const CryptoUtilityError& e) {
+      // Only a refusal of the text is the expected outcome; anything else passes on.
+      if (kind_ != notHex || std::string(e.what()).find("decode") == std::string::npos) throw;
+      refused_ = true;
+    }
+  }
+  void checkResult() override {
+    EXPECT_EQ(refused_, kind_ == notHex);
+    EXPECT_EQ(verified_, kind_ == matching);
+  }
+
+ private:
+  Signature kind_;
+  std::string signature_;
+  bool verified_ = false;
+  bool refused_ = false;
+};
+
+TEST(SigningUnderFailure, ExceptionsPassAndTheEncoderReportsItsOwn) {
+  SigningFixture::encoderErrors = 0;
+  const FailurePoints signing = inject<Sign>("signContent");
+  EXPECT_GT(signing.standard, 0);
+  EXPECT_GT(signing.crypto, 0);
+  EXPECT_EQ(SigningFixture::encoderErrors, 1) << "the encoder's one allocation";
+
+  SigningFixture::encoderErrors = 0;
+  for (const auto& [kind, label] : {std::pair{Verify::matching, "verifyContent/matching"},
+                                    std::pair{Verify::short_, "verifyContent/short"},
+                                    std::pair{Verify::notHex, "verifyContent/not hexadecimal"}}) {
+    expectSomeFailurePoints(inject<Verify>(label, kind));
+  }
+  EXPECT_EQ(SigningFixture::encoderErrors, 0) << "verifyContent encodes nothing";
 }
 
 // ---- Summary ------------------------------------------------------------------------------
