@@ -3,7 +3,9 @@
 // two of those calls ever overlap and that every Initialize is balanced by a Terminate; the
 // workers check every result. Run under ThreadSanitizer in CI.
 #include <quendel/attribute_reader.hpp>
+#include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
+#include <quendel/signing.hpp>
 #include <quendel/writers.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
@@ -57,6 +59,18 @@ int workRound(int worker, int round) {
   quendel::writeToDOM(out, round % 2 == 0);
   quendel::readFromDOM(text, out->getFirstChild());
   if (text != wide + (round % 2 == 0 ? u"true" : u"false")) ++wrong;
+
+  const std::string signature = quendel::signContent("content " + id, "key");
+  if (signature.size() != 128 || !quendel::verifyContent("content " + id, "key", signature)) {
+    ++wrong;
+  }
+  if (quendel::verifyContent("content " + id, "another key", signature)) ++wrong;
+
+  quendel::IDGenerator ids;
+  const std::string safe = std::to_string(worker) + "_" + std::to_string(round);
+  if (ids(id) != safe) ++wrong;
+  if (ids(id) != safe + "1") ++wrong;
+  if (ids() != "__quendel_auto_id_2") ++wrong;
   return wrong;
 }
 
