@@ -112,6 +112,10 @@ void checkAttributes(const DOMElement* element) {
     std::u16string value = u"held before";
     reader(name, value);
     CHECK(value == attributeNamed(element, name));
+    // The name counts up to its first NUL.
+    std::u16string cut = u"held before";
+    reader(name + u'\0' + u"rest", cut);
+    CHECK(cut == value);
   }
 }
 
@@ -127,6 +131,12 @@ void checkRoundTrip(DOMElement* scratch, const std::u16string& text) {
   CHECK(after == nullptr);
   CHECK(value == (whitespaceOnly(text) ? word : text + word));
   while (DOMNode* child = scratch->getFirstChild()) scratch->removeChild(child)->release();
+
+  // The text writer stores the text up to its first NUL.
+  quendel::writeToDOM(scratch, text + u'\0' + u"not written");
+  CHECK(scratch->getFirstChild() == scratch->getLastChild());
+  CHECK(dataOf(scratch->getFirstChild()) == text);
+  scratch->removeChild(scratch->getFirstChild())->release();
 }
 
 void checkElement(const DOMElement* element, DOMElement* scratch) {
