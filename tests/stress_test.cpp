@@ -26,9 +26,9 @@ using quendel::test::Dom;
 using quendel::test::parserCalls;
 
 constexpr int kGuardThreads = 32;
-constexpr int kGuardsPerThread = 400;
+constexpr int kGuardsPerThread = 500;
 constexpr int kWorkerThreads = 8;
-constexpr int kRoundsPerWorker = 40;
+constexpr int kRoundsPerWorker = 60;
 
 // One round of a worker: everything it touches is its own, under its own guard.
 // Returns the number of wrong results.
