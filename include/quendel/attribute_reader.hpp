@@ -20,6 +20,7 @@ class QUENDEL_API DOMAttributeReader {
  public:
   // Keeps `element`; makes no test and reads nothing yet.
   DOMAttributeReader(const xercesc::DOMElement* element);
+  // Copies and assignments take `other`'s element pointer; none of them touches the DOM.
   DOMAttributeReader(const DOMAttributeReader& other) = default;
   DOMAttributeReader(DOMAttributeReader&& other) = default;
   DOMAttributeReader& operator=(const DOMAttributeReader& other);

@@ -12,6 +12,7 @@ namespace quendel {
 // signature text cannot be encoded. Its type information is exported, so callers catch it by type.
 class QUENDEL_API CryptoUtilityError : public std::runtime_error {
  public:
+  // what() is a copy of `message`.
   explicit CryptoUtilityError(const std::string& message);
   CryptoUtilityError(const CryptoUtilityError&) = default;
   CryptoUtilityError& operator=(const CryptoUtilityError&) = default;

@@ -14,13 +14,15 @@ namespace quendel {
 
 // Thrown when a document does not have the shape its schema promised: by readFromDOM for nil, and
 // by generated code for its own structural checks. Its type information is exported, so callers
-// catch it by type.
+// catch it by type. Constructors and assignment throw std::bad_alloc if the message cannot be
+// copied.
 class QUENDEL_API MalformedDocumentError : public std::exception {
  public:
   // what() is "quendel: Attempted to parse a malformed document".
   MalformedDocumentError();
   // what() is a copy of `message`; a null `message` gives the default message.
   explicit MalformedDocumentError(const char* message);
+  // The same message as `other`.
   MalformedDocumentError(const MalformedDocumentError& other);
   // Self-assignment changes nothing.
   MalformedDocumentError& operator=(const MalformedDocumentError& other);
@@ -65,7 +67,7 @@ struct QUENDEL_API nada {
 // text, a comment and a processing instruction included). `value` is never touched.
 QUENDEL_API const xercesc::DOMNode* readFromDOM(nil& value, const xercesc::DOMNode* cursor);
 
-// Writes nothing: `node` gets no children and no text.
+// Writes nothing: `node` gets no children and no text. Throws nothing.
 QUENDEL_API void writeToDOM(xercesc::DOMNode* node, const nil& value);
 
 }  // namespace quendel

@@ -40,6 +40,7 @@ class QUENDEL_API XMLStr {
 
   // Equal code units up to the NUL; a handle without a string equals one holding "".
   bool operator==(const XMLStr& other) const;
+  // The negation of operator==.
   bool operator!=(const XMLStr& other) const;
   // Orders by UTF-16 code-unit values; a handle without a string orders as "".
   bool operator<(const XMLStr& other) const;

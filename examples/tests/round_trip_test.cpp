@@ -1,0 +1,139 @@
+// The catalogue binding classes on the shipped samples: what they read, and that writing a
+// catalogue back and reading the written document again gives the same catalogue.
+#include "catalogue/catalogue.hpp"
+#include "documents.hpp"
+
+#include <quendel/quendel.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kSamples = QUENDEL_EXAMPLE_SAMPLES;
+const std::string kSchema = kSamples + "/catalogue.xsd";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot open " << path;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class CatalogueBinding : public ::testing::Test {
+ protected:
+  catalogue::Catalogue read(const std::string& bytes, const std::string& name) {
+    const example::DocumentPtr document = parser.parse(bytes, name);
+    return catalogue::readCatalogue(document.get());
+  }
+
+  std::string write(const catalogue::Catalogue& value) {
+    const example::DocumentPtr document = example::newDocument(u"catalogue");
+    catalogue::writeCatalogue(document.get(), value);
+    return example::serialise(document.get());
+  }
+
+  quendel::XercesInitializerGuard guard;
+  example::DocumentParser parser{kSchema};
+};
+
+TEST_F(CatalogueBinding, ReadsTheSampleMemberByMember) {
+  const catalogue::Catalogue value = read(readFile(kSamples + "/catalogue.xml"), "catalogue.xml");
+
+  EXPECT_EQ(value.edition, u"Herbst 2026");
+  EXPECT_EQ(value.issued, u"2026-09-01");
+  EXPECT_EQ(value.currency, u"EUR");
+  EXPECT_EQ(value.title, u"Bücher & Karten — Herbstkatalog");
+  EXPECT_TRUE(value.openForOrders);
+  ASSERT_EQ(value.item.size(), 7u);
+
+  const catalogue::Item& first = value.item[0];
+  EXPECT_EQ(first.sku, u"B-1001");
+  EXPECT_EQ(first.price, u"24.90");
+  EXPECT_EQ(first.name, u"Der Zauberberg");
+  EXPECT_EQ(first.author, std::vector<std::u16string>{u"Thomas Mann"});
+  EXPECT_EQ(first.language, std::optional<std::u16string>(u"de"));
+  EXPECT_TRUE(first.inStock);
+  EXPECT_FALSE(first.onSale);
+  EXPECT_FALSE(first.discontinued);
+
+  EXPECT_TRUE(value.item[1].discontinued) << "<discontinued/>";
+  EXPECT_EQ(value.item[2].name, u"吾輩は猫である");
+  EXPECT_TRUE(value.item[3].author.empty());
+  EXPECT_FALSE(value.item[3].language);
+  EXPECT_TRUE(value.item[4].onSale) << "<onSale>1</onSale>";
+  EXPECT_TRUE(value.item[4].discontinued) << "<discontinued></discontinued>";
+  EXPECT_EQ(value.item[5].author,
+            (std::vector<std::u16string>{u"Terry Pratchett", u"Neil Gaiman"}));
+  EXPECT_EQ(value.item[6].name, u"Ὀδύσσεια");
+}
+
+TEST_F(CatalogueBinding, ReadsCDATASectionsAsText) {
+  const catalogue::Catalogue value = read(
+      "<catalogue edition='1' issued='2026-01-01' currency='EUR'>"
+      "<title>A <![CDATA[<b> & ]]>C</title><openForOrders><![CDATA[true]]></openForOrders>"
+      "</catalogue>",
+      "cdata.xml");
+  EXPECT_EQ(value.title, u"A <b> & C");
+  EXPECT_TRUE(value.openForOrders);
+}
+
+// Every sample, the generated large one included.
+class CatalogueRoundTrip : public CatalogueBinding,
+                           public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CatalogueRoundTrip, WrittenDocumentIsValidAndReadsBackEqual) {
+  const std::string path = GetParam();
+  const catalogue::Catalogue original = read(readFile(path), path);
+
+  const std::string written = write(original);
+  // Parsed with the schema, so the written document must be valid too.
+  const catalogue::Catalogue again = read(written, "the written document");
+
+  EXPECT_EQ(again, original);
+  EXPECT_EQ(write(again), written) << "writing is not stable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CatalogueRoundTrip,
+                         ::testing::Values(kSamples + "/catalogue.xml",
+                                           kSamples + "/catalogue-empty.xml",
+                                           std::string(QUENDEL_EXAMPLE_LARGE)),
+                         [](const ::testing::TestParamInfo<std::string>& each) {
+                           std::string name = each.param.substr(each.param.rfind('/') + 1);
+                           for (char& c : name) {
+                             if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(CatalogueBinding, WritesPrettyPrintedUTF8WithEveryMember) {
+  catalogue::Catalogue value;
+  value.edition = u"1";
+  value.issued = u"2026-01-01";
+  value.currency = u"EUR";
+  value.title = u"A < B & C";
+  value.item.resize(1);
+  value.item[0].sku = u"S";
+  value.item[0].price = u"1.00";
+  value.item[0].name = u"Café";
+  value.item[0].inStock = true;
+  value.item[0].discontinued.emplace();
+
+  const std::string written = write(value);
+
+  EXPECT_EQ(written.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u) << written;
+  EXPECT_NE(written.find("\n  <title>A &lt; B &amp; C</title>\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("<name>Caf\xC3\xA9</name>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<inStock>true</inStock>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<onSale>false</onSale>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<discontinued/>"), std::string::npos) << written;
+  EXPECT_EQ(written.find("<language"), std::string::npos) << "an empty optional is not written";
+  EXPECT_EQ(written.find("<author"), std::string::npos) << "no authors, no elements";
+}
+
+}  // namespace
