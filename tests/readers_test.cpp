@@ -107,6 +107,8 @@ TEST_P(CursorTest, ReadingChangesNothingInTheDom) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<CursorCase>& c) { return c.param.name; }
+// Without it GoogleTest prints the case's bytes, padding included, which memcheck reports.
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Readers, CursorTest, ::testing::ValuesIn(kCursorCases), caseName);
 

@@ -1,6 +1,8 @@
 // A Xerces MemoryManager that counts what the parser allocates and can fail on request.
 // Install it with the program's first (outermost) XMLPlatformUtils::Initialize: Xerces keeps the
 // manager of that call for as long as it stays initialised, and guards nest inside it.
+// Blocks come from malloc, not operator new, so that a test program that also counts or fails
+// operator new (failing_new.hpp) sees the parser's allocations and the standard library's apart.
 #pragma once
 
 #include <xercesc/framework/MemoryManager.hpp>
@@ -8,7 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <new>
+#include <cstdlib>
 
 namespace quendel::test {
 
@@ -17,14 +19,15 @@ class CountingMemoryManager final : public xercesc::MemoryManager {
   void* allocate(XMLSize_t size) override {
     const std::int64_t number = ++allocations_;
     if (failAt_ != 0 && number == failAt_) throw xercesc::OutOfMemoryException();
-    void* p = ::operator new(size);
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw xercesc::OutOfMemoryException();
     ++live_;
     return p;
   }
   void deallocate(void* p) override {
     if (p == nullptr) return;
     --live_;
-    ::operator delete(p);
+    std::free(p);
   }
   xercesc::MemoryManager* getExceptionMemoryManager() override { return this; }
 
