@@ -13,7 +13,13 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+
+// Valgrind's client requests, for bench/instructions; without its headers they do nothing.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <cstdint>
 #include <functional>
