@@ -2,6 +2,8 @@
 // eatSpace, both readers and the nil check from every child position, reads every attribute, and
 // writes every text it meets into a scratch element and reads it back, checking each result
 // against a plain reading of the same nodes. Any mismatch aborts.
+#include "check.hpp"
+
 #include <quendel/attribute_reader.hpp>
 #include <quendel/readers.hpp>
 #include <quendel/values.hpp>
@@ -23,14 +25,6 @@
 namespace {
 
 using namespace xercesc;
-
-#define CHECK(condition)                                                                 \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (false)
 
 bool isText(const DOMNode* node) { return node->getNodeType() == DOMNode::TEXT_NODE; }
 

@@ -2,6 +2,8 @@
 // identifier against a plain model of the generator: the name made safe byte by byte, a number
 // appended only when that was handed out before, numbers drawn from one counter that only grows,
 // and no identifier ever handed out twice. Any mismatch aborts.
+#include "check.hpp"
+
 #include <quendel/id_generator.hpp>
 
 #include <cctype>
@@ -12,14 +14,6 @@
 #include <string>
 
 namespace {
-
-#define CHECK(condition)                                                                 \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (false)
 
 const std::string kPrefix = "__quendel_auto_id_";
 

@@ -4,6 +4,8 @@
 // OpenSSL's one-shot digest), it always verifies, and any other text either decodes as pairs of
 // hexadecimal digits or is refused with CryptoUtilityError. Any mismatch, or any other exception,
 // aborts.
+#include "check.hpp"
+
 #include <quendel/signing.hpp>
 
 #include "platform/crypto.hpp"
@@ -18,14 +20,6 @@
 #include <vector>
 
 namespace {
-
-#define CHECK(condition)                                                                 \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (false)
 
 int digitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
