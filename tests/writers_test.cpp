@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,17 @@ using xercesc::DOMNode;
 // Note: the text is always passed as a std::u16string. A bare u"..." literal would pick the
 // boolean writer, since a pointer converts to bool before it converts to a string.
 using Text = std::u16string;
+
+// Whether writeToDOM(node, value) compiles for a value of type T.
+template <typename T, typename = void>
+constexpr bool kWritable = false;
+template <typename T>
+constexpr bool kWritable<T, std::void_t<decltype(writeToDOM(std::declval<DOMNode*>(),
+                                                             std::declval<T>()))>> = true;
+
+static_assert(kWritable<Text> && kWritable<bool>);
+// A pointer would otherwise convert to bool and write "true".
+static_assert(!kWritable<const char16_t*> && !kWritable<const char*> && !kWritable<DOMNode*>);
 using Children = std::vector<std::pair<int, Text>>;
 
 constexpr int kText = DOMNode::TEXT_NODE;
