@@ -58,6 +58,16 @@ def format_ns(ns):
     return f"{ns:.1f} ns"
 
 
+def print_table(header, rows):
+    """Prints a Markdown table with its columns padded to their widest cell."""
+    widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]
+    line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in rows:
+        print(line(row))
+
+
 def main(path):
     with open(path) as f:
         data = json.load(f)
@@ -120,12 +130,7 @@ def main(path):
         table.append((operation, size, str(threads), format_ns(r["quendel"]), format_ns(r["bare"]),
                       f"{ratio:.2f}", f"<= {target:g}" if target else "-",
                       "yes" if holds else "NO"))
-    widths = [max(len(str(x)) for x in col) for col in zip(header, *table)]
-    line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
-    print(line(header))
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for row in table:
-        print(line(row))
+    print_table(header, table)
 
     # Growth of the per-item cost with the size, single thread.
     series = {}
@@ -156,14 +161,9 @@ def main(path):
         print()
         print("growth of the per-item cost from the smallest to the largest size "
               "(quendel, bare, and quendel relative to bare; signing per byte from 64KiB)")
-        gheader = ("operation", "sizes", "quendel", "bare", "relative", "allowed", "holds?")
-        gw = [max(len(str(x)) for x in col) for col in zip(gheader, *growth)]
-        gline = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, gw)) + " |"
-        print(gline(gheader))
-        print("|" + "|".join("-" * (w + 2) for w in gw) + "|")
-        for row in growth:
-            print(gline(row))
-            misses += 0 if row[-1] == "yes" else 1
+        print_table(("operation", "sizes", "quendel", "bare", "relative", "allowed", "holds?"),
+                    growth)
+        misses += sum(1 for row in growth if row[-1] != "yes")
 
     print()
     print(f"{misses} target(s) missed" if misses else "every target holds")
