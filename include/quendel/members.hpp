@@ -1,0 +1,391 @@
+// The element structure of binding classes: member elements read at a cursor (one, optional,
+// repeated, a choice), their content read and written by the member's type, attributes by
+// namespace and local name, wildcard content kept as owned copies, and errors that say where.
+//
+// A binding class T is anything with `explicit T(const xercesc::DOMElement*)`, which reads an
+// element (its attributes, then its members through a Members cursor, then Members::end), and
+// `void writeToDOM(xercesc::DOMElement*) const`, which fills an empty element. The content of a
+// member is read by its type: std::u16string (the text exactly as written, whitespace included),
+// bool (the boolean reader's rule), nil (no content but whitespace), AnyElement, Box<T> or a
+// binding class.
+//
+// Names are XMLName values: two pointers, so that a literal name costs no allocation.
+//
+// REQUIRES: the parser is initialised (a XercesInitializerGuard is alive). Calls that touch the
+// same document must be serialised by the caller.
+// Throws: DocumentShapeError (a MalformedDocumentError) for every structural failure; exceptions
+// of the DOM, of the parser's memory manager and of the standard library pass through.
+#pragma once
+
+#include <quendel/document.hpp>
+#include <quendel/export.hpp>
+#include <quendel/values.hpp>
+
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quendel {
+
+// The name of a member element or attribute: its namespace URI (null or empty: no namespace) and
+// its local name. Neither is copied; both must outlive the call they are passed to.
+// A node of a document parsed with namespaces matches when its namespace URI and local name are
+// these. A node of a document parsed without namespaces (one without a local name) matches when
+// its qualified name, prefix included, equals `local`, whatever `ns` says.
+struct XMLName {
+  const XMLCh* ns;
+  const XMLCh* local;
+};
+
+// No upper bound on a repeated member.
+inline constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
+
+// A structural failure, located in its document. what() is
+//   "<system id>:<line>:<column>: <path>: expected <expected>, found <found>"
+// with the system id left out when unknown and ":<line>:<column>" when locations were not
+// recorded. The path is that of the element whose content or attributes are wrong, such as
+// "/catalogue/item[2]/inStock" (an index is given where an element has siblings of its name).
+// Text quoted in `found` is shortened on a character boundary.
+class QUENDEL_API DocumentShapeError : public MalformedDocumentError {
+ public:
+  DocumentShapeError(Location location, std::string path, std::string expected,
+                     std::string found);
+  DocumentShapeError(const DocumentShapeError& other);
+  DocumentShapeError& operator=(const DocumentShapeError& other);
+  ~DocumentShapeError() override;
+
+  const Location& location() const noexcept { return location_; }
+  const std::string& path() const noexcept { return path_; }
+  const std::string& expected() const noexcept { return expected_; }
+  const std::string& found() const noexcept { return found_; }
+
+ private:
+  Location location_;
+  std::string path_;
+  std::string expected_;
+  std::string found_;
+};
+
+namespace detail {
+// Rethrows `error` as a DocumentShapeError located at `element` (the element whose content was
+// being read); a DocumentShapeError is rethrown unchanged. Must be called from a handler.
+[[noreturn]] QUENDEL_API void rethrowWithin(const MalformedDocumentError& error,
+                                            const xercesc::DOMElement* element);
+}  // namespace detail
+
+// A copyable owning pointer for members whose type contains itself (directly or not), where a
+// complete type is not at hand. It always holds a value, except after being moved from, when it
+// may only be assigned to or destroyed. Compares by value.
+template <class T>
+class Box {
+ public:
+  Box() : value_(std::make_unique<T>()) {}
+  Box(T value) : value_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Box(Box&& other) noexcept = default;
+  Box& operator=(const Box& other) {
+    if (this != &other) value_ = std::make_unique<T>(*other.value_);
+    return *this;
+  }
+  Box& operator=(Box&& other) noexcept = default;
+  ~Box() = default;
+
+  T& operator*() noexcept { return *value_; }
+  const T& operator*() const noexcept { return *value_; }
+  T* operator->() noexcept { return value_.get(); }
+  const T* operator->() const noexcept { return value_.get(); }
+
+  bool operator==(const Box& other) const { return *value_ == *other.value_; }
+  bool operator!=(const Box& other) const { return !(*this == other); }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
+// An owned deep copy of an element matched by a wildcard (xs:any), kept so that it is written
+// back as it was read. A default-built AnyElement holds none. Copies are deep; comparison is DOM
+// node equality (names, attributes, children).
+class QUENDEL_API AnyElement {
+ public:
+  AnyElement() noexcept;
+  explicit AnyElement(const xercesc::DOMElement* element);
+  AnyElement(const AnyElement& other);
+  AnyElement(AnyElement&& other) noexcept;
+  AnyElement& operator=(const AnyElement& other);
+  AnyElement& operator=(AnyElement&& other) noexcept;
+  ~AnyElement();
+
+  // The copy; null when none is held. Owned by this object.
+  const xercesc::DOMElement* element() const noexcept;
+
+  bool operator==(const AnyElement& other) const;
+  bool operator!=(const AnyElement& other) const { return !(*this == other); }
+
+ private:
+  DocumentPtr document_;
+};
+
+// An attribute matched by a wildcard (xs:anyAttribute): its namespace URI (empty: none), its
+// qualified name as written, and its value.
+struct AnyAttribute {
+  std::u16string ns;
+  std::u16string name;
+  std::u16string value;
+  bool operator==(const AnyAttribute& other) const {
+    return ns == other.ns && name == other.name && value == other.value;
+  }
+  bool operator!=(const AnyAttribute& other) const { return !(*this == other); }
+};
+
+// Whether `node` is an element named `name`. False for null.
+QUENDEL_API bool isElementNamed(const xercesc::DOMNode* node, XMLName name);
+
+// ---- Content of one member element, by the member's type --------------------------------------
+
+// The text of `element`, exactly: every text node joined, whitespace-only text included. Throws
+// DocumentShapeError when it holds anything but text (an element, a comment, ...).
+QUENDEL_API void readContent(const xercesc::DOMElement* element, std::u16string& value);
+// By the boolean reader's rule; nothing but the text may be there.
+QUENDEL_API void readContent(const xercesc::DOMElement* element, bool& value);
+// Nothing but whitespace-only text may be there.
+QUENDEL_API void readContent(const xercesc::DOMElement* element, nil& value);
+// A binding class; a plain MalformedDocumentError from inside it (the nil check) is located at
+// `element`.
+template <class T>
+void readContent(const xercesc::DOMElement* element, T& value) {
+  try {
+    value = T(element);
+  } catch (const DocumentShapeError&) {
+    throw;
+  } catch (const MalformedDocumentError& error) {
+    detail::rethrowWithin(error, element);
+  }
+}
+template <class T>
+void readContent(const xercesc::DOMElement* element, Box<T>& value) {
+  readContent(element, *value);
+}
+
+// Appends text (nothing for empty text), "true"/"false", nothing, a binding class's content.
+QUENDEL_API void writeContent(xercesc::DOMElement* element, const std::u16string& value);
+QUENDEL_API void writeContent(xercesc::DOMElement* element, bool value);
+QUENDEL_API void writeContent(xercesc::DOMElement* element, const nil& value);
+template <class T>
+void writeContent(xercesc::DOMElement* element, const T& value) {
+  value.writeToDOM(element);
+}
+template <class T>
+void writeContent(xercesc::DOMElement* element, const Box<T>& value) {
+  writeContent(element, *value);
+}
+
+// ---- Reading members ---------------------------------------------------------------------------
+
+// A cursor over the children of one element, for reading its members in order. Whitespace-only
+// text between members is skipped. The element must outlive the cursor.
+class QUENDEL_API Members {
+ public:
+  // At the first child of `element`.
+  explicit Members(const xercesc::DOMElement* element) noexcept;
+
+  const xercesc::DOMElement* element() const noexcept { return element_; }
+  // The next child still to be read; null at the end.
+  const xercesc::DOMNode* position() const noexcept { return cursor_; }
+  void seek(const xercesc::DOMNode* cursor) noexcept { cursor_ = cursor; }
+
+  // The next member, after whitespace-only text, if it is an element named `name`; null
+  // otherwise. Does not move.
+  const xercesc::DOMElement* peek(XMLName name) const;
+  // The next member if it is an element (whatever its name); null otherwise. Does not move.
+  const xercesc::DOMElement* peekElement() const;
+  // If the next member is named `name`: moves past it and returns it. Otherwise returns null and
+  // does not move.
+  const xercesc::DOMElement* take(XMLName name);
+  // Takes the next member, which must be named `name`; throws DocumentShapeError ("expected
+  // <name>, found ...") otherwise.
+  const xercesc::DOMElement* expect(XMLName name);
+  // Checks that nothing but whitespace-only text is left; throws DocumentShapeError ("expected the
+  // end of <element>, found ...") otherwise.
+  void end();
+  // Throws DocumentShapeError at the cursor: `expected` in words, found what is there.
+  [[noreturn]] void fail(const std::string& expected) const;
+
+  // Exactly one member `name`.
+  template <class T>
+  void read(XMLName name, T& value) {
+    const xercesc::DOMElement* member = expect(name);
+    readContent(member, value);
+  }
+  // At most one member `name`; reset when absent.
+  template <class T>
+  void read(XMLName name, std::optional<T>& value) {
+    value.reset();
+    if (const xercesc::DOMElement* member = take(name)) readContent(member, value.emplace());
+  }
+  // From `min` to `max` members `name`; fewer than `min`, or one more after `max`, throws.
+  template <class T>
+  void read(XMLName name, std::vector<T>& values, std::size_t min = 0,
+            std::size_t max = unbounded) {
+    values.clear();
+    while (const xercesc::DOMElement* member = take(name)) {
+      if (values.size() == max) failTooMany(member, max);
+      readContent(member, values.emplace_back());
+    }
+    if (values.size() < min) failTooFew(name, values.size(), min);
+  }
+
+  // A choice among element alternatives: `names[i]` selects alternative i of the variant.
+  template <class... T>
+  void readChoice(const XMLName (&names)[sizeof...(T)], std::variant<T...>& value) {
+    if (!takeChoice(names, value)) failChoice(names, sizeof...(T));
+  }
+  template <class... T>
+  void readChoice(const XMLName (&names)[sizeof...(T)], std::optional<std::variant<T...>>& value) {
+    value.reset();
+    std::variant<T...> taken;
+    if (takeChoice(names, taken)) value = std::move(taken);
+  }
+  template <class... T>
+  void readChoice(const XMLName (&names)[sizeof...(T)], std::vector<std::variant<T...>>& values,
+                  std::size_t min = 0, std::size_t max = unbounded) {
+    values.clear();
+    for (;;) {
+      const xercesc::DOMElement* next = peekElement();
+      if (next == nullptr || choiceIndex(names, sizeof...(T), next) == sizeof...(T)) break;
+      if (values.size() == max) failTooMany(next, max);
+      takeChoice(names, values.emplace_back());
+    }
+    if (values.size() < min) failChoiceTooFew(names, sizeof...(T), values.size(), min);
+  }
+
+  // From `min` to `max` elements that `matches(const DOMElement*)` accepts, kept as copies.
+  template <class Matches>
+  void readAny(std::vector<AnyElement>& values, std::size_t min, std::size_t max,
+               Matches&& matches) {
+    values.clear();
+    for (;;) {
+      const xercesc::DOMElement* next = peekElement();
+      if (next == nullptr || !matches(next)) break;
+      if (values.size() == max) failTooMany(next, max);
+      values.emplace_back(next);
+      cursor_ = next->getNextSibling();
+    }
+    if (values.size() < min) fail("at least " + std::to_string(min) + " wildcard elements");
+  }
+
+ private:
+  // The index of the name that `element` matches, or `count` for none.
+  static std::size_t choiceIndex(const XMLName* names, std::size_t count,
+                                 const xercesc::DOMElement* element);
+  template <class... T>
+  bool takeChoice(const XMLName (&names)[sizeof...(T)], std::variant<T...>& value) {
+    const xercesc::DOMElement* next = peekElement();
+    if (next == nullptr) return false;
+    const std::size_t index = choiceIndex(names, sizeof...(T), next);
+    if (index == sizeof...(T)) return false;
+    cursor_ = next->getNextSibling();
+    emplaceAlternative(value, index, next, std::index_sequence_for<T...>());
+    return true;
+  }
+  template <class Variant, std::size_t... I>
+  static void emplaceAlternative(Variant& value, std::size_t index,
+                                 const xercesc::DOMElement* element, std::index_sequence<I...>) {
+    (void)((index == I ? (readContent(element, value.template emplace<I>()), true) : false) ||
+           ...);
+  }
+  [[noreturn]] void failTooMany(const xercesc::DOMElement* extra, std::size_t max) const;
+  [[noreturn]] void failTooFew(XMLName name, std::size_t count, std::size_t min) const;
+  [[noreturn]] void failChoice(const XMLName* names, std::size_t count) const;
+  [[noreturn]] void failChoiceTooFew(const XMLName* names, std::size_t count, std::size_t found,
+                                     std::size_t min) const;
+
+  const xercesc::DOMElement* element_;
+  const xercesc::DOMNode* cursor_;
+};
+
+// ---- Writing members ---------------------------------------------------------------------------
+
+// Appends a new, empty element `name` as the last child of `parent`. Its prefix is the one in
+// scope for its namespace (none when that namespace is the default one in scope); a namespace not
+// in scope is declared on the new element.
+QUENDEL_API xercesc::DOMElement* appendElement(xercesc::DOMNode* parent, XMLName name);
+
+// Appends a deep copy of `value`'s element to `parent` (nothing when it holds none).
+QUENDEL_API void appendCopy(xercesc::DOMNode* parent, const AnyElement& value);
+
+template <class T>
+void writeMember(xercesc::DOMElement* parent, XMLName name, const T& value) {
+  writeContent(appendElement(parent, name), value);
+}
+template <class T>
+void writeMember(xercesc::DOMElement* parent, XMLName name, const std::optional<T>& value) {
+  if (value) writeMember(parent, name, *value);
+}
+template <class T>
+void writeMember(xercesc::DOMElement* parent, XMLName name, const std::vector<T>& values) {
+  for (const T& value : values) writeMember(parent, name, value);
+}
+template <class... T>
+void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
+                 const std::variant<T...>& value) {
+  std::visit([&](const auto& alternative) { writeMember(parent, names[value.index()], alternative); },
+             value);
+}
+template <class... T>
+void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
+                 const std::optional<std::variant<T...>>& value) {
+  if (value) writeChoice(parent, names, *value);
+}
+template <class... T>
+void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
+                 const std::vector<std::variant<T...>>& values) {
+  for (const auto& value : values) writeChoice(parent, names, value);
+}
+inline void writeAny(xercesc::DOMElement* parent, const std::vector<AnyElement>& values) {
+  for (const AnyElement& value : values) appendCopy(parent, value);
+}
+
+// ---- Attributes --------------------------------------------------------------------------------
+
+// The attribute `name` of `element`: absent gives nullopt, an empty attribute "".
+QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
+                               std::optional<std::u16string>& value);
+// A required attribute: absent throws DocumentShapeError ("expected the attribute name, found
+// none").
+QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
+                               std::u16string& value);
+// Booleans by the boolean reader's rule.
+QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
+                               std::optional<bool>& value);
+QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name, bool& value);
+
+// Every attribute of `element` that is not among the `count` names of `declared` and not a
+// namespace declaration, in document order.
+QUENDEL_API void readAnyAttributes(const xercesc::DOMElement* element, const XMLName* declared,
+                                   std::size_t count, std::vector<AnyAttribute>& values);
+// Throws DocumentShapeError when `element` has an attribute that is neither among `declared` nor
+// a namespace declaration nor in the XML Schema instance namespace.
+QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLName* declared,
+                                 std::size_t count);
+
+// Sets the attribute `name` (declaring its namespace with a prefix when it has one).
+QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name,
+                                const std::u16string& value);
+QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name, bool value);
+template <class T>
+void writeAttribute(xercesc::DOMElement* element, XMLName name, const std::optional<T>& value) {
+  if (value) writeAttribute(element, name, *value);
+}
+QUENDEL_API void writeAnyAttributes(xercesc::DOMElement* element,
+                                    const std::vector<AnyAttribute>& values);
+
+}  // namespace quendel
