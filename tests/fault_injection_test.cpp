@@ -9,13 +9,21 @@
 #include <quendel/signing.hpp>
 #include <quendel/values.hpp>
 #include <quendel/writers.hpp>
+#include <quendel/xerces_initializer_guard.hpp>
 #include <quendel/xml_string.hpp>
 
 #include "support/dom.hpp"
+#include "support/failing_new.hpp"
 #include "support/fault_injection.hpp"
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include <iostream>
 #include <memory>
@@ -133,6 +141,63 @@ TEST(XMLStrUnderFailure, AssignmentsKeepTheOldString) {
 
 TEST(XMLStrUnderFailure, ConversionLeavesTheTargetAlone) {
   expectSomeFailurePoints(inject<ConvertToText>("XMLStr -> u16string"));
+}
+
+// ---- XercesInitializerGuard ---------------------------------------------------------------
+
+// Runs in a child process of its own: the failed initialisation is for the rest of the process.
+// The program's own initialisation (counting_main.cpp) is undone first, so that the guard's
+// Initialize really builds the parser, with its default memory manager, on operator new.
+// Exits with 0 when a failure of allocation `k` reached the caller unchanged and every later
+// guard refused with its own error; otherwise with 1 and the reason on standard error.
+[[noreturn]] void exitWith(const std::string& failure) {
+  if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+  std::fflush(stderr);
+  std::_Exit(failure.empty() ? 0 : 1);
+}
+
+[[noreturn]] void failInitializeAt(std::int64_t k) {
+  xercesc::XMLPlatformUtils::Terminate();
+  std::string first;
+  test::StdAllocations::failAfter(k);
+  try {
+    XercesInitializerGuard guard;
+  } catch (const xercesc::OutOfMemoryException&) {
+    first = "OutOfMemoryException";
+  } catch (const std::bad_alloc&) {
+    first = "bad_alloc";
+  } catch (const std::exception& e) {
+    first = std::string("another exception: ") + e.what();
+  }
+  test::StdAllocations::failAfter(0);
+  if (first.empty()) exitWith("Initialize made fewer than " + std::to_string(k) + " allocations");
+  if (first.rfind("another", 0) == 0) exitWith("the first guard gave " + first);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      XercesInitializerGuard later;
+      // Without the refusal this would run on the half-built parser, and crash.
+      xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core")
+          ->createDocument(nullptr, u"probe", nullptr)
+          ->release();
+      exitWith("a guard after the failed one reported success");
+    } catch (const std::runtime_error& e) {
+      if (std::string(e.what()).find("could not be initialised earlier") == std::string::npos) {
+        exitWith(std::string("a later guard gave: ") + e.what());
+      }
+    }
+  }
+  exitWith("");
+}
+
+// Allocation k of Initialize failing, for the first, a few early and some late k. From about
+// the 180th allocation on Xerces-C no longer throws but ends the process through its default
+// panic handler, which a guard cannot change.
+TEST(GuardUnderFailure, AFailedInitializeReachesTheCallerAndLaterGuardsRefuse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const std::int64_t k : {1, 2, 3, 40, 90, 170}) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    EXPECT_EXIT(failInitializeAt(k), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // ---- Readers ------------------------------------------------------------------------------
