@@ -13,10 +13,12 @@
 #include <quendel/xml_string.hpp>
 
 #include "support/dom.hpp"
+#include "support/crypto_memory.hpp"
 #include "support/failing_new.hpp"
 #include "support/fault_injection.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -720,6 +722,45 @@ TEST(SigningUnderFailure, ExceptionsPassAndTheEncoderReportsItsOwn) {
     expectSomeFailurePoints(inject<Verify>(label, kind));
   }
   EXPECT_EQ(SigningFixture::encoderErrors, 0) << "verifyContent encodes nothing";
+}
+
+// The caller's own OpenSSL errors survive every failure of the library's calls into OpenSSL.
+TEST(SigningUnderFailure, TheCallersOpenSslErrorsStayQueued) {
+  ERR_clear_error();
+  int cryptoErrors = 0;
+  for (const bool verifying : {false, true}) {
+    const std::string signature = signContent(kContent, kKey);
+    for (std::int64_t k = 1;; ++k) {
+      SCOPED_TRACE((verifying ? "verifyContent, crypto allocation " : "signContent, crypto allocation ") +
+                   std::to_string(k));
+      ERR_raise_data(ERR_LIB_USER, 42, "queued by the caller");
+      bool returned = false;
+      test::CryptoAllocations::failAfter(k);
+      try {
+        if (verifying) {
+          (void)verifyContent(kContent, kKey, signature);
+        } else {
+          (void)signContent(kContent, kKey);
+        }
+        returned = true;
+      } catch (const CryptoUtilityError& e) {
+        ++cryptoErrors;
+        EXPECT_EQ(std::string(e.what()).find("queued by the caller"), std::string::npos)
+            << "the caller's error given as the reason: " << e.what();
+      }
+      test::CryptoAllocations::failAfter(0);
+      const char* data = nullptr;
+      const unsigned long newest = ERR_peek_last_error_data(&data, nullptr);
+      EXPECT_EQ(ERR_GET_LIB(newest), ERR_LIB_USER);
+      EXPECT_EQ(ERR_GET_REASON(newest), 42);
+      EXPECT_STREQ(data, "queued by the caller");
+      EXPECT_EQ(ERR_get_error(), newest) << "errors of the library's calls are left in the queue";
+      EXPECT_EQ(ERR_peek_error(), 0UL);
+      ERR_clear_error();
+      if (returned) break;
+    }
+  }
+  EXPECT_GT(cryptoErrors, 0) << "no failure reached the library's OpenSSL calls";
 }
 
 // ---- Summary ------------------------------------------------------------------------------
