@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,21 @@ TEST(DecodeHex, RejectsOtherTextSayingWhatAndWhere) {
       ADD_FAILURE() << "no exception";
     } catch (const CryptoUtilityError& e) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(DecodeHex, NamesEveryRejectedByteByItsOwnCode) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    if (std::isxdigit(value) != 0) continue;
+    char code[32];
+    std::snprintf(code, sizeof code, "(0x%02x) at position 2", static_cast<unsigned>(value));
+    try {
+      decodeHex(std::string("00") + byte);  // "00\r" from a file with CRLF lines: "(0x0d)"
+      ADD_FAILURE() << "no exception for byte " << value;
+    } catch (const CryptoUtilityError& e) {
+      EXPECT_NE(std::string(e.what()).find(code), std::string::npos) << e.what();
     }
   }
 }

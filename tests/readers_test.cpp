@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <locale>
 #include <string>
 #include <vector>
@@ -163,21 +165,53 @@ TEST(Whitespace, ClassicLocaleSkipsExactlyWhatItsCtypeCallsSpace) {
   }
 }
 
-// A ctype<char> that also counts 'x' as a space.
-class XIsSpace : public std::ctype<char> {
+// A ctype<char> whose space class is the classic one and the bytes `extra`.
+class ExtraSpace : public std::ctype<char> {
  public:
-  XIsSpace() : std::ctype<char>(table()) {}
+  explicit ExtraSpace(std::initializer_list<unsigned char> extra)
+      : std::ctype<char>(tableWith(extra), true) {}
 
  private:
-  static const mask* table() {
-    static const std::vector<mask> t = [] {
-      std::vector<mask> copy(classic_table(), classic_table() + table_size);
-      copy[static_cast<unsigned char>('x')] |= space;
-      return copy;
-    }();
-    return t.data();
+  static const mask* tableWith(std::initializer_list<unsigned char> extra) {
+    mask* t = new mask[table_size];
+    std::copy(classic_table(), classic_table() + table_size, t);
+    for (const unsigned char byte : extra) t[byte] |= space;
+    return t;
   }
 };
+
+// Puts a global locale with `facet` in place for its lifetime.
+class GlobalCtype {
+ public:
+  explicit GlobalCtype(std::ctype<char>* facet)
+      : previous_(std::locale::global(std::locale(std::locale::classic(), facet))) {}
+  ~GlobalCtype() { std::locale::global(previous_); }
+  GlobalCtype(const GlobalCtype&) = delete;
+  GlobalCtype& operator=(const GlobalCtype&) = delete;
+
+ private:
+  std::locale previous_;
+};
+
+TEST(Whitespace, AMultibyteCharacterIsSpaceOnlyWhenEveryByteIs) {
+  struct Case {
+    std::initializer_list<unsigned char> spaces;
+    bool skipped;
+  };
+  // U+00A0 is C2 A0 in UTF-8.
+  const Case cases[] = {{{0xC2}, false}, {{0xA0}, false}, {{0xC2, 0xA0}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    Dom dom;
+    DOMNode* text = dom.text(u"\u00A0");
+    DOMNode* end = dom.element(u"e");
+    const GlobalCtype ctype(new ExtraSpace(c.spaces));
+    EXPECT_EQ(eatSpace(text), c.skipped ? end : text);
+    std::u16string value = u"old";
+    EXPECT_EQ(readFromDOM(value, text), end);
+    EXPECT_EQ(value, c.skipped ? u"" : u"\u00A0");
+  }
+}
 
 TEST(Whitespace, FollowsTheGlobalLocaleFromTheNextNode) {
   Dom dom;
@@ -185,13 +219,13 @@ TEST(Whitespace, FollowsTheGlobalLocaleFromTheNextNode) {
   DOMNode* end = dom.element(u"e");
 
   EXPECT_EQ(eatSpace(xs), xs);
-  const std::locale previous =
-      std::locale::global(std::locale(std::locale::classic(), new XIsSpace));
-  EXPECT_EQ(eatSpace(xs), end);
-  std::u16string value = u"old";
-  EXPECT_EQ(readFromDOM(value, xs), end);
-  EXPECT_EQ(value, u"");
-  std::locale::global(previous);
+  {
+    const GlobalCtype xIsSpace(new ExtraSpace({'x'}));
+    EXPECT_EQ(eatSpace(xs), end);
+    std::u16string value = u"old";
+    EXPECT_EQ(readFromDOM(value, xs), end);
+    EXPECT_EQ(value, u"");
+  }
   EXPECT_EQ(eatSpace(xs), xs);
 }
 

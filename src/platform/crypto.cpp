@@ -17,44 +17,66 @@ CryptoUtilityError::~CryptoUtilityError() = default;
 namespace platform {
 namespace {
 
-// Keeps the calling thread's OpenSSL error queue as the caller left it: the errors that the
-// library's own OpenSSL calls queue while a scope lives are removed when it ends, on every path;
-// errors (and marks) the caller had queued before stay.
-class ErrorScope {
- public:
-  ErrorScope() noexcept {
-    // With an empty queue there is nothing to mark, and popping to the mark later empties the
-    // queue, which then held only this scope's errors.
-    if (ERR_set_mark() == 1) {
-      callerNewest_ = ERR_peek_last_error_all(&callerFile_, &callerLine_, nullptr, nullptr, nullptr);
-    }
-  }
-  ~ErrorScope() { ERR_pop_to_mark(); }
-  ErrorScope(const ErrorScope&) = delete;
-  ErrorScope& operator=(const ErrorScope&) = delete;
-
-  // Raises the failure of an OpenSSL call, with the newest reason queued in this scope. A
-  // failing call need not queue one, and then the newest entry is the caller's, which is no
-  // reason of this failure.
-  [[noreturn]] void fail(const char* operation) const {
-    std::string message = std::string("OpenSSL ") + operation + " failed";
-    const char* file = nullptr;
-    int line = 0;
-    const unsigned long code = ERR_peek_last_error_all(&file, &line, nullptr, nullptr, nullptr);
-    if (code != 0 && (code != callerNewest_ || file != callerFile_ || line != callerLine_)) {
-      char reason[256];
-      ERR_error_string_n(code, reason, sizeof reason);
-      message += ": ";
-      message += reason;
-    }
-    throw CryptoUtilityError(message);
-  }
-
- private:
-  unsigned long callerNewest_ = 0;
-  const char* callerFile_ = nullptr;
-  int callerLine_ = 0;
+// The calling thread's outermost ErrorScope: what it found in the queue, and whether a call
+// failed in it or in a scope nested inside it.
+struct ThreadErrors {
+  int depth = 0;
+  bool marked = false;
+  bool failed = false;
+  unsigned long callerNewest = 0;
+  const char* callerFile = nullptr;
+  int callerLine = 0;
 };
+thread_local ThreadErrors threadErrors;
+
+// Raises the failure of an OpenSSL call made inside an ErrorScope, with the newest reason queued
+// since the outermost scope began. A failing call need not queue one, and then the newest entry
+// is the caller's, which is no reason of this failure.
+[[noreturn]] void throwOpenSslError(const char* operation) {
+  ThreadErrors& errors = threadErrors;
+  errors.failed = true;
+  std::string message = std::string("OpenSSL ") + operation + " failed";
+  const char* file = nullptr;
+  int line = 0;
+  const unsigned long code = ERR_peek_last_error_all(&file, &line, nullptr, nullptr, nullptr);
+  if (code != 0 &&
+      (code != errors.callerNewest || file != errors.callerFile || line != errors.callerLine)) {
+    char reason[256];
+    ERR_error_string_n(code, reason, sizeof reason);
+    message += ": ";
+    message += reason;
+  }
+  throw CryptoUtilityError(message);
+}
+
+}  // namespace
+
+ErrorScope::ErrorScope() noexcept {
+  ThreadErrors& errors = threadErrors;
+  if (errors.depth++ != 0) return;
+  // An empty queue has nothing to mark: then every entry queued later is the library's.
+  errors.marked = ERR_set_mark() == 1;
+  errors.failed = false;
+  errors.callerNewest = 0;
+  if (errors.marked) {
+    errors.callerNewest = ERR_peek_last_error_all(&errors.callerFile, &errors.callerLine, nullptr,
+                                                  nullptr, nullptr);
+  }
+}
+
+ErrorScope::~ErrorScope() {
+  ThreadErrors& errors = threadErrors;
+  if (--errors.depth != 0) return;
+  if (errors.marked) {
+    ERR_pop_to_mark();
+  } else if (errors.failed) {
+    ERR_clear_error();
+  }
+  // Calls that succeeded queue nothing, so after an empty start there is nothing to remove; not
+  // asking spares OpenSSL's look-up of the thread's queue.
+}
+
+namespace {
 
 struct DigestDeleter {
   void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
@@ -65,9 +87,9 @@ DigestPtr fetchSha512() {
   const ErrorScope errors;
   // Initialising OpenSSL first registers its clean-up at exit before this fetch completes, so the
   // cache below is destroyed before OpenSSL is torn down.
-  if (OPENSSL_init_crypto(0, nullptr) != 1) errors.fail("OPENSSL_init_crypto");
+  if (OPENSSL_init_crypto(0, nullptr) != 1) throwOpenSslError("OPENSSL_init_crypto");
   DigestPtr md(EVP_MD_fetch(nullptr, "SHA512", nullptr));
-  if (!md) errors.fail("EVP_MD_fetch(SHA512)");
+  if (!md) throwOpenSslError("EVP_MD_fetch(SHA512)");
   return md;
 }
 
@@ -115,9 +137,9 @@ void SHA512Hasher::ContextDeleter::operator()(EVP_MD_CTX* context) const noexcep
 SHA512Hasher::SHA512Hasher(const CryptoBackend& backend) {
   const ErrorScope errors;
   context_.reset(EVP_MD_CTX_new());
-  if (!context_) errors.fail("EVP_MD_CTX_new");
+  if (!context_) throwOpenSslError("EVP_MD_CTX_new");
   if (EVP_DigestInit_ex(context_.get(), backend.sha512(), nullptr) != 1) {
-    errors.fail("EVP_DigestInit_ex");
+    throwOpenSslError("EVP_DigestInit_ex");
   }
 }
 
@@ -138,7 +160,7 @@ void SHA512Hasher::feed(const std::vector<unsigned char>& bytes) {
   if (bytes.empty()) return;
   const ErrorScope errors;
   if (EVP_DigestUpdate(context, bytes.data(), bytes.size()) != 1) {
-    errors.fail("EVP_DigestUpdate");
+    throwOpenSslError("EVP_DigestUpdate");
   }
 }
 
@@ -149,7 +171,7 @@ std::vector<unsigned char> SHA512Hasher::finish() {
   finished_ = true;
   const ErrorScope errors;
   if (EVP_DigestFinal_ex(context, digest.data(), &size) != 1) {
-    errors.fail("EVP_DigestFinal_ex");
+    throwOpenSslError("EVP_DigestFinal_ex");
   }
   if (size != kDigestSize) {
     throw CryptoUtilityError("OpenSSL EVP_DigestFinal_ex gave a digest of " + std::to_string(size) +

@@ -17,6 +17,19 @@
 
 namespace quendel::platform {
 
+// While a scope lives, the calling thread's OpenSSL error queue is kept as the caller had it:
+// when the outermost scope of the thread ends, the errors queued since it began are removed, and
+// errors (and marks) queued before it stay. Every operation below opens one of its own; a caller
+// making several of them may open one around them all, which is cheaper. Scopes nest; they must
+// end in the reverse order of their beginning, on the thread that began them.
+class ErrorScope {
+ public:
+  ErrorScope() noexcept;
+  ~ErrorScope();
+  ErrorScope(const ErrorScope&) = delete;
+  ErrorScope& operator=(const ErrorScope&) = delete;
+};
+
 // The crypto library as one caller sees it, meant to be held by std::shared_ptr. Constructing one
 // makes sure SHA-512 is available; the algorithm object behind it is looked up once per process
 // and shared by every backend on every thread, so a backend is cheap and keeps no state of its own.

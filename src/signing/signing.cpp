@@ -64,6 +64,7 @@ std::vector<unsigned char> digestOf(platform::SHA512Hasher& hasher, const std::s
 // released in reverse order on every path, also when an exception leaves the call.
 
 std::string signContent(const std::string& content, const std::string& key) {
+  const platform::ErrorScope openSslErrors;
   const auto backend = std::make_shared<platform::CryptoBackend>();
   const platform::CryptoFacade facade(backend);
   platform::SHA512Hasher hasher = facade.newSHA512Hasher();
@@ -73,6 +74,7 @@ std::string signContent(const std::string& content, const std::string& key) {
 
 bool verifyContent(const std::string& content, const std::string& key,
                    const std::string& signature) {
+  const platform::ErrorScope openSslErrors;
   const auto backend = std::make_shared<platform::CryptoBackend>();
   const platform::CryptoFacade facade(backend);
   platform::SHA512Hasher hasher = facade.newSHA512Hasher();
