@@ -6,6 +6,7 @@
 #include <quendel/readers.hpp>
 #include <quendel/signing.hpp>
 #include <quendel/values.hpp>
+#include <quendel/version.hpp>
 #include <quendel/writers.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 #include <quendel/xml_string.hpp>
