@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -240,7 +241,13 @@ class QUENDEL_API Members {
     values.clear();
     while (const xercesc::DOMElement* member = take(name)) {
       if (values.size() == max) failTooMany(&name, 1, member, max);
-      readContent(member, values.emplace_back());
+      if constexpr (std::is_same_v<T, bool>) {  // std::vector<bool> hands out no bool&
+        bool value = false;
+        readContent(member, value);
+        values.push_back(value);
+      } else {
+        readContent(member, values.emplace_back());
+      }
     }
     if (values.size() < min) failTooFew(name, values.size(), min);
   }
@@ -373,7 +380,8 @@ QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
 QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name, bool& value);
 
 // Every attribute of `element` that is not among the `count` names of `declared` and not a
-// namespace declaration, in document order.
+// namespace declaration, in the order the DOM keeps attributes (Xerces-C: by qualified name).
+// On an exception `values` is unchanged.
 QUENDEL_API void readAnyAttributes(const xercesc::DOMElement* element, const XMLName* declared,
                                    std::size_t count, std::vector<AnyAttribute>& values);
 // Throws DocumentShapeError when `element` has an attribute that is neither among `declared` nor

@@ -245,8 +245,9 @@ std::size_t Members::choiceIndex(const XMLName* names, std::size_t count,
 
 void Members::failTooMany(const XMLName* names, std::size_t count, const DOMElement* extra,
                           std::size_t max) const {
-  const std::string what =
-      count == 0 ? std::string("wildcard elements") : alternativesText(names, count);
+  const std::string what = count == 0   ? std::string("wildcard elements")
+                           : count == 1 ? memberText(names[0])
+                                        : "of " + namesText(names, count);
   failAt(element_, extra, "at most " + std::to_string(max) + " " + what);
 }
 
