@@ -9,13 +9,23 @@
 #include <quendel/signing.hpp>
 #include <quendel/values.hpp>
 #include <quendel/writers.hpp>
+#include <quendel/xerces_initializer_guard.hpp>
 #include <quendel/xml_string.hpp>
 
 #include "support/dom.hpp"
+#include "support/crypto_memory.hpp"
+#include "support/failing_new.hpp"
 #include "support/fault_injection.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include <iostream>
 #include <memory>
@@ -133,6 +143,63 @@ TEST(XMLStrUnderFailure, AssignmentsKeepTheOldString) {
 
 TEST(XMLStrUnderFailure, ConversionLeavesTheTargetAlone) {
   expectSomeFailurePoints(inject<ConvertToText>("XMLStr -> u16string"));
+}
+
+// ---- XercesInitializerGuard ---------------------------------------------------------------
+
+// Runs in a child process of its own: the failed initialisation is for the rest of the process.
+// The program's own initialisation (counting_main.cpp) is undone first, so that the guard's
+// Initialize really builds the parser, with its default memory manager, on operator new.
+// Exits with 0 when a failure of allocation `k` reached the caller unchanged and every later
+// guard refused with its own error; otherwise with 1 and the reason on standard error.
+[[noreturn]] void exitWith(const std::string& failure) {
+  if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+  std::fflush(stderr);
+  std::_Exit(failure.empty() ? 0 : 1);
+}
+
+[[noreturn]] void failInitializeAt(std::int64_t k) {
+  xercesc::XMLPlatformUtils::Terminate();
+  std::string first;
+  test::StdAllocations::failAfter(k);
+  try {
+    XercesInitializerGuard guard;
+  } catch (const xercesc::OutOfMemoryException&) {
+    first = "OutOfMemoryException";
+  } catch (const std::bad_alloc&) {
+    first = "bad_alloc";
+  } catch (const std::exception& e) {
+    first = std::string("another exception: ") + e.what();
+  }
+  test::StdAllocations::failAfter(0);
+  if (first.empty()) exitWith("Initialize made fewer than " + std::to_string(k) + " allocations");
+  if (first.rfind("another", 0) == 0) exitWith("the first guard gave " + first);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      XercesInitializerGuard later;
+      // Without the refusal this would run on the half-built parser, and crash.
+      xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core")
+          ->createDocument(nullptr, u"probe", nullptr)
+          ->release();
+      exitWith("a guard after the failed one reported success");
+    } catch (const std::runtime_error& e) {
+      if (std::string(e.what()).find("could not be initialised earlier") == std::string::npos) {
+        exitWith(std::string("a later guard gave: ") + e.what());
+      }
+    }
+  }
+  exitWith("");
+}
+
+// Allocation k of Initialize failing, for the first, a few early and some late k. From about
+// the 180th allocation on Xerces-C no longer throws but ends the process through its default
+// panic handler, which a guard cannot change.
+TEST(GuardUnderFailure, AFailedInitializeReachesTheCallerAndLaterGuardsRefuse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const std::int64_t k : {1, 2, 3, 40, 90, 170}) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    EXPECT_EXIT(failInitializeAt(k), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // ---- Readers ------------------------------------------------------------------------------
@@ -655,6 +722,45 @@ TEST(SigningUnderFailure, ExceptionsPassAndTheEncoderReportsItsOwn) {
     expectSomeFailurePoints(inject<Verify>(label, kind));
   }
   EXPECT_EQ(SigningFixture::encoderErrors, 0) << "verifyContent encodes nothing";
+}
+
+// The caller's own OpenSSL errors survive every failure of the library's calls into OpenSSL.
+TEST(SigningUnderFailure, TheCallersOpenSslErrorsStayQueued) {
+  ERR_clear_error();
+  int cryptoErrors = 0;
+  for (const bool verifying : {false, true}) {
+    const std::string signature = signContent(kContent, kKey);
+    for (std::int64_t k = 1;; ++k) {
+      SCOPED_TRACE((verifying ? "verifyContent, crypto allocation " : "signContent, crypto allocation ") +
+                   std::to_string(k));
+      ERR_raise_data(ERR_LIB_USER, 42, "queued by the caller");
+      bool returned = false;
+      test::CryptoAllocations::failAfter(k);
+      try {
+        if (verifying) {
+          (void)verifyContent(kContent, kKey, signature);
+        } else {
+          (void)signContent(kContent, kKey);
+        }
+        returned = true;
+      } catch (const CryptoUtilityError& e) {
+        ++cryptoErrors;
+        EXPECT_EQ(std::string(e.what()).find("queued by the caller"), std::string::npos)
+            << "the caller's error given as the reason: " << e.what();
+      }
+      test::CryptoAllocations::failAfter(0);
+      const char* data = nullptr;
+      const unsigned long newest = ERR_peek_last_error_data(&data, nullptr);
+      EXPECT_EQ(ERR_GET_LIB(newest), ERR_LIB_USER);
+      EXPECT_EQ(ERR_GET_REASON(newest), 42);
+      EXPECT_STREQ(data, "queued by the caller");
+      EXPECT_EQ(ERR_get_error(), newest) << "errors of the library's calls are left in the queue";
+      EXPECT_EQ(ERR_peek_error(), 0UL);
+      ERR_clear_error();
+      if (returned) break;
+    }
+  }
+  EXPECT_GT(cryptoErrors, 0) << "no failure reached the library's OpenSSL calls";
 }
 
 // ---- Summary ------------------------------------------------------------------------------

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,13 +105,57 @@ TEST_F(GuardTest, CallsOnManyThreadsNeverOverlap) {
   EXPECT_EQ(overlaps(), 0);
 }
 
-TEST_F(GuardTest, InitializeFailureReachesTheCallerAndFreesTheLock) {
-  parserCalls().failNextInitialize = true;
-  EXPECT_THROW(XercesInitializerGuard(), InjectedFailure);
-  EXPECT_EQ(initializes(), 1);
-  EXPECT_EQ(terminates(), 0) << "a guard that failed must not terminate";
-  EXPECT_TRUE(lockIsFree());
-  EXPECT_EQ(terminates(), 1);  // the guard of lockIsFree only
+// Ends a child process of a death test: status 0 when `failure` is empty, else 1 with `failure`
+// on standard error, which the parent shows.
+[[noreturn]] void exitChild(const std::string& failure) {
+  if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+  std::fflush(stderr);
+  std::_Exit(failure.empty() ? 0 : 1);
+}
+
+// What constructing a guard threw: "" when it returned, the what() of a std::runtime_error, or
+// "InjectedFailure".
+std::string constructGuard() {
+  try {
+    XercesInitializerGuard guard;
+    return "";
+  } catch (const InjectedFailure&) {
+    return "InjectedFailure";
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+}
+
+bool refusesAsPoisoned(const std::string& thrown) {
+  return thrown.find("could not be initialised earlier in this process") != std::string::npos;
+}
+
+// The failed Initialize leaves the process without a usable parser, so the case runs in a child
+// process of its own.
+TEST_F(GuardTest, InitializeFailureReachesTheCallerAndLaterGuardsRefuse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        parserCalls().failNextInitialize = true;
+        const std::string first = constructGuard();
+        if (first != "InjectedFailure") exitChild("the first guard gave \"" + first + "\"");
+        if (initializes() != 1 || terminates() != 0) {
+          exitChild("a failed guard must make one Initialize and no Terminate");
+        }
+        // The lock is free: a guard on another thread gets it at once, and refuses.
+        auto other = std::async(std::launch::async, constructGuard);
+        if (other.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+          exitChild("the parser lock is still held");
+        }
+        const std::string later = other.get();
+        if (!refusesAsPoisoned(later)) exitChild("a later guard gave \"" + later + "\"");
+        if (!refusesAsPoisoned(constructGuard())) exitChild("the refusal did not last");
+        if (initializes() != 1 || terminates() != 0) {
+          exitChild("a refusing guard called the parser");
+        }
+        exitChild("");
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GuardTest, TerminateFailureIsDropped) {

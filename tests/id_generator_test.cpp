@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <locale>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -74,31 +75,66 @@ TEST(IDGenerator, CallSequencesOnAFreshGeneratorGiveTheirIdentifiers) {
   }
 }
 
-TEST(IDGenerator, UnderTheCLocaleOnlyAsciiLettersAndDigitsStay) {
-  const ScopedCtype classic("C");
-  ASSERT_EQ(classic.failure(), "");
-  std::string every;
-  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
-  const std::string id = IDGenerator()(every);
-  ASSERT_EQ(id.size(), every.size());
-  for (std::size_t i = 0; i < every.size(); ++i) {
-    EXPECT_EQ(id[i], isAsciiAlnum(every[i]) ? every[i] : '_') << "byte " << i;
+TEST(IDGenerator, IdentifiersAreNulTerminated) {
+  IDGenerator ids;
+  const std::string longName(100, '-');  // beyond any small-string buffer
+  const std::string results[] = {ids("fresh"),  ids("fresh"), ids(longName),
+                                 ids(longName), ids(),        ids("caf\xC3\xA9")};
+  for (const std::string& id : results) {
+    EXPECT_EQ(id.c_str()[id.size()], '\0') << "after " << id;
   }
 }
 
-TEST(IDGenerator, BothBytesOfADoubleByteCharacterBecomeUnderscores) {
-  // 0x81 0x41 is one GBK character whose second byte is the code of 'A'.
-  const std::string character = "\x81\x41";
-  EXPECT_EQ(IDGenerator()("a" + character + "b"), "a_Ab") << "single-byte reading, for contrast";
+TEST(IDGenerator, UnderTheCAndUtf8LocalesOnlyAsciiLettersAndDigitsStay) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const ScopedCtype ctype(locale);
+    ASSERT_EQ(ctype.failure(), "");
+    const std::string id = IDGenerator()(every);
+    ASSERT_EQ(id.size(), every.size());
+    for (std::size_t i = 0; i < every.size(); ++i) {
+      EXPECT_EQ(id[i], isAsciiAlnum(every[i]) ? every[i] : '_') << "byte " << i;
+    }
+  }
+}
 
-  const ScopedCtype gbk("GBK", "zh_CN", "zh_CN.GBK");
-  ASSERT_EQ(gbk.failure(), "");
-  IDGenerator ids;
-  EXPECT_EQ(ids("a" + character + "b"), "a__b");
-  EXPECT_EQ(ids("ab\x81"), "ab_") << "a lead byte in the last position";
-  EXPECT_EQ(ids(character + character + "\x81"), "_____");
-  // 0x80 and 0xFF begin no GBK character, so they are left to isalnum alone.
-  EXPECT_EQ(ids(std::string{'\x80', 'A', '\xFF', 'A'}), "_A_A");
+TEST(IDGenerator, EveryByteOfAMultibyteCharacterBecomesAnUnderscore) {
+  // 0x81 0x41 is one GBK (and GB18030) character whose second byte is the code of 'A'.
+  EXPECT_EQ(IDGenerator()("a\x81\x41" "b"), "a_Ab") << "single-byte reading, for contrast";
+
+  struct Case {
+    const char* charmap;  // null: a locale the system has
+    const char* locale;
+    std::string name;
+    std::string id;
+  };
+  const Case cases[] = {
+      {"GBK", "zh_CN.GBK", "a\x81\x41" "b", "a__b"},
+      {"GBK", "zh_CN.GBK", "ab\x81", "ab_"},  // a lead byte in the last position
+      {"GBK", "zh_CN.GBK", "\x81\x41\x81\x41\x81", "_____"},
+      {"GBK", "zh_CN.GBK", "\x81" "0a", "__a"},  // the byte after a lead byte is not tested
+      // 0x80 and 0xFF begin no GBK or GB18030 character, so they are left to isalnum alone.
+      {"GBK", "zh_CN.GBK", "\x80" "A" "\xFF" "A", "_A_A"},
+      {"GB18030", "zh_CN.GB18030", "a\x81\x41" "b", "a__b"},
+      {"GB18030", "zh_CN.GB18030", "\x81\x30\x81\x30", "____"},  // four bytes, two digits
+      {"GB18030", "zh_CN.GB18030", "x\x81\x30\x81\x30" "9", "x____9"},
+      {"GB18030", "zh_CN.GB18030", "ab\x81", "ab_"},
+      {"GB18030", "zh_CN.GB18030", "ab\x81\x30", "ab__"},  // cut off by the end of the name
+      {"GB18030", "zh_CN.GB18030", "\x81 A", "__A"},  // a space cannot continue the character
+      {"GB18030", "zh_CN.GB18030", "\x80" "A" "\xFF" "A", "_A_A"},
+      {nullptr, "C.UTF-8", "caf\xC3\xA9", "caf__"},
+      {nullptr, "C.UTF-8", "\xC3" "A\xE6\xBC\xA2", "_A___"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + ", case " + std::to_string(&c - cases));
+    const auto ctype = c.charmap == nullptr
+                           ? std::make_unique<ScopedCtype>(c.locale)
+                           : std::make_unique<ScopedCtype>(c.charmap, "zh_CN", c.locale);
+    ASSERT_EQ(ctype->failure(), "");
+    EXPECT_EQ(IDGenerator()(c.name), c.id);
+  }
 }
 
 TEST(IDGenerator, NumbersArePlainDigitsUnderAGroupingGlobalLocale) {

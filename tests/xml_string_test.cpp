@@ -5,9 +5,44 @@
 
 #include <gtest/gtest.h>
 #include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLString.hpp>
 
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
+
+namespace {
+
+// Stands for a string of 2^31 code units, which would need 4 GiB for each copy.
+constexpr std::u16string_view kVeryLong = u"stands for a string of 2^31 code units";
+
+}  // namespace
+
+// XMLString::compareString as the library calls it (this definition interposes the parser's): the
+// parser's own function, except for one null argument beside kVeryLong. There it returns what the
+// parser's function returns beside a string of 2^31 code units: the length cut to int, INT_MIN,
+// for either order of the arguments.
+int xercesc::XMLString::compareString(const XMLCh* const str1, const XMLCh* const str2) {
+  using Fn = int (*)(const XMLCh*, const XMLCh*);
+  static const Fn real = [] {
+    void* f = dlsym(RTLD_NEXT, "_ZN11xercesc_3_29XMLString13compareStringEPKDsS2_");
+    if (f == nullptr) {
+      std::fprintf(stderr, "xml_string_test: no real XMLString::compareString\n");
+      std::abort();
+    }
+    return reinterpret_cast<Fn>(f);
+  }();
+  auto veryLong = [](const XMLCh* text) { return text != nullptr && text == kVeryLong; };
+  if ((str1 == nullptr && veryLong(str2)) || (str2 == nullptr && veryLong(str1))) {
+    return std::numeric_limits<int>::min();
+  }
+  return real(str1, str2);
+}
 
 namespace {
 
@@ -63,6 +98,13 @@ TEST_F(XMLStrTest, OrdersByCodeUnits) {
     EXPECT_EQ(XMLStr(c.left) < XMLStr(c.right), c.less);
     EXPECT_EQ(XMLStr(c.left) == XMLStr(c.right), std::u16string(c.left) == c.right);
   }
+}
+
+TEST_F(XMLStrTest, AHandleWithoutAStringOrdersAsEmptyBesideAVeryLongString) {
+  const XMLStr none(static_cast<const XMLCh*>(nullptr));
+  const XMLStr veryLong(std::u16string{kVeryLong});
+  EXPECT_TRUE(none < veryLong);
+  EXPECT_FALSE(veryLong < none);
 }
 
 TEST_F(XMLStrTest, AssignmentCopiesAndKeepsSelf) {

@@ -25,8 +25,9 @@ class QUENDEL_API IDGenerator {
   IDGenerator& operator=(const IDGenerator&) = delete;
 
   // The naming form: `name` with every byte that is not alphanumeric in the current C locale
-  // turned into '_' (both bytes of a double-byte character of the locale's encoding), then, if
-  // that was handed out before, followed by the next counter value that makes it new.
+  // turned into '_' (every byte of a multibyte character of the locale's encoding, such as GBK or
+  // GB18030, also when one looks like an ASCII letter or digit), then, if that was handed out
+  // before, followed by the next counter value that makes it new. The length of `name` is kept.
   std::string operator()(std::string name);
   // The automatic form: "__quendel_auto_id_" followed by the next counter value whose identifier
   // was not handed out before.

@@ -14,7 +14,9 @@ class QUENDEL_API XercesInitializerGuard {
  public:
   // Initialises the parser with its default locale, message directory, panic handler and memory
   // manager. Throws whatever taking the lock or Initialize throws; then no guard exists and no
-  // Terminate call follows.
+  // Terminate call follows. Once an Initialize made by a guard has thrown, the parser is left
+  // half built for the rest of the process: every later guard throws std::runtime_error at once,
+  // saying so, and calls nothing in the parser.
   XercesInitializerGuard();
   // Terminates the parser once, balancing this guard's Initialize. Never throws: an exception of
   // Terminate is dropped, and if the lock cannot be taken the Terminate call is skipped (the parser

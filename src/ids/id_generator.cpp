@@ -2,6 +2,7 @@
 
 #include "platform/lead_byte.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstddef>
@@ -15,20 +16,21 @@ constexpr std::size_t autoPrefixSize = sizeof autoPrefix - 1;
 constexpr std::size_t maxDigits = std::numeric_limits<std::int64_t>::digits10 + 1;
 
 // Rewrites `name` in place: the bytes that stay are those isalnum of the current C locale
-// accepts; every other byte, and both bytes of a double-byte character, become '_'. The length
-// stays the same, so a lead byte in the last position becomes a single '_'.
+// accepts; every other byte, and every byte of a multibyte character of the locale's encoding,
+// become '_'. The length stays the same, so a character cut off by the end of the name becomes
+// as many '_' as it has bytes there.
 void sanitise(std::string& name) {
   const std::size_t size = name.size();
-  // Outside a double-byte locale no byte is a lead byte; asking once spares a test per byte.
-  const bool doubleByte = platform::hasLeadBytes();
+  // Outside a multibyte locale no byte is a lead byte; asking once spares a test per byte.
+  const bool multibyte = platform::hasLeadBytes();
   std::size_t i = 0;
   while (i < size) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    if (doubleByte && platform::isLeadByte(byte)) {
-      // The second byte of the character may look like an ASCII letter; it must not stay.
-      name[i] = '_';
-      if (i + 1 < size) name[i + 1] = '_';
-      i += 2;
+    if (multibyte && platform::isLeadByte(byte)) {
+      // The later bytes of the character may look like ASCII letters or digits; none may stay.
+      const std::size_t length = platform::characterLength(name.data() + i, size - i);
+      std::fill_n(name.begin() + static_cast<std::ptrdiff_t>(i), length, '_');
+      i += length;
     } else {
       if (std::isalnum(byte) == 0) name[i] = '_';
       ++i;

@@ -17,20 +17,44 @@ CryptoUtilityError::~CryptoUtilityError() = default;
 namespace platform {
 namespace {
 
-// Raises the failure of an OpenSSL call, with the most recent reason OpenSSL queued for it. The
-// rest of this thread's error queue is cleared: the failure is handled by becoming an exception.
-[[noreturn]] void throwOpenSslError(const char* operation) {
-  std::string message = std::string("OpenSSL ") + operation + " failed";
-  const unsigned long code = ERR_peek_last_error();
-  if (code != 0) {
-    char reason[256];
-    ERR_error_string_n(code, reason, sizeof reason);
-    message += ": ";
-    message += reason;
+// Keeps the calling thread's OpenSSL error queue as the caller left it: the errors that the
+// library's own OpenSSL calls queue while a scope lives are removed when it ends, on every path;
+// errors (and marks) the caller had queued before stay.
+class ErrorScope {
+ public:
+  ErrorScope() noexcept {
+    // With an empty queue there is nothing to mark, and popping to the mark later empties the
+    // queue, which then held only this scope's errors.
+    if (ERR_set_mark() == 1) {
+      callerNewest_ = ERR_peek_last_error_all(&callerFile_, &callerLine_, nullptr, nullptr, nullptr);
+    }
   }
-  ERR_clear_error();
-  throw CryptoUtilityError(message);
-}
+  ~ErrorScope() { ERR_pop_to_mark(); }
+  ErrorScope(const ErrorScope&) = delete;
+  ErrorScope& operator=(const ErrorScope&) = delete;
+
+  // Raises the failure of an OpenSSL call, with the newest reason queued in this scope. A
+  // failing call need not queue one, and then the newest entry is the caller's, which is no
+  // reason of this failure.
+  [[noreturn]] void fail(const char* operation) const {
+    std::string message = std::string("OpenSSL ") + operation + " failed";
+    const char* file = nullptr;
+    int line = 0;
+    const unsigned long code = ERR_peek_last_error_all(&file, &line, nullptr, nullptr, nullptr);
+    if (code != 0 && (code != callerNewest_ || file != callerFile_ || line != callerLine_)) {
+      char reason[256];
+      ERR_error_string_n(code, reason, sizeof reason);
+      message += ": ";
+      message += reason;
+    }
+    throw CryptoUtilityError(message);
+  }
+
+ private:
+  unsigned long callerNewest_ = 0;
+  const char* callerFile_ = nullptr;
+  int callerLine_ = 0;
+};
 
 struct DigestDeleter {
   void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
@@ -38,11 +62,12 @@ struct DigestDeleter {
 using DigestPtr = std::unique_ptr<EVP_MD, DigestDeleter>;
 
 DigestPtr fetchSha512() {
+  const ErrorScope errors;
   // Initialising OpenSSL first registers its clean-up at exit before this fetch completes, so the
   // cache below is destroyed before OpenSSL is torn down.
-  if (OPENSSL_init_crypto(0, nullptr) != 1) throwOpenSslError("OPENSSL_init_crypto");
+  if (OPENSSL_init_crypto(0, nullptr) != 1) errors.fail("OPENSSL_init_crypto");
   DigestPtr md(EVP_MD_fetch(nullptr, "SHA512", nullptr));
-  if (!md) throwOpenSslError("EVP_MD_fetch(SHA512)");
+  if (!md) errors.fail("EVP_MD_fetch(SHA512)");
   return md;
 }
 
@@ -87,10 +112,12 @@ void SHA512Hasher::ContextDeleter::operator()(EVP_MD_CTX* context) const noexcep
   EVP_MD_CTX_free(context);
 }
 
-SHA512Hasher::SHA512Hasher(const CryptoBackend& backend) : context_(EVP_MD_CTX_new()) {
-  if (!context_) throwOpenSslError("EVP_MD_CTX_new");
+SHA512Hasher::SHA512Hasher(const CryptoBackend& backend) {
+  const ErrorScope errors;
+  context_.reset(EVP_MD_CTX_new());
+  if (!context_) errors.fail("EVP_MD_CTX_new");
   if (EVP_DigestInit_ex(context_.get(), backend.sha512(), nullptr) != 1) {
-    throwOpenSslError("EVP_DigestInit_ex");
+    errors.fail("EVP_DigestInit_ex");
   }
 }
 
@@ -109,8 +136,9 @@ EVP_MD_CTX* SHA512Hasher::activeContext(const char* operation) const {
 void SHA512Hasher::feed(const std::vector<unsigned char>& bytes) {
   EVP_MD_CTX* context = activeContext("feed");
   if (bytes.empty()) return;
+  const ErrorScope errors;
   if (EVP_DigestUpdate(context, bytes.data(), bytes.size()) != 1) {
-    throwOpenSslError("EVP_DigestUpdate");
+    errors.fail("EVP_DigestUpdate");
   }
 }
 
@@ -119,8 +147,9 @@ std::vector<unsigned char> SHA512Hasher::finish() {
   std::vector<unsigned char> digest(kDigestSize);
   unsigned int size = 0;
   finished_ = true;
+  const ErrorScope errors;
   if (EVP_DigestFinal_ex(context, digest.data(), &size) != 1) {
-    throwOpenSslError("EVP_DigestFinal_ex");
+    errors.fail("EVP_DigestFinal_ex");
   }
   if (size != kDigestSize) {
     throw CryptoUtilityError("OpenSSL EVP_DigestFinal_ex gave a digest of " + std::to_string(size) +

@@ -6,6 +6,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <stdexcept>
+
 namespace quendel {
 namespace {
 
@@ -13,12 +15,27 @@ namespace {
 // one such call, and nothing under it calls back into the library, so it need not be recursive.
 boost::mutex parserLock;
 
+// Set, under the parser lock, once an Initialize made by a guard has thrown. Xerces-C counts the
+// call before it can fail, so from then on Initialize returns at once over a half-built parser,
+// and Terminate would tear down what was never built: neither may be called again.
+bool initialisationFailed = false;
+
 }  // namespace
 
 XercesInitializerGuard::XercesInitializerGuard() : initialised_(false) {
   boost::lock_guard<boost::mutex> lock(parserLock);
-  xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
-                                        nullptr);
+  if (initialisationFailed) {
+    throw std::runtime_error(
+        "quendel::XercesInitializerGuard: the XML parser could not be initialised earlier in this "
+        "process (XMLPlatformUtils::Initialize threw), so it cannot be used in this process");
+  }
+  try {
+    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr,
+                                          nullptr, nullptr);
+  } catch (...) {
+    initialisationFailed = true;
+    throw;
+  }
   initialised_ = true;
 }
 

@@ -16,6 +16,12 @@ XMLCh* copyOf(const XMLCh* text) {
   return text == nullptr ? nullptr : XMLString::replicate(text, XMLPlatformUtils::fgMemoryManager);
 }
 
+// A handle without a string orders as the empty string, so it is compared as that string.
+const XMLCh* orEmpty(const XMLCh* text) {
+  static constexpr XMLCh kEmpty[] = {0};
+  return text == nullptr ? kEmpty : text;
+}
+
 }  // namespace
 
 XMLStr::XMLStr(const std::u16string& text) : text_(copyOf(text.c_str())) {}
@@ -54,7 +60,9 @@ bool XMLStr::operator==(const XMLStr& other) const { return XMLString::equals(te
 bool XMLStr::operator!=(const XMLStr& other) const { return !(*this == other); }
 
 bool XMLStr::operator<(const XMLStr& other) const {
-  return XMLString::compareString(text_, other.text_) < 0;
+  // Never a null argument: compareString then returns the other string's length cut to int,
+  // which is negative from 2^31 code units on, so each handle would order before the other.
+  return XMLString::compareString(orEmpty(text_), orEmpty(other.text_)) < 0;
 }
 
 XMLStr::operator std::u16string() const {
