@@ -1,5 +1,5 @@
 # Install rules: the shared library with its SONAME links, the public headers, a CMake config
-# package with an exported quendel::quendel target, and a pkg-config file.
+# package with an exported quendel::quendel target, a pkg-config file, and the licence.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,9 +17,16 @@ install(EXPORT quendelTargets
   NAMESPACE quendel::
   DESTINATION ${QUENDEL_CMAKE_DIR} COMPONENT devel)
 
+# The licence goes with the library (share/doc/quendel/LICENSE); the config package and the .pc
+# file name it.
+set(QUENDEL_LICENSE "MIT")
+set(QUENDEL_LICENSE_FILE "${CMAKE_INSTALL_DOCDIR}/LICENSE")
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/quendelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/quendelConfig.cmake
-  INSTALL_DESTINATION ${QUENDEL_CMAKE_DIR})
+  INSTALL_DESTINATION ${QUENDEL_CMAKE_DIR}
+  PATH_VARS QUENDEL_LICENSE_FILE)
 # Before 1.0 a minor release may break the interface; from 1.0 on the major number decides (the
 # same rule as QUENDEL_SOVERSION).
 if(PROJECT_VERSION_MAJOR EQUAL 0)

@@ -2,6 +2,7 @@
 // twin of the library).
 #include "platform/crypto.hpp"
 #include "signing/hex_encoder.hpp"
+#include "support/failing_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,55 +19,6 @@
 #include <utility>
 #include <vector>
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#else
-#define RUNNING_ON_VALGRIND 0
-#endif
-
-// The program's operator new and delete, so that tests can fail an allocation and look at a block
-// just before it goes back to the heap. A header in front of each block keeps its size. Never
-// inlined: valgrind puts its own in place of both, and an inlined one would not pair with its.
-namespace {
-
-// Valgrind's allocator takes the place of these hooks, so the tests that need them skip.
-bool hooksReplaced() { return RUNNING_ON_VALGRIND != 0; }
-
-constexpr std::size_t kHeader = 16;  // keeps the default new alignment
-std::atomic<long> liveBlocks{0};
-std::atomic<long> failCountdown{0};  // fail the allocation at which this reaches 0
-std::atomic<const std::string*> watched{nullptr};
-std::atomic<bool> watchedWasFreed{false};  // a freed block held the watched bytes
-
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (failCountdown.load() > 0 && --failCountdown == 0) throw std::bad_alloc();
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (block == nullptr) throw std::bad_alloc();
-  std::memcpy(block, &size, sizeof size);
-  ++liveBlocks;
-  return block + kHeader;
-}
-
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  auto* block = static_cast<unsigned char*>(p) - kHeader;
-  if (const std::string* secret = watched.load()) {
-    std::size_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    const auto* data = static_cast<const unsigned char*>(p);
-    const auto* first = reinterpret_cast<const unsigned char*>(secret->data());
-    if (std::search(data, data + size, first, first + secret->size()) != data + size) {
-      watchedWasFreed = true;
-    }
-  }
-  --liveBlocks;
-  std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-
 namespace {
 
 using quendel::CryptoUtilityError;
@@ -75,6 +27,7 @@ using quendel::platform::CryptoBackend;
 using quendel::platform::CryptoFacade;
 using quendel::platform::decodeHex;
 using quendel::platform::SHA512Hasher;
+using quendel::test::StdAllocations;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -232,7 +185,6 @@ TEST(EncodeHex, WritesEachByteAsTwoLowerCaseDigits) {
 // Fails each allocation of a call in turn: every failure reaches the caller as std::bad_alloc,
 // except in the encoder, which reports it as its own error, and no failure leaves a block behind.
 TEST(Signing, AllocationFailuresReleaseEverythingTaken) {
-  if (hooksReplaced()) GTEST_SKIP() << "allocation hooks replaced by valgrind";
   const std::string content(200, 'c');
   const std::string key(40, 'k');
   const std::string signature = quendel::signContent(content, key);
@@ -245,8 +197,8 @@ TEST(Signing, AllocationFailuresReleaseEverythingTaken) {
       SCOPED_TRACE((verifying ? "verifyContent, allocation " : "signContent, allocation ") +
                    std::to_string(n));
       Outcome outcome = Outcome::kOther;
-      const long before = liveBlocks.load();
-      failCountdown = n;
+      const std::int64_t before = StdAllocations::live();
+      StdAllocations::failAfter(n);
       try {
         if (verifying) {
           (void)quendel::verifyContent(content, key, signature);
@@ -259,8 +211,8 @@ TEST(Signing, AllocationFailuresReleaseEverythingTaken) {
       } catch (const std::bad_alloc&) {
         outcome = Outcome::kBadAlloc;
       }
-      failCountdown = 0;
-      ASSERT_EQ(liveBlocks.load(), before);
+      StdAllocations::failAfter(0);
+      ASSERT_EQ(StdAllocations::live(), before);
       ASSERT_NE(outcome, Outcome::kOther);
       ASSERT_FALSE(verifying && outcome == Outcome::kEncoderError);
       encoderFailed = encoderFailed || outcome == Outcome::kEncoderError;
@@ -271,16 +223,15 @@ TEST(Signing, AllocationFailuresReleaseEverythingTaken) {
 }
 
 TEST(Signing, KeyCopyIsWipedBeforeItIsFreed) {
-  if (hooksReplaced()) GTEST_SKIP() << "allocation hooks replaced by valgrind";
   const std::string content = "the content, which is no secret";
   const std::string key = "0123456789 the caller's key, long enough to be unique";
-  watchedWasFreed = false;
-  watched = &key;
+  StdAllocations::watchFreedBlocksFor(key);
   const std::string signature = quendel::signContent(content, key);
   const bool verified = quendel::verifyContent(content, key, signature);
-  watched = nullptr;
+  const bool keyFreed = StdAllocations::freedBlockHeldWatched();
+  StdAllocations::watchFreedBlocksFor({});
   EXPECT_TRUE(verified);
-  EXPECT_FALSE(watchedWasFreed) << "a freed block still held the key";
+  EXPECT_FALSE(keyFreed) << "a freed block still held the key";
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <quendel/attribute_reader.hpp>
+#include <quendel/document.hpp>
 #include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
 #include <quendel/signing.hpp>
 #include <quendel/values.hpp>
+#include <quendel/version.hpp>
 #include <quendel/writers.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 #include <quendel/xml_string.hpp>
+// The binding toolkit.
+#include <quendel/members.hpp>
+#include <quendel/utf8.hpp>

@@ -1,6 +1,7 @@
 # Fails when the version of the project (its project() call) and what the built packages carry
 # drift apart: the SONAME, the real name of the library, the config version file and its
-# compatibility rule, the .pc file, and the latest release in CHANGELOG.md.
+# compatibility rule, the .pc file, the version macros of include/quendel/version.hpp, and the
+# latest release in CHANGELOG.md.
 # cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DLIBRARY=<libquendel.so.x.y.z> -DREADELF=... -P this
 
 set(failures)
@@ -32,6 +33,23 @@ expect("SONAME" "${CMAKE_MATCH_1}" "libquendel.so.${soversion}")
 
 file(STRINGS ${BINARY_DIR}/quendel.pc.in pc_version REGEX "^Version:")
 expect(".pc Version" "${pc_version}" "Version: ${version}")
+
+# The macros, each defined once, to the number of the project's version.
+file(STRINGS ${SOURCE_DIR}/include/quendel/version.hpp version_macros
+  REGEX "^#define QUENDEL_VERSION_(MAJOR|MINOR|PATCH) ")
+set(header_version)
+foreach(part MAJOR MINOR PATCH)
+  set(value)
+  foreach(line IN LISTS version_macros)
+    if(line MATCHES "^#define QUENDEL_VERSION_${part} +([0-9]+) *$")
+      list(APPEND value ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(JOIN value "," value)
+  list(APPEND header_version "${value}")
+endforeach()
+list(JOIN header_version "." header_version)
+expect("QUENDEL_VERSION_MAJOR.MINOR.PATCH in version.hpp" "${header_version}" "${version}")
 
 file(READ ${SOURCE_DIR}/CHANGELOG.md changelog)
 string(REGEX MATCH "\n## \\[([0-9][^]]*)\\]" _ "${changelog}")

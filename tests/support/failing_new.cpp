@@ -1,10 +1,12 @@
 #include "support/failing_new.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 namespace quendel::test {
@@ -13,6 +15,9 @@ namespace {
 std::atomic<std::int64_t> liveBlocks{0};
 thread_local std::int64_t callCount = 0;
 thread_local std::int64_t failAt = 0;
+std::atomic<const char*> watchedData{nullptr};
+std::atomic<std::size_t> watchedSize{0};
+std::atomic<bool> watchedWasFreed{false};
 
 // Null when this call is the one to fail; a fresh block otherwise.
 void* allocate(std::size_t size, std::size_t alignment = 0) noexcept {
@@ -30,6 +35,12 @@ void* allocate(std::size_t size, std::size_t alignment = 0) noexcept {
 
 void release(void* p) noexcept {
   if (p == nullptr) return;
+  if (const char* watched = watchedData.load()) {
+    const auto* first = static_cast<const char*>(p);
+    const char* last = first + malloc_usable_size(p);
+    const std::size_t size = watchedSize.load();
+    if (std::search(first, last, watched, watched + size) != last) watchedWasFreed = true;
+  }
   liveBlocks.fetch_sub(1, std::memory_order_relaxed);
   std::free(p);
 }
@@ -47,6 +58,13 @@ std::int64_t StdAllocations::calls() { return callCount; }
 void StdAllocations::failAfter(std::int64_t number) {
   failAt = number == 0 ? 0 : callCount + number;
 }
+void StdAllocations::watchFreedBlocksFor(std::string_view bytes) {
+  watchedData = nullptr;
+  watchedWasFreed = false;
+  watchedSize = bytes.size();
+  if (!bytes.empty()) watchedData = bytes.data();
+}
+bool StdAllocations::freedBlockHeldWatched() { return watchedWasFreed; }
 
 }  // namespace quendel::test
 

@@ -74,7 +74,7 @@ int workRound(int worker, int round) {
   return wrong;
 }
 
-TEST(Stress, GuardsOnManyThreadsWhileOthersWork) {
+TEST(Concurrency, GuardsOnManyThreadsWhileOthersWork) {
   const long initialize0 = parserCalls().initializeCalls;
   const long terminate0 = parserCalls().terminateCalls;
   const long overlaps0 = parserCalls().overlaps;
