@@ -1,5 +1,7 @@
 // The crypto service of the platform layer and the hex encoder (internal; linked from the static
 // twin of the library).
+#include <quendel/signing.hpp>
+
 #include "platform/crypto.hpp"
 #include "signing/hex_encoder.hpp"
 #include "support/failing_new.hpp"

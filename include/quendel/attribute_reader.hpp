@@ -30,8 +30,7 @@ class QUENDEL_API DOMAttributeReader {
   // Replaces `value` with the value of the attribute whose qualified name (prefix included) is
   // `name`, up to its first NUL; "" when the element has no such attribute.
   // Throws std::invalid_argument when the element is null, the parser's out-of-memory exception or
-  // std::bad_alloc when copying fails; `value` is replaced only in the last step, so after any
-  // exception it holds what it held before.
+  // std::bad_alloc when copying fails; after any exception `value` holds what it held before.
   void operator()(const std::u16string& name, std::u16string& value);
 
  private:

@@ -21,8 +21,9 @@ namespace quendel {
 // The first node, from `cursor` on along the next siblings, that is not a whitespace-only text
 // node; null when `cursor` is null or the siblings run out. A text node is whitespace-only when
 // every byte of its UTF-8 form is in the `space` class of std::ctype<char> of the global
-// std::locale (tested byte by byte, under a copy of the global locale taken for each node); empty
-// text is whitespace-only.
+// std::locale (so a multibyte character counts as space only when each of its bytes does); empty
+// text is whitespace-only. Each node is tested under the global locale in force when it is
+// reached, so a change of the global locale applies from the next node on.
 QUENDEL_API const xercesc::DOMNode* eatSpace(const xercesc::DOMNode* cursor);
 
 // Skips whitespace-only text as eatSpace does; if it stops at a text node, `value` becomes that

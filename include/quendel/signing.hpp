@@ -1,23 +1,12 @@
 // Content signing: a hexadecimal SHA-512 signature of a content and a key.
 #pragma once
 
+#include <quendel/crypto_error.hpp>
 #include <quendel/export.hpp>
 
-#include <stdexcept>
 #include <string>
 
 namespace quendel {
-
-// Raised by the crypto service: for a signature text that cannot be decoded, and when the
-// signature text cannot be encoded. Its type information is exported, so callers catch it by type.
-class QUENDEL_API CryptoUtilityError : public std::runtime_error {
- public:
-  // what() is a copy of `message`.
-  explicit CryptoUtilityError(const std::string& message);
-  CryptoUtilityError(const CryptoUtilityError&) = default;
-  CryptoUtilityError& operator=(const CryptoUtilityError&) = default;
-  ~CryptoUtilityError() override;
-};
 
 // The signature of `content` and `key`: the SHA-512 digest of the content's bytes followed by the
 // key's bytes (every byte, embedded NULs included; no framing; not an HMAC), as 128 lower-case

@@ -34,8 +34,8 @@ class QUENDEL_API XMLStr {
   XMLStr& operator=(const XMLStr& other);
   // Takes `other`'s string over, freeing the one held; `other` is left holding none.
   XMLStr& operator=(XMLStr&& other) noexcept;
-  // Holds a copy of `text` (none when null). `text` may point into this handle's own string: the
-  // copy is made before the old string is freed, and on failure the old string stays.
+  // Holds a copy of `text` (none when null); `text` may point into this handle's own string. If
+  // the copy fails the handle keeps its old string.
   XMLStr& operator=(const XMLCh* text);
 
   // Equal code units up to the NUL; a handle without a string equals one holding "".

@@ -23,8 +23,7 @@ void DOMAttributeReader::operator()(const std::u16string& name, std::u16string& 
         "quendel::DOMAttributeReader: cannot read an attribute of a null element");
   }
   // getAttribute reads the name up to its first NUL, which is all a parser-string copy of it would
-  // hold, so the name is passed as it is: the copy would cost a third of the call and change
-  // nothing.
+  // hold, so the name is passed as it is, sparing the copy (bench/README.md).
   const XMLStr text(element->getAttribute(name.c_str()));
   // The only step that touches `value`: any failure before it leaves `value` as it was, and
   // assign either completes or leaves `value` unchanged. It reuses `value`'s buffer when it fits.
@@ -32,7 +31,7 @@ void DOMAttributeReader::operator()(const std::u16string& name, std::u16string& 
   if (units != nullptr) {
     value.assign(units);
   } else {
-    value.clear();
+    value.clear();  // Xerces-C's DOM never gives null here, but DOMElement is an interface.
   }
 }
 

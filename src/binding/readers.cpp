@@ -23,7 +23,7 @@ const XMLCh* dataOf(const DOMNode* node) {
 // is defined as table()[(unsigned char)c] & m, so testing the table is testing the facet. The
 // classic locale (the global one unless the process installs another) is recognised by identity:
 // its space class is the one the C standard fixes for the "C" locale, and testing those six bytes
-// directly spares use_facet, whose dynamic_cast costs several times the test of a short node.
+// directly spares use_facet's dynamic_cast for every node (bench/README.md).
 class SpaceClass {
  public:
   explicit SpaceClass(const std::locale& locale)

@@ -93,10 +93,9 @@ DigestPtr fetchSha512() {
   return md;
 }
 
-// OpenSSL 3 looks an algorithm given as EVP_sha512() up again in every digest initialisation,
-// which costs about as much as hashing a short input; fetched explicitly, once, it does not. The
-// function-local static is initialised once even when threads race to it, and a failed fetch is
-// not kept, so the next call tries again. It is freed when the library is unloaded (or at exit),
+// Fetched once for the process: OpenSSL 3 looks an algorithm given as EVP_sha512() up again in
+// every digest initialisation (bench/README.md). The function-local static is initialised once
+// even when threads race to it, and a failed fetch is not kept, so the next call tries again. It is freed when the library is unloaded (or at exit),
 // which is before OpenSSL's own clean-up (see fetchSha512).
 const EVP_MD* processSha512() {
   static const DigestPtr sha512 = fetchSha512();

@@ -1,12 +1,12 @@
 // The crypto service: SHA-512 digests on OpenSSL's EVP interface, hexadecimal decoding, and the
 // two byte helpers that secrets need (a wipe the compiler cannot drop, a constant-time compare).
 // Internal to the library: nothing here is exported. Every failure that OpenSSL reports is raised
-// as quendel::CryptoUtilityError (declared in the public header, defined here). The calling
+// as quendel::CryptoUtilityError (declared in its public header, defined here). The calling
 // thread's OpenSSL error queue is left as the caller had it: errors queued before a call stay, and
 // those of the library's own OpenSSL calls are removed, whether the call succeeds or throws.
 #pragma once
 
-#include <quendel/signing.hpp>
+#include <quendel/crypto_error.hpp>
 
 #include <openssl/types.h>
 

@@ -1,6 +1,6 @@
 #include "signing/hex_encoder.hpp"
 
-#include <quendel/signing.hpp>
+#include <quendel/crypto_error.hpp>
 
 #include <cstddef>
 #include <exception>

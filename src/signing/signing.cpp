@@ -11,11 +11,9 @@
 namespace quendel {
 namespace {
 
-// A copy of the bytes of `text`, made in pieces of 1 KiB. One memcpy of the whole text would be
-// simpler, but glibc copies blocks from a few KiB up with REP MOVSB, which some processors run
-// at a tenth of the speed of plain vector moves (64 KiB took 24 us instead of 1.6 us on an AMD
-// EPYC, a quarter of the time SHA-512 needs for them). Pieces below every threshold glibc uses
-// keep to the vector moves; through unsigned char pointers each piece is a plain memory copy.
+// A copy of the bytes of `text`, made in pieces of 1 KiB: below every size at which glibc's
+// memcpy switches to REP MOVSB, which some processors run far slower than vector moves
+// (bench/README.md).
 std::vector<unsigned char> copyBytes(const std::string& text) {
   constexpr std::size_t kPiece = 1024;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
