@@ -61,7 +61,8 @@ int workRound(int worker, int round) {
   if (text != wide + (round % 2 == 0 ? u"true" : u"false")) ++wrong;
 
   const std::string signature = quendel::signContent("content " + id, "key");
-  if (signature.size() != 128 || !quendel::verifyContent("content " + id, "key", signature)) {
+  if (signature.size() != quendel::kSignatureLength ||
+      !quendel::verifyContent("content " + id, "key", signature)) {
     ++wrong;
   }
   if (quendel::verifyContent("content " + id, "another key", signature)) ++wrong;

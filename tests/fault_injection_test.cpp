@@ -12,8 +12,8 @@
 #include <quendel/xerces_initializer_guard.hpp>
 #include <quendel/xml_string.hpp>
 
-#include "support/dom.hpp"
 #include "support/crypto_memory.hpp"
+#include "support/dom.hpp"
 #include "support/failing_new.hpp"
 #include "support/fault_injection.hpp"
 
@@ -683,8 +683,8 @@ class Verify : public SigningFixture {
   enum Signature { matching, short_, notHex };
   explicit Verify(Signature kind) : kind_(kind) {
     signature_ = signContent(kContent, kKey);
-    if (kind == short_) signature_.resize(126);
-    if (kind == notHex) signature_[64] = 'g';
+    if (kind == short_) signature_.resize(kSignatureLength - 2);
+    if (kind == notHex) signature_[kSignatureLength / 2] = 'g';
   }
   void call() override {
     try {
@@ -731,8 +731,9 @@ TEST(SigningUnderFailure, TheCallersOpenSslErrorsStayQueued) {
   for (const bool verifying : {false, true}) {
     const std::string signature = signContent(kContent, kKey);
     for (std::int64_t k = 1;; ++k) {
-      SCOPED_TRACE((verifying ? "verifyContent, crypto allocation " : "signContent, crypto allocation ") +
-                   std::to_string(k));
+      SCOPED_TRACE(
+          (verifying ? "verifyContent, crypto allocation " : "signContent, crypto allocation ") +
+          std::to_string(k));
       ERR_raise_data(ERR_LIB_USER, 42, "queued by the caller");
       bool returned = false;
       test::CryptoAllocations::failAfter(k);

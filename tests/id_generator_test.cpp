@@ -101,8 +101,9 @@ TEST(IDGenerator, UnderTheCAndUtf8LocalesOnlyAsciiLettersAndDigitsStay) {
 }
 
 TEST(IDGenerator, EveryByteOfAMultibyteCharacterBecomesAnUnderscore) {
-  // 0x81 0x41 is one GBK (and GB18030) character whose second byte is the code of 'A'.
-  EXPECT_EQ(IDGenerator()("a\x81\x41" "b"), "a_Ab") << "single-byte reading, for contrast";
+  // 0x81 0x41 is one GBK (and GB18030) character whose second byte is the code of 'A' (0x30:
+  // '0', 0x39: '9').
+  EXPECT_EQ(IDGenerator()("a\x81\x41z"), "a_Az") << "single-byte reading, for contrast";
 
   struct Case {
     const char* charmap;  // null: a locale the system has
@@ -111,21 +112,21 @@ TEST(IDGenerator, EveryByteOfAMultibyteCharacterBecomesAnUnderscore) {
     std::string id;
   };
   const Case cases[] = {
-      {"GBK", "zh_CN.GBK", "a\x81\x41" "b", "a__b"},
+      {"GBK", "zh_CN.GBK", "a\x81\x41z", "a__z"},
       {"GBK", "zh_CN.GBK", "ab\x81", "ab_"},  // a lead byte in the last position
       {"GBK", "zh_CN.GBK", "\x81\x41\x81\x41\x81", "_____"},
-      {"GBK", "zh_CN.GBK", "\x81" "0a", "__a"},  // the byte after a lead byte is not tested
+      {"GBK", "zh_CN.GBK", "\x81\x30q", "__q"},  // the byte after a lead byte is not tested
       // 0x80 and 0xFF begin no GBK or GB18030 character, so they are left to isalnum alone.
-      {"GBK", "zh_CN.GBK", "\x80" "A" "\xFF" "A", "_A_A"},
-      {"GB18030", "zh_CN.GB18030", "a\x81\x41" "b", "a__b"},
+      {"GBK", "zh_CN.GBK", "\x80\x41\xFF\x41", "_A_A"},
+      {"GB18030", "zh_CN.GB18030", "a\x81\x41z", "a__z"},
       {"GB18030", "zh_CN.GB18030", "\x81\x30\x81\x30", "____"},  // four bytes, two digits
-      {"GB18030", "zh_CN.GB18030", "x\x81\x30\x81\x30" "9", "x____9"},
+      {"GB18030", "zh_CN.GB18030", "x\x81\x30\x81\x30\x39", "x____9"},
       {"GB18030", "zh_CN.GB18030", "ab\x81", "ab_"},
       {"GB18030", "zh_CN.GB18030", "ab\x81\x30", "ab__"},  // cut off by the end of the name
-      {"GB18030", "zh_CN.GB18030", "\x81 A", "__A"},  // a space cannot continue the character
-      {"GB18030", "zh_CN.GB18030", "\x80" "A" "\xFF" "A", "_A_A"},
+      {"GB18030", "zh_CN.GB18030", "\x81 A", "__A"},       // a space cannot continue the character
+      {"GB18030", "zh_CN.GB18030", "\x80\x41\xFF\x41", "_A_A"},
       {nullptr, "C.UTF-8", "caf\xC3\xA9", "caf__"},
-      {nullptr, "C.UTF-8", "\xC3" "A\xE6\xBC\xA2", "_A___"},
+      {nullptr, "C.UTF-8", "\xC3\x41\xE6\xBC\xA2", "_A___"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + ", case " + std::to_string(&c - cases));

@@ -42,8 +42,8 @@ TEST(LeadByte, FollowsTheMultibyteEncodingOfTheLocale) {
     int lastLead;
   };
   const Case cases[] = {
-      // glibc reads the old five- and six-byte forms of UTF-8 too, led by 0xF8 to 0xFD.
-      {kClassic, false, 1, 0},  {kUtf8, true, 0xC2, 0xFD},     {kGbk, true, 0x81, 0xFE},
+      // glibc reads UTF-8 up to its old six-byte forms, so 0xF5 to 0xFD lead characters too.
+      {kClassic, false, 1, 0},   {kUtf8, true, 0xC2, 0xFD},    {kGbk, true, 0x81, 0xFE},
       {kBig5, true, 0xA1, 0xF9}, {kGb18030, true, 0x81, 0xFE},
   };
   for (const Case& c : cases) {
@@ -85,8 +85,8 @@ TEST(LeadByte, CharacterLengthCoversEveryByteOfTheCharacter) {
       {kUtf8, "\xC3\xA9", 2},
       {kUtf8, "\xE6\xBC\xA2x", 3},
       {kUtf8, "\xF0\x9F\x98\x80", 4},
-      {kUtf8, "\xC3" "A", 1},
-      {kUtf8, "\xE6\xBC" "A", 2},
+      {kUtf8, "\xC3\x41", 1},  // 0x41: 'A'
+      {kUtf8, "\xE6\xBC\x41", 2},
       {kUtf8, "\xF0\x9F", 2},
   };
   for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 namespace {
 
 using quendel::CryptoUtilityError;
+using quendel::kSignatureLength;
 using quendel::signContent;
 using quendel::verifyContent;
 
@@ -54,8 +55,11 @@ std::string bytes(std::size_t length, unsigned seed = 0) {
   return text;
 }
 
+// What the signature text form fixes: a SHA-512 digest has 64 bytes, two digits each.
+static_assert(kSignatureLength == 128);
+
 bool isSignatureForm(const std::string& text) {
-  return text.size() == 128 && std::all_of(text.begin(), text.end(), [](char c) {
+  return text.size() == kSignatureLength && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
 }
@@ -129,8 +133,8 @@ TEST(VerifyContent, AcceptsExactlyTheDigestsBytes) {
       {"content byte changed", "<order id=\"43\">paid</order>", key, good, false},
       {"key byte changed", content, "a key of the caller'S", good, false},
       {"first digit changed", content, key, withDigitChanged(good, 0), false},
-      {"last digit changed", content, key, withDigitChanged(good, 127), false},
-      {"two digits short", content, key, good.substr(0, 126), false},
+      {"last digit changed", content, key, withDigitChanged(good, kSignatureLength - 1), false},
+      {"two digits short", content, key, good.substr(0, kSignatureLength - 2), false},
       {"two digits long", content, key, good + "00", false},
       {"empty", content, key, "", false},
   };

@@ -34,7 +34,7 @@ class QUENDEL_API DOMAttributeReader {
   void operator()(const std::u16string& name, std::u16string& value);
 
  private:
-  const xercesc::DOMElement* element;
+  const xercesc::DOMElement* element_;
 };
 
 }  // namespace quendel

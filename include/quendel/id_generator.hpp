@@ -34,8 +34,8 @@ class QUENDEL_API IDGenerator {
   std::string operator()();
 
  private:
-  std::int64_t counter;
-  std::set<std::string> issued;
+  std::int64_t counter_;
+  std::set<std::string> issued_;
 };
 
 }  // namespace quendel

@@ -36,9 +36,9 @@ QUENDEL_API const xercesc::DOMNode* readFromDOM(std::u16string& value,
                                                 const xercesc::DOMNode* cursor);
 
 // Reads text as the overload above does and returns the same cursor. `value` is true when the first
-// character after any leading XML whitespace (space, tab, carriage return, line feed) is 't', 'T' or
-// '1', and false otherwise, also when there is no text ("tomato" is true, "yes" and "0" are false).
-// On an exception `value` is unchanged.
+// character after any leading XML whitespace (space, tab, carriage return, line feed) is 't', 'T'
+// or '1', and false otherwise, also when there is no text ("tomato" is true, "yes" and "0" are
+// false). On an exception `value` is unchanged.
 QUENDEL_API const xercesc::DOMNode* readFromDOM(bool& value, const xercesc::DOMNode* cursor);
 
 }  // namespace quendel

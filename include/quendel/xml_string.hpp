@@ -15,8 +15,9 @@ namespace quendel {
 //
 // REQUIRES: the parser is initialised (a XercesInitializerGuard is alive) for the whole lifetime
 // of the handle; destroy it before the last XMLPlatformUtils::Terminate.
-// Throws: whatever the parser's memory manager throws when it runs out of memory (OutOfMemoryException
-// with the default manager). A handle is not shared between threads by the library.
+// Throws: whatever the parser's memory manager throws when it runs out of memory
+// (OutOfMemoryException with the default manager). A handle is not shared between threads by the
+// library.
 class QUENDEL_API XMLStr {
  public:
   // Holds a copy of `text` up to its first NUL code unit (all of it when it has none).

@@ -11,9 +11,9 @@
 namespace quendel {
 namespace {
 
-constexpr char autoPrefix[] = "__quendel_auto_id_";
-constexpr std::size_t autoPrefixSize = sizeof autoPrefix - 1;
-constexpr std::size_t maxDigits = std::numeric_limits<std::int64_t>::digits10 + 1;
+constexpr char kAutoPrefix[] = "__quendel_auto_id_";
+constexpr std::size_t kAutoPrefixSize = sizeof kAutoPrefix - 1;
+constexpr std::size_t kMaxDigits = std::numeric_limits<std::int64_t>::digits10 + 1;
 
 // Rewrites `name` in place: the bytes that stay are those isalnum of the current C locale
 // accepts; every other byte, and every byte of a multibyte character of the locale's encoding,
@@ -41,31 +41,31 @@ void sanitise(std::string& name) {
 // Appends `number` as plain ASCII decimal digits. std::to_chars ignores every locale, so a host
 // that installs a global locale with digit grouping still gets identifier-safe numbers.
 void appendNumber(std::string& text, std::int64_t number) {
-  char digits[maxDigits + 1];
+  char digits[kMaxDigits + 1];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
   text.append(digits, end.ptr);
 }
 
 }  // namespace
 
-IDGenerator::IDGenerator() : counter(0) {}
+IDGenerator::IDGenerator() : counter_(0) {}
 
 IDGenerator::~IDGenerator() = default;
 
 std::string IDGenerator::operator()(std::string name) {
   sanitise(name);
   // insert searches the tree once and copies the string only when it was absent.
-  if (issued.insert(name).second) return name;
+  if (issued_.insert(name).second) return name;
 
   // The candidates are built in `name` itself: cut back to the sanitised name, so that every
   // attempt starts from it and never from the previous candidate's digits. A short name with its
   // number stays in the string's own small buffer, so an attempt allocates nothing of its own.
   const std::size_t sanitisedSize = name.size();
   for (;;) {
-    ++counter;
+    ++counter_;
     name.resize(sanitisedSize);
-    appendNumber(name, counter);
-    if (issued.insert(name).second) return name;
+    appendNumber(name, counter_);
+    if (issued_.insert(name).second) return name;
   }
 }
 
@@ -73,13 +73,13 @@ std::string IDGenerator::operator()() {
   // A string handed out by the naming form may look like an automatic identifier; such numbers
   // are skipped, so the automatic form never hands out a string twice either.
   std::string id;
-  id.reserve(autoPrefixSize + maxDigits);
+  id.reserve(kAutoPrefixSize + kMaxDigits);
   for (;;) {
-    ++counter;
-    id.assign(autoPrefix, autoPrefixSize);
-    appendNumber(id, counter);
+    ++counter_;
+    id.assign(kAutoPrefix, kAutoPrefixSize);
+    appendNumber(id, counter_);
     // Recorded before it is returned; the return itself copies nothing.
-    if (issued.insert(id).second) return id;
+    if (issued_.insert(id).second) return id;
   }
 }
 

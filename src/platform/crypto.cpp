@@ -59,8 +59,8 @@ ErrorScope::ErrorScope() noexcept {
   errors.failed = false;
   errors.callerNewest = 0;
   if (errors.marked) {
-    errors.callerNewest = ERR_peek_last_error_all(&errors.callerFile, &errors.callerLine, nullptr,
-                                                  nullptr, nullptr);
+    errors.callerNewest =
+        ERR_peek_last_error_all(&errors.callerFile, &errors.callerLine, nullptr, nullptr, nullptr);
   }
 }
 
@@ -95,8 +95,9 @@ DigestPtr fetchSha512() {
 
 // Fetched once for the process: OpenSSL 3 looks an algorithm given as EVP_sha512() up again in
 // every digest initialisation (bench/README.md). The function-local static is initialised once
-// even when threads race to it, and a failed fetch is not kept, so the next call tries again. It is freed when the library is unloaded (or at exit),
-// which is before OpenSSL's own clean-up (see fetchSha512).
+// even when threads race to it, and a failed fetch is not kept, so the next call tries again. It is
+// freed when the library is unloaded (or at exit), which is before OpenSSL's own clean-up (see
+// fetchSha512).
 const EVP_MD* processSha512() {
   static const DigestPtr sha512 = fetchSha512();
   return sha512.get();

@@ -30,8 +30,8 @@ XercesInitializerGuard::XercesInitializerGuard() : initialised_(false) {
         "process (XMLPlatformUtils::Initialize threw), so it cannot be used in this process");
   }
   try {
-    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr,
-                                          nullptr, nullptr);
+    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
+                                          nullptr);
   } catch (...) {
     initialisationFailed = true;
     throw;

@@ -11,6 +11,9 @@
 namespace quendel {
 namespace {
 
+static_assert(kSignatureLength == 2 * platform::SHA512Hasher::kDigestSize,
+              "a signature is two hexadecimal digits per digest byte");
+
 // A copy of the bytes of `text`, made in pieces of 1 KiB: below every size at which glibc's
 // memcpy switches to REP MOVSB, which some processors run far slower than vector moves
 // (bench/README.md).
