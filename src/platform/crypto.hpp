@@ -31,8 +31,8 @@ class ErrorScope {
 };
 
 // The crypto library as one caller sees it, meant to be held by std::shared_ptr. Constructing one
-// makes sure SHA-512 is available; the algorithm object behind it is looked up once per process
-// and shared by every backend on every thread, so a backend is cheap and keeps no state of its own.
+// makes sure SHA-512 is available. A backend is cheap to make, keeps no state of its own, and may
+// be used on any number of threads at once.
 // Throws: CryptoUtilityError when OpenSSL cannot provide SHA-512.
 class CryptoBackend {
  public:
