@@ -1,6 +1,9 @@
 #include "support/ctype_locale.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -13,11 +16,14 @@
 namespace quendel::test {
 namespace {
 
-// The directory of the locales this process made, removed with everything in it at exit.
+// The directory of the generated locales. A build that defines QUENDEL_TEST_LOCALE_CACHE keeps
+// them there for every later test process (a locale such as GB18030 takes seconds to make);
+// otherwise they go to a temporary directory of this process, removed with everything in it at
+// exit.
 class LocaleDirectory {
  public:
   ~LocaleDirectory() {
-    if (path_.empty()) return;
+    if (path_.empty() || kept_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -26,6 +32,16 @@ class LocaleDirectory {
   const std::string& path(std::string& failure) {
     if (path_.empty()) {
       std::error_code error;
+#ifdef QUENDEL_TEST_LOCALE_CACHE
+      std::filesystem::create_directories(QUENDEL_TEST_LOCALE_CACHE, error);
+      if (error) {
+        failure =
+            std::string("cannot create ") + QUENDEL_TEST_LOCALE_CACHE + ": " + error.message();
+      } else {
+        path_ = QUENDEL_TEST_LOCALE_CACHE;
+        kept_ = true;
+      }
+#else
       std::string pattern =
           (std::filesystem::temp_directory_path(error) / "quendel-locales-XXXXXX").string();
       if (error || mkdtemp(pattern.data()) == nullptr) {
@@ -33,18 +49,38 @@ class LocaleDirectory {
       } else {
         path_ = pattern;
       }
+#endif
     }
     return path_;
   }
 
-  // Runs localedef once for `name`; the result (empty or the reason of the failure) is kept.
+  // Makes the locale `name` once; the result (empty or the reason of the failure) is kept. Test
+  // processes running at the same time make it one after the other (a lock file beside it), and
+  // it is written under a name of this process's own and then renamed into place, so that no
+  // process ever sees half of one.
   const std::string& generate(const std::string& charmap, const std::string& source,
                               const std::string& name) {
     auto found = made_.find(name);
     if (found != made_.end()) return found->second;
     std::string failure;
     const std::string& directory = path(failure);
-    if (failure.empty()) failure = runLocaledef(charmap, source, directory + "/" + name);
+    if (failure.empty()) {
+      const std::string final = directory + "/" + name;
+      const int lock = open((final + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (lock >= 0) flock(lock, LOCK_EX);  // without the lock, processes only repeat the work
+      if (!std::filesystem::exists(final + "/LC_CTYPE")) {
+        const std::string draft = final + ".draft-" + std::to_string(getpid());
+        failure = runLocaledef(charmap, source, draft);
+        std::error_code error;
+        if (failure.empty()) std::filesystem::rename(draft, final, error);
+        // Another process may have put its own in place first, which serves as well.
+        std::filesystem::remove_all(draft, error);
+        if (failure.empty() && !std::filesystem::exists(final + "/LC_CTYPE")) {
+          failure = "cannot put the locale in place as " + final;
+        }
+      }
+      if (lock >= 0) close(lock);  // which releases the lock
+    }
     return made_.emplace(name, std::move(failure)).first->second;
   }
 
@@ -73,6 +109,7 @@ class LocaleDirectory {
   }
 
   std::string path_;
+  bool kept_ = false;
   std::map<std::string, std::string> made_;
 };
 
