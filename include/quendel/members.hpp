@@ -113,8 +113,12 @@ class Box {
 };
 
 // An owned deep copy of an element matched by a wildcard (xs:any), kept so that it is written
-// back as it was read. A default-built AnyElement holds none. Copies are deep; comparison is DOM
-// node equality (names, attributes, children).
+// back as it was read. The copy declares the namespaces in scope where it was taken (so that
+// prefixes in its text and attribute values keep their meaning), the default one included; where
+// it is written, declarations already in scope there are left out. A default-built AnyElement
+// holds none. Copies are deep; comparison is DOM node equality (names, namespaces, attributes,
+// children) with namespace declarations left out. Copying and comparing walk the tree without
+// recursion.
 class QUENDEL_API AnyElement {
  public:
   AnyElement() noexcept;
