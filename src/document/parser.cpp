@@ -5,11 +5,13 @@
 
 #include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/XMLValidityCodes.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -143,6 +145,7 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     setValidationSchemaFullChecking(true);
     setLoadExternalDTD(false);
     setHandleMultipleImports(true);
+    getScanner()->setErrorReporter(this);
   }
 
   void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
@@ -190,7 +193,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
  public:
   SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool)
       : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
-        options_(options) {
+        options_(options),
+        validating_(pool != nullptr) {
+    getScanner()->setErrorReporter(this);
     security_.setEntityExpansionLimit(options.maxEntityExpansions);
     setSecurityManager(&security_);
     setDoNamespaces(true);
@@ -231,6 +236,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                                       bytes.size(), bufferId.c_str(), false);
     try {
       parse(source);
+    } catch (const xercesc::OutOfMemoryException&) {
+      // Xerces-C leaves a parser that ran out of memory busy and in no state to parse again.
+      table_.reset();
+      broken_ = true;
+      throw;
     } catch (...) {
       table_.reset();
       resetDocumentPool();
@@ -244,13 +254,29 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     return document;
   }
 
+  // Whether the parser ran out of memory and cannot be used again.
+  bool broken() const noexcept { return broken_; }
+
   // Errors of the scanner and the validator: the first one ends the parse.
-  void error(const unsigned int, const XMLCh* const domain,
+  void error(const unsigned int code, const XMLCh* const domain,
              const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
              const XMLCh* const, const XMLCh* const, const XMLFileLoc line,
              const XMLFileLoc column) override {
+    // The expansion limit comes as a warning, after which the parser would go on without
+    // expanding: a document silently shortened.
+    const bool expansionLimit =
+        code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
+        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
+    if (expansionLimit) {
+      throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, line, column,
+                       "more than " + std::to_string(options_.maxEntityExpansions) +
+                           " entity references expanded (" + narrow(text) + ")");
+    }
     if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
-    const bool validity = xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain);
+    // Validation errors (of structure and of datatypes) are the errors that are not fatal.
+    const bool validity =
+        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
+        (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
     throw ParseError(validity ? ParseError::Kind::Invalid : ParseError::Kind::NotWellFormed,
                      *systemId_, line, column, narrow(text));
   }
@@ -276,6 +302,10 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (!options_.allowEntityDeclarations) {
       refuse("the entity declaration \"" + narrow(entity.getName()) +
              "\" is refused (entity declarations are not allowed)");
+    }
+    if (entity.isExternal() || entity.isUnparsed()) {
+      refuse("the external entity \"" + narrow(entity.getName()) + "\" (\"" +
+             narrow(entity.getSystemId()) + "\") is refused: nothing is read but the document");
     }
     xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
   }
@@ -356,33 +386,45 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   ParseOptions options_;
+  bool validating_;
   xercesc::SecurityManager security_;
   const std::string* systemId_ = nullptr;
   std::size_t depth_ = 0;
   std::uint64_t lastLine_ = 0;
   std::uint64_t lastColumn_ = 0;
   std::unique_ptr<LocationTable> table_;
+  bool broken_ = false;
 };
 
 class DocumentParserImpl {
  public:
   explicit DocumentParserImpl(const ParseOptions& options)
-      : schema_(options.schema),
-        parser_(options, schema_ ? schema_.grammar()->pool() : nullptr),
-        maxBytes_(options.maxBytes) {}
+      : options_(options), parser_(makeParser()) {}
 
   DocumentPtr parse(std::string_view bytes, const std::string& systemId) {
-    return parser_.parseBytes(bytes, systemId);
+    return usableParser().parseBytes(bytes, systemId);
   }
   DocumentPtr parseFile(const std::string& path) {
-    const std::string content = readWholeFile(path, maxBytes_);
-    return parser_.parseBytes(content, path);
+    SafeDOMParser& parser = usableParser();
+    const std::string content = readWholeFile(path, options_.maxBytes);
+    return parser.parseBytes(content, path);
   }
 
  private:
-  Schema schema_;  // keeps the grammar pool alive for the parser
-  SafeDOMParser parser_;
-  std::size_t maxBytes_;
+  std::unique_ptr<SafeDOMParser> makeParser() const {
+    return std::make_unique<SafeDOMParser>(
+        options_, options_.schema ? options_.schema.grammar()->pool() : nullptr);
+  }
+  SafeDOMParser& usableParser() {
+    if (parser_->broken()) {
+      parser_.reset();
+      parser_ = makeParser();
+    }
+    return *parser_;
+  }
+
+  ParseOptions options_;  // its schema keeps the grammar pool alive for the parser
+  std::unique_ptr<SafeDOMParser> parser_;
 };
 
 }  // namespace detail
