@@ -404,6 +404,19 @@ TEST(DocumentShapeError, ALocatedErrorPassesThroughNestedClassesUnchanged) {
   }
 }
 
+TEST(DocumentShapeError, RethrowWithinPassesALocatedErrorOnUnchanged) {
+  const DocumentPtr document = parseDocument("<r/>", "t.xml");
+  try {
+    try {
+      throw DocumentShapeError(Location{"inner.xml", 1, 2}, "/inner", "<a>", "<b>");
+    } catch (const MalformedDocumentError& e) {
+      detail::rethrowWithin(e, document->getDocumentElement());
+    }
+  } catch (const DocumentShapeError& e) {
+    EXPECT_STREQ(e.what(), "inner.xml:1:2: /inner: expected <a>, found <b>");
+  }
+}
+
 TEST(DocumentShapeError, APlainErrorOfAClassKeepsItsMessage) {
   struct Strict {
     explicit Strict(const DOMElement*) { throw MalformedDocumentError("price below zero"); }
@@ -645,8 +658,12 @@ TEST(Writers, ElementsTakeThePrefixOrDefaultInScopeOrDeclareTheirNamespace) {
   DOMElement* other = appendElement(root, XMLName{kOther, u"other"});
   appendElement(other, XMLName{kOther, u"inner"});
   appendElement(other, XMLName{kNs, u"back"});
-  appendElement(other, XMLName{nullptr, u"plain"});
+  const DOMElement* plain = appendElement(other, XMLName{nullptr, u"plain"});
   appendElement(root, XMLName{nullptr, u"plain"});
+  // The DOM itself, before any serialiser's fixing up, has it in no namespace.
+  const XMLCh* plainDefault = plain->lookupNamespaceURI(nullptr);
+  EXPECT_EQ(toUtf8(plainDefault != nullptr ? plainDefault : u""), "");
+  EXPECT_EQ(toUtf8(other->lookupNamespaceURI(nullptr)), "urn:quendel:other");
   EXPECT_EQ(serialised(document),
             "<t:r xmlns:t=\"urn:quendel:test\"><t:prefixed/>"
             "<other xmlns=\"urn:quendel:other\"><inner/><t:back/><plain xmlns=\"\"/></other>"
@@ -777,10 +794,16 @@ TEST(Writers, EveryKindOfMemberRoundTrips) {
 
 TEST(AnyElement, CopiesAreDeepOwnedAndKeepTheNamespacesInScope) {
   DocumentPtr document = parseDocument(
-      "<r xmlns='urn:d' xmlns:p='urn:p'><w p:a='1' b='2'>t<p:c>q:name</p:c><!--x--></w></r>", "t.xml");
+      "<r xmlns='urn:d' xmlns:p='urn:p'><w p:a='1' b='2'>t<p:c>q:name<p:d/></p:c>tail<e/></w></r>",
+      "t.xml");
   const DOMElement* source =
       static_cast<const DOMElement*>(document->getDocumentElement()->getFirstChild());
   const AnyElement copy(source);
+  SerialiseOptions compact;
+  compact.pretty = false;
+  compact.declaration = false;
+  EXPECT_EQ(serialiseDocument(copy.element(), compact),
+            "<w xmlns=\"urn:d\" b=\"2\" xmlns:p=\"urn:p\" p:a=\"1\">t<p:c>q:name<p:d/></p:c>tail<e/></w>");
   AnyElement second = copy;
   document.reset();  // the copies outlive the document they came from
   ASSERT_NE(copy.element(), nullptr);
