@@ -841,8 +841,8 @@ TEST(AnyElement, CopiesAreDeepOwnedAndKeepTheNamespacesInScope) {
 }
 
 TEST(AnyElement, CopyCompareAndWriteDoNotRecursePerLevel) {
-  // Deeper than any call stack would hold one frame per level under the sanitizers.
-  const std::size_t depth = 200000;
+  // Deep enough that Xerces-C's own importNode, which recurses, overflows an 8 MiB stack.
+  const std::size_t depth = 100000;
   const DocumentPtr document = newDocument(nullptr, u"r");
   DOMElement* at = document->getDocumentElement();
   for (std::size_t i = 0; i < depth; ++i) {
