@@ -157,7 +157,8 @@ QUENDEL_API bool isElementNamed(const xercesc::DOMNode* node, XMLName name);
 // ---- Content of one member element, by the member's type --------------------------------------
 
 // The text of `element`, exactly: every text node joined, whitespace-only text included. Throws
-// DocumentShapeError when it holds anything but text (an element, a comment, ...).
+// DocumentShapeError when it holds anything but text (an element, a comment, ...). On an
+// exception `value` is unchanged.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, std::u16string& value);
 // By the boolean reader's rule; nothing but the text may be there.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, bool& value);
@@ -331,10 +332,13 @@ class QUENDEL_API Members {
 
 // Appends a new, empty element `name` as the last child of `parent`. Its prefix is the one in
 // scope for its namespace (none when that namespace is the default one in scope); a namespace not
-// in scope is declared on the new element.
+// in scope is declared on the new element as its default one; an element in no namespace under a
+// default namespace undeclares it (xmlns=""). On an exception nothing is appended (the new element
+// stays with the document, outside the tree).
 QUENDEL_API xercesc::DOMElement* appendElement(xercesc::DOMNode* parent, XMLName name);
 
-// Appends a deep copy of `value`'s element to `parent` (nothing when it holds none).
+// Appends a deep copy of `value`'s element to `parent` (nothing when it holds none). On an
+// exception nothing is appended.
 QUENDEL_API void appendCopy(xercesc::DOMNode* parent, const AnyElement& value);
 
 template <class T>
@@ -371,7 +375,8 @@ inline void writeAny(xercesc::DOMElement* parent, const std::vector<AnyElement>&
 
 // ---- Attributes --------------------------------------------------------------------------------
 
-// The attribute `name` of `element`: absent gives nullopt, an empty attribute "".
+// The attribute `name` of `element`: absent gives nullopt, an empty attribute "". On an exception
+// (of memory) every overload leaves `value` unchanged.
 QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
                                std::optional<std::u16string>& value);
 // A required attribute: absent throws DocumentShapeError ("expected the attribute name, found
@@ -393,7 +398,10 @@ QUENDEL_API void readAnyAttributes(const xercesc::DOMElement* element, const XML
 QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLName* declared,
                                  std::size_t count);
 
-// Sets the attribute `name` (declaring its namespace with a prefix when it has one).
+// Sets the attribute `name` (declaring its namespace with a prefix when it has one: the one in
+// scope, else "xsi" for the schema instance namespace or the first free of ns1, ns2, ...). The
+// value is taken up to its first NUL. On an exception the attribute is not set (a namespace
+// declaration made for it may stay).
 QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name,
                                 const std::u16string& value);
 QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name, bool value);
