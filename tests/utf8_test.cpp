@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -13,6 +14,9 @@ struct Utf8Case {
   std::u16string utf16;
   std::string utf8;
 };
+
+// Without it GoogleTest prints the case's bytes, padding included, which memcheck reports.
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 const std::u16string kNul(1, u'\0');
 
