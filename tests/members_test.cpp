@@ -126,7 +126,8 @@ std::string show(const std::optional<T>& value) {
 }
 template <class... T>
 std::string show(const std::variant<T...>& value) {
-  return std::to_string(value.index()) + ":" + std::visit([](const auto& v) { return show(v); }, value);
+  return std::to_string(value.index()) + ":" +
+         std::visit([](const auto& v) { return show(v); }, value);
 }
 template <class T>
 std::string show(const std::vector<T>& values) {
@@ -219,8 +220,8 @@ std::string wildcard(const DOMElement* root) {
 struct MemberCase {
   const char* name;
   Reader read;
-  std::string xml;       // parsed with locations as "t.xml"; <r> is the root
-  std::string expected;  // what read printed, or the message of the error it threw
+  std::string xml;          // parsed with locations as "t.xml"; <r> is the root
+  std::string expected;     // what read printed, or the message of the error it threw
   bool keepMarkup = false;  // keep comments and processing instructions
 };
 
@@ -284,7 +285,8 @@ const MemberCase kMemberCases[] = {
     {"OptionalChoiceAbsent", optionalChoice, "<r><c/></r>", "none"},
     {"OptionalChoiceTwice", optionalChoice, "<r><b>0</b><a/><c/></r>",
      "t.xml:1:16: /r: expected <c>, found <a>"},
-    {"RepeatedChoiceMixed", repeatedChoice, "<r><a>x</a><b>t</b><a/></r>", R"([0:"x",1:true,0:""])"},
+    {"RepeatedChoiceMixed", repeatedChoice, "<r><a>x</a><b>t</b><a/></r>",
+     R"([0:"x",1:true,0:""])"},
     {"RepeatedChoiceAboveTheMaximum", repeatedChoice, "<r><a/><b/><a/><b/></r>",
      "t.xml:1:20: /r: expected at most 3 of <a>, <b>, found <b>"},
     {"RepeatedChoiceBelowTheMinimum", repeatedChoice, "<r></r>",
@@ -542,7 +544,8 @@ std::unique_ptr<xercesc::XercesDOMParser> parseWithoutNamespaces(const std::stri
 
 TEST(Namespaces, WithoutNamespacesQualifiedNamesMatch) {
   const auto parser = parseWithoutNamespaces(
-      "<t:r xmlns:t='urn:quendel:test' t:code='c' plain='p'><t:item>1</t:item><item>2</item></t:r>");
+      "<t:r xmlns:t='urn:quendel:test' t:code='c' "
+      "plain='p'><t:item>1</t:item><item>2</item></t:r>");
   const DOMElement* root = parser->getDocument()->getDocumentElement();
   Members members(root);
   std::u16string prefixed;
@@ -577,8 +580,8 @@ TEST(Namespaces, IsElementNamedIsFalseForNullAndOtherNodes) {
 // ---- Attributes ----------------------------------------------------------------------------
 
 TEST(Attributes, AbsentIsNotEmptyAndBooleansFollowTheReadersRule) {
-  const DocumentPtr document =
-      parseDocument("<r xmlns:t='urn:quendel:test' empty='' yes=' T' no='yes' t:code='n'/>", "t.xml");
+  const DocumentPtr document = parseDocument(
+      "<r xmlns:t='urn:quendel:test' empty='' yes=' T' no='yes' t:code='n'/>", "t.xml");
   const DOMElement* root = document->getDocumentElement();
   std::optional<std::u16string> text = u"old";
   readAttribute(root, XMLName{nullptr, u"empty"}, text);
@@ -604,14 +607,16 @@ TEST(Attributes, AbsentIsNotEmptyAndBooleansFollowTheReadersRule) {
     readAttribute(root, XMLName{kNs, u"missing"}, required);
     FAIL();
   } catch (const DocumentShapeError& e) {
-    EXPECT_STREQ(e.what(), "t.xml:1:70: /r: expected the attribute {urn:quendel:test}missing, "
-                           "found none");
+    EXPECT_STREQ(e.what(),
+                 "t.xml:1:70: /r: expected the attribute {urn:quendel:test}missing, "
+                 "found none");
   }
 }
 
 TEST(Attributes, CheckAllowsDeclaredNamespaceAndSchemaInstanceAttributesOnly) {
   const DocumentPtr document = parseDocument(
-      "<r xmlns='urn:d' xmlns:t='urn:quendel:test' xmlns:i='http://www.w3.org/2001/XMLSchema-instance'"
+      "<r xmlns='urn:d' xmlns:t='urn:quendel:test' "
+      "xmlns:i='http://www.w3.org/2001/XMLSchema-instance'"
       " a='1' t:b='2' i:nil='false'/>",
       "t.xml");
   const DOMElement* root = document->getDocumentElement();
@@ -636,9 +641,9 @@ TEST(Attributes, CheckAllowsDeclaredNamespaceAndSchemaInstanceAttributesOnly) {
   std::vector<AnyAttribute> rest{AnyAttribute{u"x", u"x", u"x"}};
   readAnyAttributes(root, onlyA, 1, rest);
   // In the DOM's order, which Xerces-C keeps by qualified name.
-  EXPECT_EQ(rest, (std::vector<AnyAttribute>{{u"http://www.w3.org/2001/XMLSchema-instance",
-                                              u"i:nil", u"false"},
-                                             {kNs, u"t:b", u"2"}}));
+  EXPECT_EQ(rest, (std::vector<AnyAttribute>{
+                      {u"http://www.w3.org/2001/XMLSchema-instance", u"i:nil", u"false"},
+                      {kNs, u"t:b", u"2"}}));
 }
 
 // ---- Writers, read back ------------------------------------------------------------------
@@ -803,7 +808,8 @@ TEST(AnyElement, CopiesAreDeepOwnedAndKeepTheNamespacesInScope) {
   compact.pretty = false;
   compact.declaration = false;
   EXPECT_EQ(serialiseDocument(copy.element(), compact),
-            "<w xmlns=\"urn:d\" b=\"2\" xmlns:p=\"urn:p\" p:a=\"1\">t<p:c>q:name<p:d/></p:c>tail<e/></w>");
+            "<w xmlns=\"urn:d\" b=\"2\" xmlns:p=\"urn:p\" "
+            "p:a=\"1\">t<p:c>q:name<p:d/></p:c>tail<e/></w>");
   AnyElement second = copy;
   document.reset();  // the copies outlive the document they came from
   ASSERT_NE(copy.element(), nullptr);
@@ -865,9 +871,10 @@ TEST(AnyElement, CopyCompareAndWriteDoNotRecursePerLevel) {
 }
 
 TEST(AnyElement, WrittenBackWithoutRepeatingDeclarationsInScope) {
-  const DocumentPtr document = parseDocument(
-      "<r xmlns:p='urn:p' xmlns='urn:d'><w><p:x/></w></r>", "t.xml");
-  const AnyElement copy(static_cast<const DOMElement*>(document->getDocumentElement()->getFirstChild()));
+  const DocumentPtr document =
+      parseDocument("<r xmlns:p='urn:p' xmlns='urn:d'><w><p:x/></w></r>", "t.xml");
+  const AnyElement copy(
+      static_cast<const DOMElement*>(document->getDocumentElement()->getFirstChild()));
   const DocumentPtr same = newDocument(u"urn:d", u"r");
   DOMElement* root = same->getDocumentElement();
   root->setAttributeNS(u"http://www.w3.org/2000/xmlns/", u"xmlns:p", u"urn:p");

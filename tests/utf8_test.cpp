@@ -45,7 +45,9 @@ const std::u16string kR = u"\uFFFD";
 
 // Ill-formed UTF-8: each sequence becomes U+FFFD and the text around it is kept.
 const Utf8Case kIllFormedUtf8[] = {
-    {"StrayContinuationByte", u"a" + kR + u"b", "a\x80" "b"},
+    {"StrayContinuationByte", u"a" + kR + u"b",
+     "a\x80"
+     "b"},
     {"TruncatedAtTheEnd", u"a" + kR, "a\xE2\x82"},
     {"TruncatedBeforeAscii", kR + u"x", "\xE2\x82x"},
     {"OverlongTwoBytes", kR + kR, "\xC0\xAF"},

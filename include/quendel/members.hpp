@@ -58,8 +58,7 @@ inline constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max()
 // Text quoted in `found` is shortened on a character boundary.
 class QUENDEL_API DocumentShapeError : public MalformedDocumentError {
  public:
-  DocumentShapeError(Location location, std::string path, std::string expected,
-                     std::string found);
+  DocumentShapeError(Location location, std::string path, std::string expected, std::string found);
   DocumentShapeError(const DocumentShapeError& other);
   DocumentShapeError& operator=(const DocumentShapeError& other);
   ~DocumentShapeError() override;
@@ -313,8 +312,7 @@ class QUENDEL_API Members {
   template <class Variant, std::size_t... I>
   static void emplaceAlternative(Variant& value, std::size_t index,
                                  const xercesc::DOMElement* element, std::index_sequence<I...>) {
-    (void)((index == I ? (readContent(element, value.template emplace<I>()), true) : false) ||
-           ...);
+    (void)((index == I ? (readContent(element, value.template emplace<I>()), true) : false) || ...);
   }
   // `count` names (none: a wildcard) of which `extra` is one too many.
   [[noreturn]] void failTooMany(const XMLName* names, std::size_t count,
@@ -356,8 +354,9 @@ void writeMember(xercesc::DOMElement* parent, XMLName name, const std::vector<T>
 template <class... T>
 void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
                  const std::variant<T...>& value) {
-  std::visit([&](const auto& alternative) { writeMember(parent, names[value.index()], alternative); },
-             value);
+  std::visit(
+      [&](const auto& alternative) { writeMember(parent, names[value.index()], alternative); },
+      value);
 }
 template <class... T>
 void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],

@@ -170,10 +170,10 @@ bool sameNode(const DOMNode* a, const DOMNode* b) {
   for (XMLSize_t i = 0; i < count; ++i) {
     const DOMNode* attribute = mine->item(i);
     if (detail::isNamespaceDeclaration(attribute)) continue;
-    const DOMNode* other = attribute->getLocalName() == nullptr
-                               ? theirs->getNamedItem(attribute->getNodeName())
-                               : theirs->getNamedItemNS(attribute->getNamespaceURI(),
-                                                        attribute->getLocalName());
+    const DOMNode* other =
+        attribute->getLocalName() == nullptr
+            ? theirs->getNamedItem(attribute->getNodeName())
+            : theirs->getNamedItemNS(attribute->getNamespaceURI(), attribute->getLocalName());
     if (other == nullptr || !XMLString::equals(attribute->getNodeValue(), other->getNodeValue())) {
       return false;
     }
