@@ -215,6 +215,16 @@ std::string wildcard(const DOMElement* root) {
   return show(any) + " " + show(a);
 }
 
+// At least one element of any namespace.
+std::string someWildcard(const DOMElement* root) {
+  Members members(root);
+  std::vector<AnyElement> any;
+  members.readAny(any, 1, unbounded,
+                  [](const DOMElement* e) { return e->getNamespaceURI() != nullptr; });
+  members.end();
+  return show(any);
+}
+
 // ---- The table -----------------------------------------------------------------------------
 
 struct MemberCase {
@@ -334,6 +344,8 @@ const MemberCase kMemberCases[] = {
      "t.xml:1:50: /r: expected at most 2 wildcard elements, found <o:w>"},
     {"WildcardOfAnotherNamespace", wildcard, "<r xmlns:p='urn:p'><p:w/><a/></r>",
      "t.xml:1:26: /r: expected <a>, found <p:w>"},
+    {"WildcardBelowTheMinimum", someWildcard, "<r><a/></r>",
+     "t.xml:1:8: /r: expected at least 1 wildcard elements (0 read), found <a>"},
 };
 
 class MemberCases : public ::testing::TestWithParam<MemberCase> {};
@@ -487,6 +499,13 @@ TEST(Members, ReadersResetWhatTheyHeldBefore) {
   EXPECT_EQ(text, u"x");
 }
 
+std::string serialised(const DocumentPtr& document) {
+  SerialiseOptions options;
+  options.pretty = false;
+  options.declaration = false;
+  return serialiseDocument(document.get(), options);
+}
+
 // ---- Namespaces ----------------------------------------------------------------------------
 
 constexpr XMLName kNsItem{kNs, u"item"};
@@ -568,6 +587,36 @@ TEST(Namespaces, WithoutNamespacesQualifiedNamesMatch) {
   EXPECT_EQ(rest[0], (AnyAttribute{u"", u"plain", u"p"}));
 }
 
+TEST(Namespaces, WithoutNamespacesWildcardsAreCopiedAsWritten) {
+  const auto parser = parseWithoutNamespaces("<r><x:w x:a='1'>t<x:i/></x:w></r>");
+  const DOMElement* w =
+      static_cast<const DOMElement*>(parser->getDocument()->getDocumentElement()->getFirstChild());
+  const AnyElement copy(w);
+  EXPECT_EQ(toUtf8(copy.element()->getNodeName()), "x:w");
+  EXPECT_EQ(copy.element()->getLocalName(), nullptr);
+  EXPECT_EQ(toUtf8(copy.element()->getAttribute(u"x:a")), "1");
+  EXPECT_EQ(copy, AnyElement(copy));
+  const DocumentPtr target = newDocument(nullptr, u"t");
+  appendCopy(target->getDocumentElement(), copy);
+  EXPECT_EQ(
+      AnyElement(static_cast<const DOMElement*>(target->getDocumentElement()->getFirstChild())),
+      copy);
+}
+
+TEST(Namespaces, WildcardAttributesKeepTheirPrefixUnlessItMeansSomethingElse) {
+  const DocumentPtr document = newDocument(nullptr, u"r");
+  DOMElement* root = document->getDocumentElement();
+  root->setAttributeNS(u"http://www.w3.org/2000/xmlns/", u"xmlns:p", u"urn:taken");
+  writeAnyAttributes(root, {{u"urn:taken", u"p:same", u"1"},
+                            {u"urn:q", u"q:declared", u"2"},
+                            {u"urn:other", u"p:clash", u"3"},
+                            {u"", u"plain", u"4"},
+                            {u"http://www.w3.org/XML/1998/namespace", u"xml:lang", u"de"}});
+  EXPECT_EQ(serialised(document),
+            "<r xmlns:ns1=\"urn:other\" ns1:clash=\"3\" xmlns:p=\"urn:taken\" p:same=\"1\" "
+            "plain=\"4\" xmlns:q=\"urn:q\" q:declared=\"2\" xml:lang=\"de\"/>");
+}
+
 TEST(Namespaces, IsElementNamedIsFalseForNullAndOtherNodes) {
   const DocumentPtr document = parseDocument("<r>a<a/></r>", "t.xml");
   const DOMElement* root = document->getDocumentElement();
@@ -647,13 +696,6 @@ TEST(Attributes, CheckAllowsDeclaredNamespaceAndSchemaInstanceAttributesOnly) {
 }
 
 // ---- Writers, read back ------------------------------------------------------------------
-
-std::string serialised(const DocumentPtr& document) {
-  SerialiseOptions options;
-  options.pretty = false;
-  options.declaration = false;
-  return serialiseDocument(document.get(), options);
-}
 
 TEST(Writers, ElementsTakeThePrefixOrDefaultInScopeOrDeclareTheirNamespace) {
   const DocumentPtr document = newDocument(kNs, u"t:r");

@@ -292,7 +292,10 @@ class QUENDEL_API Members {
       values.emplace_back(next);
       cursor_ = next->getNextSibling();
     }
-    if (values.size() < min) fail("at least " + std::to_string(min) + " wildcard elements");
+    if (values.size() < min) {
+      fail("at least " + std::to_string(min) + " wildcard elements (" +
+           std::to_string(values.size()) + " read)");
+    }
   }
 
  private:
