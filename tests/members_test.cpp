@@ -930,10 +930,19 @@ TEST(AnyElement, WrittenBackWithoutRepeatingDeclarationsInScope) {
   const DOMNode* w = back->getDocumentElement()->getFirstChild();
   EXPECT_TRUE(isElementNamed(w, XMLName{u"urn:d", u"w"}));
   EXPECT_TRUE(isElementNamed(w->getFirstChild(), XMLName{u"urn:p", u"x"}));
-  // As a member's content: its attributes and children.
+  // As a member's content: its attributes and children, which keep their namespaces.
   const DocumentPtr member = newDocument(nullptr, u"m");
   writeContent(member->getDocumentElement(), AnyElement());
   EXPECT_EQ(serialised(member), "<m/>");
+  const DocumentPtr plain = parseDocument("<any a='1'>t<c/></any>", "t.xml");
+  const AnyElement content(plain->getDocumentElement());
+  const DocumentPtr holder = newDocument(u"urn:d", u"h");
+  writeMember(holder->getDocumentElement(), XMLName{u"urn:d", u"m"}, content);
+  const DocumentPtr reread = parseDocument(serialised(holder), "back.xml");
+  const DOMNode* m = reread->getDocumentElement()->getFirstChild();
+  EXPECT_TRUE(isElementNamed(m, XMLName{u"urn:d", u"m"})) << serialised(holder);
+  EXPECT_TRUE(isElementNamed(m->getLastChild(), XMLName{nullptr, u"c"})) << serialised(holder);
+  EXPECT_EQ(toUtf8(static_cast<const DOMElement*>(m)->getAttribute(u"a")), "1");
 }
 
 }  // namespace
