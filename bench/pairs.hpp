@@ -68,5 +68,6 @@ void registerGuardPairs();
 void registerBindingPairs();
 void registerIdPairs();
 void registerSigningPairs();
+void registerDocumentPairs();
 
 }  // namespace quendel::bench
