@@ -589,6 +589,22 @@ TEST(Serialise, RefusesCharactersXmlCannotCarryNamingTheNodeAndLeavesTheOldFileI
             "<root a=\"\xf0\x9f\x98\x80\"/>");
 }
 
+TEST(Serialise, RefusesTreesDeeperThanTheSerialiserCanWriteWithoutRecursing) {
+  for (const std::size_t levels : {std::size_t{4096}, std::size_t{4097}}) {
+    const auto document = quendel::newDocument(nullptr, u"e");
+    DOMNode* node = document->getDocumentElement();
+    for (std::size_t level = 1; level < levels; ++level) {
+      node = node->appendChild(document->createElement(u"e"));
+    }
+    if (levels == 4096) {
+      EXPECT_EQ(quendel::serialiseDocument(document.get(), {false, false}).size(),
+                (levels - 1) * 7 + 4);  // "<e>"..., "<e/>", "</e>"...
+    } else {
+      EXPECT_THROW(quendel::serialiseDocument(document.get()), quendel::SerialiseError);
+    }
+  }
+}
+
 // --- Replacing files ---------------------------------------------------------------------------
 
 TEST(ReplaceFile, WritesTheNewContentKeepingPermissionBits) {

@@ -178,7 +178,8 @@ struct SerialiseOptions {
 };
 
 // `node` (a document or an element) as UTF-8 bytes. Throws SerialiseError naming the first node
-// that XML 1.0 cannot carry; nothing partial is returned.
+// that XML 1.0 cannot carry, or the first that nests deeper than 4096 levels below `node` (the
+// serialiser of Xerces-C recurses per level); nothing partial is returned.
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 

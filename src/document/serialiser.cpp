@@ -67,9 +67,14 @@ void checkText(const DOMNode* node, const XMLCh* text, const char* part) {
   }
 }
 
-// Every name and text under `root`, checked without recursion.
+// The serialiser recurses once per level (about 150 bytes of stack each); deeper trees are
+// refused before it starts, so that a thread with a 1 MiB stack still has room to spare.
+constexpr std::size_t maxSerialisedDepth = 4096;
+
+// Every name and text under `root`, and the depth of the tree, checked without recursion.
 void checkWritable(const DOMNode* root) {
   const DOMNode* node = root;
+  std::size_t depth = 0;
   while (node != nullptr) {
     switch (node->getNodeType()) {
       case DOMNode::ELEMENT_NODE: {
@@ -99,10 +104,19 @@ void checkWritable(const DOMNode* root) {
         break;
     }
     if (node->getFirstChild() != nullptr) {
+      if (++depth > maxSerialisedDepth) {
+        throw SerialiseError(detail::pathOf(node->getFirstChild()),
+                             "the elements nest deeper than " +
+                                 std::to_string(maxSerialisedDepth) +
+                                 " levels, more than the serialiser can write");
+      }
       node = node->getFirstChild();
       continue;
     }
-    while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
+    while (node != root && node->getNextSibling() == nullptr) {
+      node = node->getParentNode();
+      --depth;
+    }
     node = node == root ? nullptr : node->getNextSibling();
   }
 }
