@@ -161,6 +161,8 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
        }() + "/>",
        {}, Kind::LimitExceeded, "100000 attributes, more than the limit of 256"},
       {"not well-formed", "<a>\n  <b></a>", {}, Kind::NotWellFormed, ""},
+      {"XML declaration the DOM refuses", "<?xml version=\"1.0'\"?><a/>", {}, Kind::NotWellFormed,
+       "version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

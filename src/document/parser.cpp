@@ -4,6 +4,7 @@
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
@@ -240,6 +241,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       table_ = nullptr;
       broken_ = true;
       throw;
+    } catch (const xercesc::DOMException& e) {
+      // The DOM refused what the scanner let through.
+      table_ = nullptr;
+      resetDocumentPool();
+      throw ParseError(ParseError::Kind::NotWellFormed, systemId, 0, 0, narrow(e.getMessage()));
     } catch (...) {
       table_ = nullptr;
       resetDocumentPool();
@@ -361,6 +367,19 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     const xercesc::DOMNode* before = getCurrentNode();
     xercesc::XercesDOMParser::ignorableWhitespace(characters, length, cdataSection);
     if (table_ != nullptr) noteNewNode(before);
+  }
+
+  void XMLDecl(const XMLCh* const version, const XMLCh* const encoding,
+               const XMLCh* const standalone, const XMLCh* const actualEncoding) override {
+    try {
+      xercesc::XercesDOMParser::XMLDecl(version, encoding, standalone, actualEncoding);
+    } catch (const xercesc::DOMException&) {
+      const xercesc::Locator* locator = getScanner()->getLocator();
+      throw ParseError(ParseError::Kind::NotWellFormed, *systemId_, locator->getLineNumber(),
+                       locator->getColumnNumber(),
+                       "the XML declaration gives the unsupported version \"" + narrow(version) +
+                           "\"");
+    }
   }
 
   void docComment(const XMLCh* const comment) override {
