@@ -412,6 +412,7 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
     std::string path;
     Kind kind;
     std::uint64_t line;
+    const char* message = "";
   };
   const Case cases[] = {
       {"missing", dir.file("missing.xsd"), Kind::Unreadable, 0},
@@ -428,7 +429,7 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
                  "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
                  "  <xs:import namespace='urn:r' schemaLocation='http://localhost:1/r.xsd'/>\n"
                  "</xs:schema>"),
-       Kind::SchemaUnusable, 0},
+       Kind::SchemaUnusable, 0, "\"http://localhost:1/r.xsd\", which is not a local file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,7 +442,38 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
         EXPECT_EQ(e.line(), c.line) << e.what();
       }
       EXPECT_NE(std::string(e.what()).find(".xsd"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(Schema, ReadsLocalIncludesAndImportsAndValidatesNamespacedDocuments) {
+  TempDir dir;
+  dir.write("other.xsd",
+            "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:o'>"
+            "<xs:element name='x' type='xs:int'/></xs:schema>");
+  dir.write("part.xsd",
+            "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'>"
+            "<xs:element name='p' type='xs:string'/></xs:schema>");
+  ParseOptions options;
+  options.schema = quendel::Schema(dir.write(
+      "main.xsd",
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'"
+      " xmlns:m='urn:m' xmlns:o='urn:o' elementFormDefault='qualified'>"
+      "<xs:import namespace='urn:o' schemaLocation='other.xsd'/>"
+      "<xs:include schemaLocation='part.xsd'/>"
+      "<xs:element name='root'><xs:complexType><xs:sequence>"
+      "<xs:element ref='o:x'/><xs:element ref='m:p'/>"
+      "</xs:sequence></xs:complexType></xs:element></xs:schema>"));
+  EXPECT_NO_THROW(quendel::parseDocument(
+      "<m:root xmlns:m='urn:m' xmlns:o='urn:o'><o:x>1</o:x><m:p/></m:root>", "ns.xml", options));
+  try {
+    quendel::parseDocument("<m:root xmlns:m='urn:m' xmlns:o='urn:o'>\n<o:x>one</o:x><m:p/></m:root>",
+                           "ns.xml", options);
+    ADD_FAILURE() << "an invalid document was accepted";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();
+    EXPECT_EQ(e.line(), 2u) << e.what();
   }
 }
 

@@ -149,6 +149,7 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     setLoadExternalDTD(false);
     setHandleMultipleImports(true);
     getScanner()->setErrorReporter(this);
+    getScanner()->setEntityHandler(this);
   }
 
   void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
@@ -200,6 +201,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
         validating_(pool != nullptr),
         readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())) {
     getScanner()->setErrorReporter(this);
+    getScanner()->setEntityHandler(this);
     security_.setEntityExpansionLimit(options.maxEntityExpansions);
     setSecurityManager(&security_);
     setDoNamespaces(true);
