@@ -20,6 +20,9 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
+#include <xercesc/validators/schema/SchemaElementDecl.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,6 +134,8 @@ class SchemaGrammar {
   xercesc::XMLGrammarPool* pool() const noexcept { return pool_.get(); }
 
  private:
+  void buildLazyParts();
+
   std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool_;
 };
 
@@ -189,7 +194,36 @@ SchemaGrammar::SchemaGrammar(const std::string& path)
   if (grammar == nullptr) {
     throw ParseError(ParseError::Kind::SchemaUnusable, path, 0, 0, "not a usable XML Schema");
   }
+  buildLazyParts();
   pool_->lockPool();
+}
+
+// Xerces-C builds a type's content model, and the text that describes it in error messages, on
+// first use and stores it in the grammar without a lock: two threads validating against a shared
+// grammar would race (a lost block at best). Built here, while one thread owns the grammar, they
+// are only read afterwards.
+void SchemaGrammar::buildLazyParts() {
+  xercesc::RefHashTableOfEnumerator<xercesc::Grammar> grammars = pool_->getGrammarEnumerator();
+  while (grammars.hasMoreElements()) {
+    xercesc::Grammar& grammar = grammars.nextElement();
+    if (grammar.getGrammarType() != xercesc::Grammar::SchemaGrammarType) continue;
+    auto& schema = static_cast<xercesc::SchemaGrammar&>(grammar);
+    if (xercesc::RefHashTableOf<xercesc::ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
+      xercesc::RefHashTableOfEnumerator<xercesc::ComplexTypeInfo> type(types);
+      while (type.hasMoreElements()) {
+        xercesc::ComplexTypeInfo& info = type.nextElement();
+        info.getContentModel();
+        info.getFormattedContentModel();
+      }
+    }
+    xercesc::RefHash3KeysIdPoolEnumerator<xercesc::SchemaElementDecl> elements =
+        schema.getElemEnumerator();
+    while (elements.hasMoreElements()) {
+      xercesc::SchemaElementDecl& element = elements.nextElement();
+      element.getContentModel();
+      element.getFormattedContentModel();
+    }
+  }
 }
 
 // Parses documents with the safe defaults of ParseOptions, recording node locations.
