@@ -92,16 +92,22 @@ std::size_t childCount(const DOMDocument* document) {
   return document->getDocumentElement()->getChildNodes()->getLength();
 }
 
+// Bytes allocated from the heap, the blocks malloc maps on their own included.
+std::size_t heapInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 // quendel's parser, made once, every document parsed and released in the loop.
 Body reusedParser(std::size_t count, bool locations, bool validating) {
   return [=](benchmark::State& state) {
     const std::string& text = catalogue(count);
     DocumentParser parser(options(locations, validating));
-    if (locations && !validating) {
+    if (!validating) {
       // The heap the parsed document holds, per byte of input.
-      const std::size_t before = ::mallinfo2().uordblks;
+      const std::size_t before = heapInUse();
       const DocumentPtr kept = parser.parse(text, "catalogue.xml");
-      const std::size_t after = ::mallinfo2().uordblks;
+      const std::size_t after = heapInUse();
       state.counters["heap_per_input_byte"] =
           static_cast<double>(after - before) / static_cast<double>(text.size());
     }
