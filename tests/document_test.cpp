@@ -555,7 +555,9 @@ TEST(Serialise, WritesPrettyOrCompactWithOrWithoutDeclaration) {
   };
   const Case cases[] = {
       {false, false, "<a x=\"1\"><b>t&amp;</b><c/></a>"},
-      {false, true, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><a x=\"1\"><b>t&amp;</b><c/></a>"},
+      {false, true, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x=\"1\"><b>t&amp;</b><c/></a>"},
+      {true, true,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\">\n  <b>t&amp;</b>\n  <c/>\n</a>\n"},
       {true, false, "<a x=\"1\">\n  <b>t&amp;</b>\n  <c/>\n</a>\n"},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,7 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace quendel {
@@ -228,6 +229,12 @@ std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& optio
     const DOMNode* where = errors.node() != nullptr ? errors.node() : node;
     throw SerialiseError(detail::pathOf(where),
                          errors.message().empty() ? "the serialiser failed" : errors.message());
+  }
+  // Xerces-C declares every document standalone="no", which says nothing without a DTD.
+  constexpr std::string_view xercesDeclaration =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>";
+  if (bytes.compare(0, xercesDeclaration.size(), xercesDeclaration) == 0) {
+    bytes.replace(0, xercesDeclaration.size(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   }
   if (options.pretty) {
     if (!options.declaration && !bytes.empty() && bytes.front() == '\n') bytes.erase(0, 1);
