@@ -33,8 +33,8 @@ const std::string& catalogue(std::size_t count) {
     text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalogue>\n";
     for (std::size_t i = 0; i < count; ++i) {
       const std::string n = std::to_string(i);
-      text += "  <item id=\"i" + n + "\">\n    <name>Item number " + n + "</name>\n    <price>" + n +
-              ".50</price>\n    <inStock>" + (i % 2 == 0 ? "true" : "false") +
+      text += "  <item id=\"i" + n + "\">\n    <name>Item number " + n + "</name>\n    <price>" +
+              n + ".50</price>\n    <inStock>" + (i % 2 == 0 ? "true" : "false") +
               "</inStock>\n  </item>\n";
     }
     text += "</catalogue>\n";

@@ -130,38 +130,60 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
       {"billion laughs", billionLaughs, {}, Kind::LimitExceeded, "entity declaration \"lol\""},
       {"billion laughs, declarations allowed", billionLaughs, allowEntities, Kind::LimitExceeded,
        "xpansion"},
-      {"external entity", "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret_ + "'>]><a>&x;</a>",
-       {}, Kind::LimitExceeded, "entity declaration \"x\""},
+      {"external entity",
+       "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret_ + "'>]><a>&x;</a>",
+       {},
+       Kind::LimitExceeded,
+       "entity declaration \"x\""},
       {"external entity, declarations allowed",
        "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret_ + "'>]><a>&x;</a>", allowEntities,
        Kind::LimitExceeded, "external entity \"x\""},
-      {"external DTD", "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>", {},
-       Kind::LimitExceeded, "external DTD"},
+      {"external DTD",
+       "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>",
+       {},
+       Kind::LimitExceeded,
+       "external DTD"},
       {"external DTD, declarations allowed",
-       "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>", allowEntities,
-       Kind::LimitExceeded, "external DTD"},
+       "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>", allowEntities, Kind::LimitExceeded,
+       "external DTD"},
       {"parameter entity", "<!DOCTYPE a [<!ENTITY % p SYSTEM 'file://" + dtd_ + "'> %p;]><a/>",
        allowEntities, Kind::LimitExceeded, "is refused"},
       {"undefined entity", "<a>&undefined;</a>", {}, Kind::NotWellFormed, "undefined"},
       {"undefined entity beside an internal subset",
-       "<!DOCTYPE a [<!ELEMENT a ANY>]><a>&undefined;</a>", {}, Kind::NotWellFormed, "undefined"},
+       "<!DOCTYPE a [<!ELEMENT a ANY>]><a>&undefined;</a>",
+       {},
+       Kind::NotWellFormed,
+       "undefined"},
       {"200,000 nested elements", nested, {}, Kind::LimitExceeded, "deeper than the limit of 256"},
-      {"100,000 attributes", "<a" + repeat(" a='1'", 1) + [] {
-         std::string attributes;
-         for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
-         return attributes;
-       }() + "/>",
-       {}, Kind::LimitExceeded, "100001 attributes, more than the limit of 256"},
-      {"100,000 namespace declarations", "<a" + [] {
-         std::string attributes;
-         for (int i = 0; i < 100000; ++i) {
-           attributes += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
-         }
-         return attributes;
-       }() + "/>",
-       {}, Kind::LimitExceeded, "100000 attributes, more than the limit of 256"},
+      {"100,000 attributes",
+       "<a" + repeat(" a='1'", 1) +
+           [] {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
+             return attributes;
+           }() +
+           "/>",
+       {},
+       Kind::LimitExceeded,
+       "100001 attributes, more than the limit of 256"},
+      {"100,000 namespace declarations",
+       "<a" +
+           [] {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i) {
+               attributes += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+             }
+             return attributes;
+           }() +
+           "/>",
+       {},
+       Kind::LimitExceeded,
+       "100000 attributes, more than the limit of 256"},
       {"not well-formed", "<a>\n  <b></a>", {}, Kind::NotWellFormed, ""},
-      {"XML declaration the DOM refuses", "<?xml version=\"1.0'\"?><a/>", {}, Kind::NotWellFormed,
+      {"XML declaration the DOM refuses",
+       "<?xml version=\"1.0'\"?><a/>",
+       {},
+       Kind::NotWellFormed,
        "version"},
   };
   for (const Case& c : cases) {
@@ -194,8 +216,8 @@ TEST(Limits, HoldExactlyAtTheirValue) {
   const Case cases[] = {
       {"depth", [](ParseOptions& o, std::size_t v) { o.maxDepth = v; }, 3,
        "<a><b><c/></b><b><c/></b></a>", "<a><b><c><d/></c></b></a>"},
-      {"attributes, xmlns included", [](ParseOptions& o, std::size_t v) { o.maxAttributes = v; },
-       2, "<a xmlns='urn:x' b='1'><c d='1' e='2'/></a>", "<a xmlns='urn:x' b='1' c='2'/>"},
+      {"attributes, xmlns included", [](ParseOptions& o, std::size_t v) { o.maxAttributes = v; }, 2,
+       "<a xmlns='urn:x' b='1'><c d='1' e='2'/></a>", "<a xmlns='urn:x' b='1' c='2'/>"},
       {"bytes", [](ParseOptions& o, std::size_t v) { o.maxBytes = v; }, 8, "<a>xx</a>",
        "<a>xxx</a>"},
       {"entity expansions",
@@ -306,11 +328,21 @@ std::string shapeOf(const DOMNode* parent) {
   std::string shape;
   for (const DOMNode* n = parent->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
     switch (n->getNodeType()) {
-      case DOMNode::TEXT_NODE: shape += "t(" + narrow(n->getNodeValue()) + ")"; break;
-      case DOMNode::COMMENT_NODE: shape += "c"; break;
-      case DOMNode::PROCESSING_INSTRUCTION_NODE: shape += "p"; break;
-      case DOMNode::ELEMENT_NODE: shape += "e"; break;
-      default: shape += "?"; break;
+      case DOMNode::TEXT_NODE:
+        shape += "t(" + narrow(n->getNodeValue()) + ")";
+        break;
+      case DOMNode::COMMENT_NODE:
+        shape += "c";
+        break;
+      case DOMNode::PROCESSING_INSTRUCTION_NODE:
+        shape += "p";
+        break;
+      case DOMNode::ELEMENT_NODE:
+        shape += "e";
+        break;
+      default:
+        shape += "?";
+        break;
     }
   }
   return shape;
@@ -387,7 +419,9 @@ TEST_F(Validation, ReportsTheFirstErrorWithLineAndColumn) {
              "<xs:element name='catalogue'/></xs:schema>");
   const std::string xml =
       "<catalogue xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'\n"
-      "  xsi:noNamespaceSchemaLocation='" + dir_.file("lax.xsd") + "'>\n"
+      "  xsi:noNamespaceSchemaLocation='" +
+      dir_.file("lax.xsd") +
+      "'>\n"
       "  <item><name>A</name><price>cheap</price></item>\n</catalogue>";
   quendel::DocumentParser parser(options_);
   for (int round = 0; round < 2; ++round) {  // the reused parser reports the same
@@ -401,8 +435,8 @@ TEST_F(Validation, ReportsTheFirstErrorWithLineAndColumn) {
       EXPECT_EQ(e.systemId(), "invalid.xml");
     }
   }
-  EXPECT_NO_THROW(parser.parse("<catalogue><item><name/><price>1</price></item></catalogue>",
-                               "valid.xml"));
+  EXPECT_NO_THROW(
+      parser.parse("<catalogue><item><name/><price>1</price></item></catalogue>", "valid.xml"));
 }
 
 TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
@@ -456,20 +490,21 @@ TEST(Schema, ReadsLocalIncludesAndImportsAndValidatesNamespacedDocuments) {
             "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'>"
             "<xs:element name='p' type='xs:string'/></xs:schema>");
   ParseOptions options;
-  options.schema = quendel::Schema(dir.write(
-      "main.xsd",
-      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'"
-      " xmlns:m='urn:m' xmlns:o='urn:o' elementFormDefault='qualified'>"
-      "<xs:import namespace='urn:o' schemaLocation='other.xsd'/>"
-      "<xs:include schemaLocation='part.xsd'/>"
-      "<xs:element name='root'><xs:complexType><xs:sequence>"
-      "<xs:element ref='o:x'/><xs:element ref='m:p'/>"
-      "</xs:sequence></xs:complexType></xs:element></xs:schema>"));
+  options.schema = quendel::Schema(
+      dir.write("main.xsd",
+                "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'"
+                " xmlns:m='urn:m' xmlns:o='urn:o' elementFormDefault='qualified'>"
+                "<xs:import namespace='urn:o' schemaLocation='other.xsd'/>"
+                "<xs:include schemaLocation='part.xsd'/>"
+                "<xs:element name='root'><xs:complexType><xs:sequence>"
+                "<xs:element ref='o:x'/><xs:element ref='m:p'/>"
+                "</xs:sequence></xs:complexType></xs:element></xs:schema>"));
   EXPECT_NO_THROW(quendel::parseDocument(
       "<m:root xmlns:m='urn:m' xmlns:o='urn:o'><o:x>1</o:x><m:p/></m:root>", "ns.xml", options));
   try {
-    quendel::parseDocument("<m:root xmlns:m='urn:m' xmlns:o='urn:o'>\n<o:x>one</o:x><m:p/></m:root>",
-                           "ns.xml", options);
+    quendel::parseDocument(
+        "<m:root xmlns:m='urn:m' xmlns:o='urn:o'>\n<o:x>one</o:x><m:p/></m:root>", "ns.xml",
+        options);
     ADD_FAILURE() << "an invalid document was accepted";
   } catch (const ParseError& e) {
     EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();
@@ -567,11 +602,11 @@ TEST(Serialise, WritesPrettyOrCompactWithOrWithoutDeclaration) {
     EXPECT_EQ(quendel::serialiseDocument(document.get(), options), c.bytes);
   }
   // An element alone, and a new document.
-  EXPECT_EQ(quendel::serialiseDocument(document->getDocumentElement()->getFirstChild(), {false, false}),
-            "<b>t&amp;</b>");
+  EXPECT_EQ(
+      quendel::serialiseDocument(document->getDocumentElement()->getFirstChild(), {false, false}),
+      "<b>t&amp;</b>");
   const auto made = quendel::newDocument(u"urn:x", u"p:root");
-  EXPECT_EQ(quendel::serialiseDocument(made.get(), {false, false}),
-            "<p:root xmlns:p=\"urn:x\"/>");
+  EXPECT_EQ(quendel::serialiseDocument(made.get(), {false, false}), "<p:root xmlns:p=\"urn:x\"/>");
   const auto plain = quendel::newDocument(u"", u"root");
   EXPECT_EQ(quendel::serialiseDocument(plain.get(), {false, false}), "<root/>");
 }
@@ -583,18 +618,26 @@ TEST(Serialise, RefusesCharactersXmlCannotCarryNamingTheNodeAndLeavesTheOldFileI
     const char* path;
   };
   const Case cases[] = {
-      {"U+0001 in text", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+      {"U+0001 in text",
+       [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
          item->appendChild(d->createTextNode(u"a\x01z"));
-       }, "/root/item[2]"},
-      {"lone surrogate in an attribute", [](xercesc::DOMDocument*, xercesc::DOMElement* item) {
+       },
+       "/root/item[2]"},
+      {"lone surrogate in an attribute",
+       [](xercesc::DOMDocument*, xercesc::DOMElement* item) {
          item->setAttribute(u"a", u"x\xd800");
-       }, "/root/item[2]/@a"},
-      {"trailing lone surrogate in a comment", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+       },
+       "/root/item[2]/@a"},
+      {"trailing lone surrogate in a comment",
+       [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
          item->appendChild(d->createComment(u"x\xdc00"));
-       }, "/root/item[2]"},
-      {"U+FFFE in a processing instruction", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+       },
+       "/root/item[2]"},
+      {"U+FFFE in a processing instruction",
+       [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
          item->appendChild(d->createProcessingInstruction(u"pi", u"\xfffe"));
-       }, "/root/item[2]"},
+       },
+       "/root/item[2]"},
   };
   TempDir dir;
   const std::string path = dir.write("out.xml", "old content");

@@ -3,7 +3,6 @@
 #include "document/locations.hpp"
 #include "platform/text_conversion.hpp"
 
-#include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
@@ -20,6 +19,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/validators/schema/ComplexTypeInfo.hpp>
 #include <xercesc/validators/schema/SchemaElementDecl.hpp>
 #include <xercesc/validators/schema/SchemaGrammar.hpp>
@@ -90,9 +90,9 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
     }
     if (n == 0) break;
     if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
-      throw ParseError(ParseError::Kind::LimitExceeded, path, 0, 0,
-                       "the document has more than the limit of " + std::to_string(maxBytes) +
-                           " bytes");
+      throw ParseError(
+          ParseError::Kind::LimitExceeded, path, 0, 0,
+          "the document has more than the limit of " + std::to_string(maxBytes) + " bytes");
     }
     content.append(chunk, static_cast<std::size_t>(n));
   }
@@ -105,9 +105,9 @@ bool isLocalFile(const XMLCh* systemId) {
   std::size_t i = 0;
   for (; systemId[i] != 0; ++i) {
     const XMLCh c = systemId[i];
-    const bool schemeCharacter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                                 (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' ||
-                                            c == u'-' || c == u'.'));
+    const bool schemeCharacter =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+        (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
     if (!schemeCharacter) break;
   }
   if (systemId[i] != u':' || i < 2) return true;
@@ -208,7 +208,8 @@ void SchemaGrammar::buildLazyParts() {
     xercesc::Grammar& grammar = grammars.nextElement();
     if (grammar.getGrammarType() != xercesc::Grammar::SchemaGrammarType) continue;
     auto& schema = static_cast<xercesc::SchemaGrammar&>(grammar);
-    if (xercesc::RefHashTableOf<xercesc::ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
+    if (xercesc::RefHashTableOf<xercesc::ComplexTypeInfo>* types =
+            schema.getComplexTypeRegistry()) {
       xercesc::RefHashTableOfEnumerator<xercesc::ComplexTypeInfo> type(types);
       while (type.hasMoreElements()) {
         xercesc::ComplexTypeInfo& info = type.nextElement();
@@ -268,8 +269,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     lastLine_ = 0;
     lastColumn_ = 0;
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
-                                      bytes.size(), bufferId.c_str(), false);
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                                      bufferId.c_str(), false);
     try {
       parse(source);
     } catch (const xercesc::OutOfMemoryException&) {
@@ -320,9 +321,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
              const XMLFileLoc column) override {
     // The expansion limit comes as a warning, after which the parser would go on without
     // expanding: a document silently shortened.
-    const bool expansionLimit =
-        code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
-        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
+    const bool expansionLimit = code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
+                                xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
     if (expansionLimit) {
       throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, line, column,
                        "more than " + std::to_string(options_.maxEntityExpansions) +
@@ -330,9 +330,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
     // Validation errors (of structure and of datatypes) are the errors that are not fatal.
-    const bool validity =
-        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
-        (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
+    const bool validity = xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
+                          (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
     throw ParseError(validity ? ParseError::Kind::Invalid : ParseError::Kind::NotWellFormed,
                      *systemId_, line, column, narrow(text));
   }
@@ -367,8 +366,10 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   void startElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
-                    const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
-                    const XMLSize_t attributeCount, const bool isEmpty, const bool isRoot) override {
+                    const XMLCh* const prefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
+                    const XMLSize_t attributeCount, const bool isEmpty,
+                    const bool isRoot) override {
     if (++depth_ > options_.maxDepth) {
       refuse("the elements nest deeper than the limit of " + std::to_string(options_.maxDepth));
     }
@@ -411,10 +412,10 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       xercesc::XercesDOMParser::XMLDecl(version, encoding, standalone, actualEncoding);
     } catch (const xercesc::DOMException&) {
       const xercesc::Locator* locator = getScanner()->getLocator();
-      throw ParseError(ParseError::Kind::NotWellFormed, *systemId_, locator->getLineNumber(),
-                       locator->getColumnNumber(),
-                       "the XML declaration gives the unsupported version \"" + narrow(version) +
-                           "\"");
+      throw ParseError(
+          ParseError::Kind::NotWellFormed, *systemId_, locator->getLineNumber(),
+          locator->getColumnNumber(),
+          "the XML declaration gives the unsupported version \"" + narrow(version) + "\"");
     }
   }
 

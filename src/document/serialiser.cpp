@@ -6,11 +6,11 @@
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMError.hpp>
-#include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/dom/DOMErrorHandler.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -107,8 +107,7 @@ void checkWritable(const DOMNode* root) {
     if (node->getFirstChild() != nullptr) {
       if (++depth > maxSerialisedDepth) {
         throw SerialiseError(detail::pathOf(node->getFirstChild()),
-                             "the elements nest deeper than " +
-                                 std::to_string(maxSerialisedDepth) +
+                             "the elements nest deeper than " + std::to_string(maxSerialisedDepth) +
                                  " levels, more than the serialiser can write");
       }
       node = node->getFirstChild();
@@ -178,8 +177,7 @@ xercesc::DOMImplementation* implementation() {
 }
 
 [[noreturn]] void throwSystemError(int error, const std::string& path, const char* step) {
-  throw std::system_error(error, std::generic_category(),
-                          "cannot replace " + path + ": " + step);
+  throw std::system_error(error, std::generic_category(), "cannot replace " + path + ": " + step);
 }
 
 // The permission bits that a new file gets from the process's umask.
@@ -250,9 +248,9 @@ void writeDocumentFile(const DOMNode* node, const std::string& path,
 
 void replaceFile(const std::string& path, std::string_view bytes) {
   const std::size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
-                                                                  : path.substr(0, slash);
+  const std::string directory = slash == std::string::npos ? std::string(".")
+                                : slash == 0               ? std::string("/")
+                                                           : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat old {};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
