@@ -178,16 +178,13 @@ void registerDocumentPairs() {
     registerPair("parse_validating", size, 1.0, items, reusedParser(count, false, true),
                  bareParser(count, true, false));
   }
-  for (const std::size_t count : {std::size_t{1}, std::size_t{100}}) {
-    const std::string size = std::to_string(count);
-    const auto items = static_cast<std::int64_t>(count);
-    // One parser reused against a new parser per document.
-    registerPair("parse_reused", size, 1.0, items, reusedParser(count, false, false),
-                 oneOffParser(count));
-    // A grammar compiled once against one loaded for every document.
-    registerPair("parse_grammar_cached", size, 1.0, items, reusedParser(count, false, true),
-                 bareParser(count, true, true));
-  }
+  // Costs per document, not per item, at one item: one size each, since the per-item cost of the
+  // bare side falls with the size by design.
+  // One parser reused against a new parser per document.
+  registerPair("parse_reused", "1", 1.0, 1, reusedParser(1, false, false), oneOffParser(1));
+  // A grammar compiled once against one loaded for every document.
+  registerPair("parse_grammar_cached", "1", 1.0, 1, reusedParser(1, false, true),
+               bareParser(1, true, true));
 }
 
 }  // namespace quendel::bench
