@@ -242,6 +242,18 @@ TEST(Limits, HoldExactlyAtTheirValue) {
   }
 }
 
+TEST(Limits, AParserReusedAfterARefusalStartsAfresh) {
+  ParseOptions options;
+  options.maxDepth = 3;
+  quendel::DocumentParser parser(options);
+  EXPECT_THROW(parser.parse("<a>\n<b><c><d/></c></b></a>", "deep.xml"), ParseError);
+  const auto document = parser.parse("<a><b><c/></b></a>", "fine.xml");
+  const DOMNode* c = document->getDocumentElement()->getFirstChild()->getFirstChild();
+  EXPECT_EQ(quendel::locationOf(c).systemId, "fine.xml");
+  EXPECT_EQ(quendel::locationOf(c).line, 1u);
+  EXPECT_EQ(quendel::locationOf(c).column, 11u);
+}
+
 TEST(Limits, EntityDeclarationsWhenAllowedExpandToText) {
   ParseOptions options;
   options.allowEntityDeclarations = true;
@@ -368,6 +380,15 @@ TEST(Content, CdataBecomesTextAndCommentsAndInstructionsAreDroppedUnlessKept) {
     EXPECT_EQ(shapeOf(document->getDocumentElement()), c.root);
     // Outside the document element they are kept: they are no member's content.
     EXPECT_EQ(shapeOf(document.get()), "cpe");
+  }
+}
+
+TEST(Content, IsReadInTheEncodingTheDocumentDeclares) {
+  const std::string utf16le("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 20);
+  const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>";
+  for (const std::string& bytes : {utf16le, latin1}) {
+    const auto document = quendel::parseDocument(bytes, "encoded.xml");
+    EXPECT_EQ(std::u16string(document->getDocumentElement()->getTextContent()), u"\u00e9");
   }
 }
 
