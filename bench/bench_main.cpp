@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
       quendel::bench::registerGuardPairs();
       quendel::bench::registerIdPairs();
       quendel::bench::registerSigningPairs();
+      quendel::bench::registerDocumentPairs();
       quendel::bench::registerMemberPairs();
       quendel::bench::registerBenchmarks();
       benchmark::RunSpecifiedBenchmarks();
