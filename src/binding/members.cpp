@@ -137,10 +137,10 @@ namespace detail {
   // element did not fit: the nil check after its last member, or a check of the class's own.
   static const std::string kNilMessage = MalformedDocumentError().what();
   const bool nilCheck = kNilMessage == error.what();
-  throw DocumentShapeError(locationOf(element), pathOf(element),
-                           nilCheck ? "the end of " + elementText(element)
-                                    : "the content of " + elementText(element),
-                           nilCheck ? std::string("more content") : std::string(error.what()));
+  throw DocumentShapeError(
+      locationOf(element), pathOf(element),
+      nilCheck ? "the end of " + elementText(element) : "the content of " + elementText(element),
+      nilCheck ? std::string("more content") : std::string(error.what()));
 }
 
 }  // namespace detail
@@ -202,10 +202,21 @@ void writeContent(DOMElement*, const nil&) {}
 Members::Members(const DOMElement* element) noexcept
     : element_(element), cursor_(element != nullptr ? element->getFirstChild() : nullptr) {}
 
-const DOMElement* Members::peek(XMLName name) const {
-  const DOMNode* next = detail::skipSpace(cursor_);
-  return isElementNamed(next, name) ? static_cast<const DOMElement*>(next) : nullptr;
+namespace {
+
+// Members::peek without the calls through exported (interposable) symbols that the public entry
+// points would make of each other.
+inline const DOMElement* memberAt(const DOMNode* cursor, XMLName name) {
+  const DOMNode* next = detail::skipSpace(cursor);
+  return next != nullptr && next->getNodeType() == DOMNode::ELEMENT_NODE &&
+                 detail::hasName(next, name)
+             ? static_cast<const DOMElement*>(next)
+             : nullptr;
 }
+
+}  // namespace
+
+const DOMElement* Members::peek(XMLName name) const { return memberAt(cursor_, name); }
 
 const DOMElement* Members::peekElement() const {
   const DOMNode* next = detail::skipSpace(cursor_);
@@ -215,14 +226,15 @@ const DOMElement* Members::peekElement() const {
 }
 
 const DOMElement* Members::take(XMLName name) {
-  const DOMElement* member = peek(name);
+  const DOMElement* member = memberAt(cursor_, name);
   if (member != nullptr) cursor_ = member->getNextSibling();
   return member;
 }
 
 const DOMElement* Members::expect(XMLName name) {
-  const DOMElement* member = take(name);
-  if (member == nullptr) fail(memberText(name));
+  const DOMElement* member = memberAt(cursor_, name);
+  if (member == nullptr) failAt(element_, detail::skipSpace(cursor_), memberText(name));
+  cursor_ = member->getNextSibling();
   return member;
 }
 
@@ -252,8 +264,8 @@ void Members::failTooMany(const XMLName* names, std::size_t count, const DOMElem
 }
 
 void Members::failTooFew(XMLName name, std::size_t count, std::size_t min) const {
-  fail("at least " + std::to_string(min) + " " + memberText(name) + " (" +
-       std::to_string(count) + " read)");
+  fail("at least " + std::to_string(min) + " " + memberText(name) + " (" + std::to_string(count) +
+       " read)");
 }
 
 void Members::failChoice(const XMLName* names, std::size_t count) const {

@@ -3,19 +3,26 @@
 #include "document/locations.hpp"
 #include "platform/text_conversion.hpp"
 
-#include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/XMLValidityCodes.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLReader.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
+#include <xercesc/validators/schema/SchemaElementDecl.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,9 +90,9 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
     }
     if (n == 0) break;
     if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
-      throw ParseError(ParseError::Kind::LimitExceeded, path, 0, 0,
-                       "the document has more than the limit of " + std::to_string(maxBytes) +
-                           " bytes");
+      throw ParseError(
+          ParseError::Kind::LimitExceeded, path, 0, 0,
+          "the document has more than the limit of " + std::to_string(maxBytes) + " bytes");
     }
     content.append(chunk, static_cast<std::size_t>(n));
   }
@@ -98,9 +105,9 @@ bool isLocalFile(const XMLCh* systemId) {
   std::size_t i = 0;
   for (; systemId[i] != 0; ++i) {
     const XMLCh c = systemId[i];
-    const bool schemeCharacter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                                 (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' ||
-                                            c == u'-' || c == u'.'));
+    const bool schemeCharacter =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+        (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
     if (!schemeCharacter) break;
   }
   if (systemId[i] != u':' || i < 2) return true;
@@ -127,6 +134,8 @@ class SchemaGrammar {
   xercesc::XMLGrammarPool* pool() const noexcept { return pool_.get(); }
 
  private:
+  void buildLazyParts();
+
   std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool_;
 };
 
@@ -145,6 +154,7 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     setLoadExternalDTD(false);
     setHandleMultipleImports(true);
     getScanner()->setErrorReporter(this);
+    getScanner()->setEntityHandler(this);
   }
 
   void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
@@ -184,7 +194,37 @@ SchemaGrammar::SchemaGrammar(const std::string& path)
   if (grammar == nullptr) {
     throw ParseError(ParseError::Kind::SchemaUnusable, path, 0, 0, "not a usable XML Schema");
   }
+  buildLazyParts();
   pool_->lockPool();
+}
+
+// Xerces-C builds a type's content model, and the text that describes it in error messages, on
+// first use and stores it in the grammar without a lock: two threads validating against a shared
+// grammar would race (a lost block at best). Built here, while one thread owns the grammar, they
+// are only read afterwards.
+void SchemaGrammar::buildLazyParts() {
+  xercesc::RefHashTableOfEnumerator<xercesc::Grammar> grammars = pool_->getGrammarEnumerator();
+  while (grammars.hasMoreElements()) {
+    xercesc::Grammar& grammar = grammars.nextElement();
+    if (grammar.getGrammarType() != xercesc::Grammar::SchemaGrammarType) continue;
+    auto& schema = static_cast<xercesc::SchemaGrammar&>(grammar);
+    if (xercesc::RefHashTableOf<xercesc::ComplexTypeInfo>* types =
+            schema.getComplexTypeRegistry()) {
+      xercesc::RefHashTableOfEnumerator<xercesc::ComplexTypeInfo> type(types);
+      while (type.hasMoreElements()) {
+        xercesc::ComplexTypeInfo& info = type.nextElement();
+        info.getContentModel();
+        info.getFormattedContentModel();
+      }
+    }
+    xercesc::RefHash3KeysIdPoolEnumerator<xercesc::SchemaElementDecl> elements =
+        schema.getElemEnumerator();
+    while (elements.hasMoreElements()) {
+      xercesc::SchemaElementDecl& element = elements.nextElement();
+      element.getContentModel();
+      element.getFormattedContentModel();
+    }
+  }
 }
 
 // Parses documents with the safe defaults of ParseOptions, recording node locations.
@@ -193,8 +233,10 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool)
       : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
         options_(options),
-        validating_(pool != nullptr) {
+        validating_(pool != nullptr),
+        readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())) {
     getScanner()->setErrorReporter(this);
+    getScanner()->setEntityHandler(this);
     security_.setEntityExpansionLimit(options.maxEntityExpansions);
     setSecurityManager(&security_);
     setDoNamespaces(true);
@@ -226,17 +268,23 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     depth_ = 0;
     lastLine_ = 0;
     lastColumn_ = 0;
-    if (options_.recordLocations) {
-      table_ = std::make_unique<LocationTable>();
-      table_->systemId = systemId;
-    }
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
-                                      bytes.size(), bufferId.c_str(), false);
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                                      bufferId.c_str(), false);
     try {
       parse(source);
+    } catch (const xercesc::OutOfMemoryException&) {
+      // Xerces-C leaves a parser that ran out of memory busy and in no state to parse again.
+      table_ = nullptr;
+      broken_ = true;
+      throw;
+    } catch (const xercesc::DOMException& e) {
+      // The DOM refused what the scanner let through.
+      table_ = nullptr;
+      resetDocumentPool();
+      throw ParseError(ParseError::Kind::NotWellFormed, systemId, 0, 0, narrow(e.getMessage()));
     } catch (...) {
-      table_.reset();
+      table_ = nullptr;
       resetDocumentPool();
       throw;
     }
@@ -244,9 +292,27 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (!document) {
       throw ParseError(ParseError::Kind::NotWellFormed, systemId, 0, 0, "no document");
     }
-    if (table_) attachLocations(document.get(), std::move(table_));
+    table_ = nullptr;
     return document;
   }
+
+  // The document is made here so that it can hold the location table.
+  void startDocument() override {
+    xercesc::MemoryManager* manager = getMemoryManager();
+    auto* document = new (manager) LocatedDocument(manager, *systemId_);
+    setDocument(document);
+    setCurrentNode(document);
+    fCurrentParent = document;
+    document->setErrorChecking(false);
+    document->setDocumentURI(getScanner()->getLocator()->getSystemId());
+    document->setInputEncoding(readers_->getCurrentEncodingStr());
+    if (options_.recordLocations) {
+      table_ = &document->locations;
+    }
+  }
+
+  // Whether the parser ran out of memory and cannot be used again.
+  bool broken() const noexcept { return broken_; }
 
   // Errors of the scanner and the validator: the first one ends the parse.
   void error(const unsigned int code, const XMLCh* const domain,
@@ -255,9 +321,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
              const XMLFileLoc column) override {
     // The expansion limit comes as a warning, after which the parser would go on without
     // expanding: a document silently shortened.
-    const bool expansionLimit =
-        code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
-        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
+    const bool expansionLimit = code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
+                                xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
     if (expansionLimit) {
       throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, line, column,
                        "more than " + std::to_string(options_.maxEntityExpansions) +
@@ -265,9 +330,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
     // Validation errors (of structure and of datatypes) are the errors that are not fatal.
-    const bool validity =
-        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
-        (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
+    const bool validity = xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
+                          (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
     throw ParseError(validity ? ParseError::Kind::Invalid : ParseError::Kind::NotWellFormed,
                      *systemId_, line, column, narrow(text));
   }
@@ -302,8 +366,10 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   void startElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
-                    const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
-                    const XMLSize_t attributeCount, const bool isEmpty, const bool isRoot) override {
+                    const XMLCh* const prefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
+                    const XMLSize_t attributeCount, const bool isEmpty,
+                    const bool isRoot) override {
     if (++depth_ > options_.maxDepth) {
       refuse("the elements nest deeper than the limit of " + std::to_string(options_.maxDepth));
     }
@@ -313,11 +379,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
                                            isEmpty, isRoot);
-    if (table_) {
-      const xercesc::Locator* locator = getScanner()->getLocator();
-      lastLine_ = locator->getLineNumber();
-      lastColumn_ = locator->getColumnNumber();
-      table_->entries.push_back({getCurrentNode(), lastLine_, lastColumn_});
+    if (table_ != nullptr) {
+      notePosition();
+      table_->add(getCurrentNode(), lastLine_, lastColumn_);
     }
   }
 
@@ -325,27 +389,40 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                   const bool isRoot, const XMLCh* const prefix) override {
     --depth_;
     xercesc::XercesDOMParser::endElement(element, uriId, isRoot, prefix);
-    if (table_) notePosition();
+    if (table_ != nullptr) notePosition();
   }
 
   void docCharacters(const XMLCh* const characters, const XMLSize_t length,
                      const bool /*cdataSection*/) override {
     const xercesc::DOMNode* before = getCurrentNode();
     xercesc::XercesDOMParser::docCharacters(characters, length, false);
-    if (table_) noteNewNode(before);
+    if (table_ != nullptr) noteNewNode(before);
   }
 
   void ignorableWhitespace(const XMLCh* const characters, const XMLSize_t length,
                            const bool cdataSection) override {
     const xercesc::DOMNode* before = getCurrentNode();
     xercesc::XercesDOMParser::ignorableWhitespace(characters, length, cdataSection);
-    if (table_) noteNewNode(before);
+    if (table_ != nullptr) noteNewNode(before);
+  }
+
+  void XMLDecl(const XMLCh* const version, const XMLCh* const encoding,
+               const XMLCh* const standalone, const XMLCh* const actualEncoding) override {
+    try {
+      xercesc::XercesDOMParser::XMLDecl(version, encoding, standalone, actualEncoding);
+    } catch (const xercesc::DOMException&) {
+      const xercesc::Locator* locator = getScanner()->getLocator();
+      throw ParseError(
+          ParseError::Kind::NotWellFormed, *systemId_, locator->getLineNumber(),
+          locator->getColumnNumber(),
+          "the XML declaration gives the unsupported version \"" + narrow(version) + "\"");
+    }
   }
 
   void docComment(const XMLCh* const comment) override {
     const xercesc::DOMNode* before = getCurrentNode();
     if (depth_ == 0 || options_.keepComments) xercesc::XercesDOMParser::docComment(comment);
-    if (table_) noteNewNode(before);
+    if (table_ != nullptr) noteNewNode(before);
   }
 
   void docPI(const XMLCh* const target, const XMLCh* const data) override {
@@ -353,7 +430,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (depth_ == 0 || options_.keepProcessingInstructions) {
       xercesc::XercesDOMParser::docPI(target, data);
     }
-    if (table_) noteNewNode(before);
+    if (table_ != nullptr) noteNewNode(before);
   }
 
  private:
@@ -363,48 +440,68 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                      locator->getColumnNumber(), message);
   }
 
+  // The position in the document itself: read from its reader directly (two loads), or, inside
+  // an entity's replacement text, through the locator, which reports the referring document.
   void notePosition() {
-    const xercesc::Locator* locator = getScanner()->getLocator();
-    lastLine_ = locator->getLineNumber();
-    lastColumn_ = locator->getColumnNumber();
+    const xercesc::XMLReader* reader = readers_->getCurrentReader();
+    if (reader != nullptr && reader->getSource() == xercesc::XMLReader::Source_External) {
+      lastLine_ = reader->getLineNumber();
+      lastColumn_ = reader->getColumnNumber();
+    } else {
+      const xercesc::Locator* locator = getScanner()->getLocator();
+      lastLine_ = locator->getLineNumber();
+      lastColumn_ = locator->getColumnNumber();
+    }
   }
 
   // A node that a callback created starts where the previous construct ended.
   void noteNewNode(const xercesc::DOMNode* before) {
     const xercesc::DOMNode* now = getCurrentNode();
-    if (now != before && now != nullptr) table_->entries.push_back({now, lastLine_, lastColumn_});
+    if (now != before && now != nullptr) table_->add(now, lastLine_, lastColumn_);
     notePosition();
   }
 
   ParseOptions options_;
   bool validating_;
+  xercesc::ReaderMgr* readers_;
   xercesc::SecurityManager security_;
   const std::string* systemId_ = nullptr;
   std::size_t depth_ = 0;
   std::uint64_t lastLine_ = 0;
   std::uint64_t lastColumn_ = 0;
-  std::unique_ptr<LocationTable> table_;
+  LocationTable* table_ = nullptr;  // that of the document being parsed, when recorded
+  bool broken_ = false;
 };
 
 class DocumentParserImpl {
  public:
   explicit DocumentParserImpl(const ParseOptions& options)
-      : schema_(options.schema),
-        parser_(options, schema_ ? schema_.grammar()->pool() : nullptr),
-        maxBytes_(options.maxBytes) {}
+      : options_(options), parser_(makeParser()) {}
 
   DocumentPtr parse(std::string_view bytes, const std::string& systemId) {
-    return parser_.parseBytes(bytes, systemId);
+    return usableParser().parseBytes(bytes, systemId);
   }
   DocumentPtr parseFile(const std::string& path) {
-    const std::string content = readWholeFile(path, maxBytes_);
-    return parser_.parseBytes(content, path);
+    SafeDOMParser& parser = usableParser();
+    const std::string content = readWholeFile(path, options_.maxBytes);
+    return parser.parseBytes(content, path);
   }
 
  private:
-  Schema schema_;  // keeps the grammar pool alive for the parser
-  SafeDOMParser parser_;
-  std::size_t maxBytes_;
+  std::unique_ptr<SafeDOMParser> makeParser() const {
+    return std::make_unique<SafeDOMParser>(
+        options_, options_.schema ? options_.schema.grammar()->pool() : nullptr);
+  }
+  SafeDOMParser& usableParser() {
+    if (parser_->broken()) {
+      parser_.reset();
+      parser_ = makeParser();
+    }
+    return *parser_;
+  }
+
+  ParseOptions options_;  // its schema keeps the grammar pool alive for the parser
+  std::unique_ptr<SafeDOMParser> parser_;
 };
 
 }  // namespace detail
