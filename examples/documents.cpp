@@ -16,6 +16,14 @@
 
 #include <quendel/xml_string.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
 namespace example {
 namespace {
 
@@ -123,6 +131,33 @@ std::string serialise(const xercesc::DOMDocument* document) {
     throw std::runtime_error("the document could not be serialised");
   }
   return std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+}
+
+void replaceFile(const std::string& path, const std::string& bytes) {
+  const std::size_t slash = path.rfind('/');
+  std::string temporary =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".quendel-XXXXXX";
+  const int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) throw std::system_error(errno, std::generic_category(), path);
+  const auto fail = [&](int error) {
+    close(descriptor);
+    unlink(temporary.c_str());
+    throw std::system_error(error, std::generic_category(), path);
+  };
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t count = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (count < 0) {
+      if (errno != EINTR) fail(errno);
+    } else {
+      done += static_cast<std::size_t>(count);
+    }
+  }
+  if (fchmod(descriptor, 0644) != 0 || fsync(descriptor) != 0) fail(errno);
+  if (close(descriptor) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    throw std::system_error(error, std::generic_category(), path);
+  }
 }
 
 }  // namespace example

@@ -76,4 +76,8 @@ DocumentPtr newDocument(const char16_t* rootName);
 // `document` serialised as UTF-8, pretty-printed, with an XML declaration.
 std::string serialise(const xercesc::DOMDocument* document);
 
+// Replaces the file `path` with `bytes` atomically (a temporary file in the same directory,
+// flushed and renamed over it); on failure the old file is intact and std::system_error is thrown.
+void replaceFile(const std::string& path, const std::string& bytes);
+
 }  // namespace example
