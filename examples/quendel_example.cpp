@@ -1,9 +1,7 @@
 // quendel-example: reads a catalogue document into its binding classes, prints a summary with an
 // identifier for every item, writes the catalogue back as a new document and signs its bytes.
 // The whole road of a binding class through quendel, from the parser guard to the signature.
-#include "catalogue/binding_support.hpp"
 #include "catalogue/catalogue.hpp"
-#include "documents.hpp"
 
 #include <quendel/quendel.hpp>
 
@@ -23,6 +21,7 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -33,7 +32,7 @@
 
 namespace {
 
-using catalogue::binding::toUTF8;
+using quendel::toUtf8;
 
 constexpr const char* kProgram = "quendel-example";
 
@@ -169,9 +168,10 @@ std::optional<std::pair<dev_t, ino_t>> identityOf(const struct stat& status) {
   return std::make_pair(status.st_dev, status.st_ino);
 }
 
-// Every byte of the file at `path`, read once (a pipe works). `what` names the file in messages
-// ("key file "); the file's identity goes to `input`.
-std::string readFile(const std::string& path, const std::string& what, Input& input) {
+// Every byte of the file at `path`, read once (a pipe works), at most `limit` of them. `what` names
+// the file in messages ("key file "); the file's identity goes to `input`.
+std::string readFile(const std::string& path, const std::string& what, Input& input,
+                     std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   const File file(std::fopen(path.c_str(), "rb"));
   if (!file) throw Failure{kUnreadable, "cannot read " + what + path + ": " + std::strerror(errno)};
   struct stat status {};
@@ -180,6 +180,10 @@ std::string readFile(const std::string& path, const std::string& what, Input& in
   char buffer[65536];
   std::size_t count = 0;
   while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    if (count > limit - bytes.size()) {
+      throw Failure{kNotXML, path + ": refused: it has more than the limit of " +
+                                 std::to_string(limit) + " bytes"};
+    }
     bytes.append(buffer, count);
   }
   if (std::ferror(file.get()) != 0) {
@@ -223,23 +227,7 @@ void checkOutput(const std::string& path, const std::vector<Input>& inputs) {
 }
 
 // Whether `text` is well-formed UTF-8.
-bool isUtf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t length = byte < 0x80   ? 1
-                               : byte < 0xC2 ? 0
-                               : byte < 0xE0 ? 2
-                               : byte < 0xF0 ? 3
-                               : byte < 0xF5 ? 4
-                                             : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
+bool isUtf8(const std::string& text) { return toUtf8(quendel::fromUtf8(text)) == text; }
 
 // A signature is kSignatureDigits hexadecimal digits; say precisely what is wrong with any other
 // text.
@@ -279,23 +267,38 @@ class StepTimer {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-std::string describeParseError(const example::ParseError& error, const Options& options) {
-  std::ostringstream message;
-  message << error.source;
-  if (error.line != 0) message << ":" << error.line << ":" << error.column;
-  switch (error.kind) {
-    case example::ParseError::Kind::NotWellFormed:
-      message << ": not well-formed XML: ";
-      break;
-    case example::ParseError::Kind::Invalid:
-      message << ": not valid against " << *options.schema << ": ";
-      break;
-    case example::ParseError::Kind::SchemaUnusable:
-      message << ": cannot use this schema: ";
+// "file:line:column" of a parse error (without the position when the parser gave none), and its
+// message without them.
+std::string placeOf(const quendel::ParseError& error) {
+  if (error.line() == 0) return error.systemId();
+  return error.systemId() + ":" + std::to_string(error.line()) + ":" +
+         std::to_string(error.column());
+}
+std::string messageOf(const quendel::ParseError& error) {
+  const std::string text = error.what();
+  const std::string prefix = placeOf(error) + ": ";
+  return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+}
+
+// The failure that a parse error of the document or the schema ends the run with.
+Failure parseFailure(const quendel::ParseError& error, const Options& options) {
+  using Kind = quendel::ParseError::Kind;
+  switch (error.kind()) {
+    case Kind::Unreadable:
+      return {kUnreadable, std::string("cannot read ") +
+                               (error.systemId() == options.schema ? "schema " : "") +
+                               error.systemId() + ": " + messageOf(error)};
+    case Kind::SchemaUnusable:
+      return {kUnreadable, placeOf(error) + ": cannot use this schema: " + messageOf(error)};
+    case Kind::NotWellFormed:
+      return {kNotXML, placeOf(error) + ": not well-formed XML: " + messageOf(error)};
+    case Kind::Invalid:
+      return {kNotXML, placeOf(error) + ": not valid against " + options.schema.value_or("") +
+                           ": " + messageOf(error)};
+    case Kind::LimitExceeded:
       break;
   }
-  message << error.what();
-  return message.str();
+  return {kNotXML, placeOf(error) + ": refused: " + messageOf(error)};
 }
 
 // `text` (UTF-8) made safe to print on one line: a backslash, the C0 and C1 control characters,
@@ -334,7 +337,7 @@ std::string printable(const std::string& text) {
 }
 
 // The document's text as printed in the summary.
-std::string shown(const std::u16string& text) { return printable(toUTF8(text)); }
+std::string shown(const std::u16string& text) { return printable(toUtf8(text)); }
 
 void printSummary(std::ostream& out, const catalogue::Catalogue& value,
                   const std::vector<std::string>& ids, const Options& options) {
@@ -423,18 +426,25 @@ Exit rewrite(const Options& options) {
     }
     schema.identity = identityOf(status);
   }
+  quendel::ParseOptions parsing;
+  if (options.schema) parsing.schema = quendel::Schema(*options.schema);
   Input& document = inputs.emplace_back(Input{"document", *options.document, {}});
-  const std::string input = readFile(document.path, "", document);
+  const std::string input = readFile(document.path, "", document, parsing.maxBytes);
   if (options.output) checkOutput(*options.output, inputs);
   timer.step("read");
 
-  example::DocumentParser parser(options.schema.value_or(std::string()));
-  const example::DocumentPtr parsed = parser.parse(input, document.path);
+  const quendel::DocumentPtr parsed = quendel::DocumentParser(parsing).parse(input, document.path);
   timer.step("parse");
 
   catalogue::Catalogue value;
   try {
     value = catalogue::readCatalogue(parsed.get());
+  } catch (const quendel::DocumentShapeError& error) {
+    const quendel::Location& at = error.location();
+    std::string place = at.systemId.empty() ? document.path : at.systemId;
+    if (at.line != 0) place += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+    throw Failure{kWrongShape, place + ": not a catalogue: " + error.path() + ": expected " +
+                                   error.expected() + ", found " + error.found()};
   } catch (const quendel::MalformedDocumentError& error) {
     throw Failure{kWrongShape, document.path + ": not a catalogue: " + error.what()};
   }
@@ -443,13 +453,17 @@ Exit rewrite(const Options& options) {
   quendel::IDGenerator identifiers;
   std::vector<std::string> ids;
   ids.reserve(value.item.size());
-  for (const catalogue::Item& item : value.item) ids.push_back(identifiers(toUTF8(item.name)));
+  for (const catalogue::Item& item : value.item) ids.push_back(identifiers(toUtf8(item.name)));
   timer.step("identify");
 
-  const example::DocumentPtr written = example::newDocument(u"catalogue");
-  catalogue::writeCatalogue(written.get(), value);
+  const quendel::DocumentPtr written = catalogue::writeCatalogue(value);
   timer.step("write");
-  const std::string bytes = example::serialise(written.get());
+  std::string bytes;
+  try {
+    bytes = quendel::serialiseDocument(written.get());
+  } catch (const quendel::SerialiseError& error) {
+    throw Failure{kUnwritable, "cannot write the new document: " + std::string(error.what())};
+  }
   timer.step("serialise");
 
   const std::optional<std::string> signature =
@@ -471,9 +485,10 @@ Exit rewrite(const Options& options) {
   printAll(out.str());
   if (options.output) {
     try {
-      example::replaceFile(*options.output, bytes);
+      quendel::replaceFile(*options.output, bytes);
     } catch (const std::system_error& error) {
-      throw Failure{kUnwritable, "cannot write " + *options.output + ": " + error.code().message()};
+      throw Failure{kUnwritable,
+                    "cannot write " + *options.output + ": " + error.code().message()};
     }
   }
   timer.step("output");
@@ -485,17 +500,15 @@ Exit rewrite(const Options& options) {
 Exit run(const Options& options) {
   try {
     return options.verify ? verify(options) : rewrite(options);
-  } catch (const example::ParseError& error) {
-    const Exit code =
-        error.kind == example::ParseError::Kind::SchemaUnusable ? kUnreadable : kNotXML;
-    throw Failure{code, describeParseError(error, options)};
+  } catch (const quendel::ParseError& error) {
+    throw parseFailure(error, options);
   } catch (const quendel::CryptoUtilityError& error) {
     throw Failure{options.verify ? kBadSignature : kFailure,
                   std::string("signing failed: ") + error.what()};
   } catch (const xercesc::XMLException& error) {
-    throw Failure{kFailure, "parser error: " + toUTF8(quendel::XMLStr(error.getMessage()))};
+    throw Failure{kFailure, "parser error: " + toUtf8(quendel::XMLStr(error.getMessage()))};
   } catch (const xercesc::DOMException& error) {
-    throw Failure{kFailure, "DOM error: " + toUTF8(quendel::XMLStr(error.getMessage()))};
+    throw Failure{kFailure, "DOM error: " + toUtf8(quendel::XMLStr(error.getMessage()))};
   } catch (const xercesc::OutOfMemoryException&) {
     throw Failure{kFailure, "the parser ran out of memory"};
   }

@@ -1,10 +1,10 @@
 // Binding classes for catalogue.xsd: one class per complex type, one member per attribute and
-// element, in schema order. Text is UTF-16 as the DOM holds it; decimals and dates are kept as
-// their text. The empty type Marker binds to quendel::nil.
+// element, in schema order. Text is UTF-16 as the DOM holds it, kept exactly as written; decimals
+// and dates are kept as their text. The empty type Marker binds to quendel::nil.
 //
 // REQUIRES: the parser is initialised (a quendel::XercesInitializerGuard is alive) while a class
-// reads or writes. Reading throws quendel::MalformedDocumentError, naming the element, when the
-// document does not have the schema's shape.
+// reads or writes. Reading throws quendel::DocumentShapeError, saying where and what was found,
+// when a document does not have the schema's shape.
 #pragma once
 
 #include <quendel/quendel.hpp>
@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace catalogue {
@@ -64,10 +65,16 @@ class Catalogue {
   std::vector<Item> item;
 };
 
-// Reads the document element of `document`, which must be a <catalogue>.
+// The global element <catalogue>. Parsing throws quendel::ParseError; reading a document whose
+// document element is not <catalogue> throws quendel::DocumentShapeError.
+Catalogue parseCatalogue(std::string_view bytes, const std::string& systemId,
+                         const quendel::ParseOptions& options = {});
+Catalogue parseCatalogueFile(const std::string& path, const quendel::ParseOptions& options = {});
 Catalogue readCatalogue(const xercesc::DOMDocument* document);
-
-// Fills `document`, which holds an empty document element, with `value`.
-void writeCatalogue(xercesc::DOMDocument* document, const Catalogue& value);
+quendel::DocumentPtr writeCatalogue(const Catalogue& value);
+std::string serialiseCatalogue(const Catalogue& value,
+                               const quendel::SerialiseOptions& options = {});
+void serialiseCatalogueFile(const Catalogue& value, const std::string& path,
+                            const quendel::SerialiseOptions& options = {});
 
 }  // namespace catalogue

@@ -1,7 +1,6 @@
 // The catalogue binding classes on the shipped samples: what they read, and that writing a
 // catalogue back and reading the written document again gives the same catalogue.
 #include "catalogue/catalogue.hpp"
-#include "documents.hpp"
 
 #include <quendel/quendel.hpp>
 
@@ -28,18 +27,22 @@ std::string readFile(const std::string& path) {
 class CatalogueBinding : public ::testing::Test {
  protected:
   catalogue::Catalogue read(const std::string& bytes, const std::string& name) {
-    const example::DocumentPtr document = parser.parse(bytes, name);
+    const quendel::DocumentPtr document = parser.parse(bytes, name);
     return catalogue::readCatalogue(document.get());
   }
 
-  std::string write(const catalogue::Catalogue& value) {
-    const example::DocumentPtr document = example::newDocument(u"catalogue");
-    catalogue::writeCatalogue(document.get(), value);
-    return example::serialise(document.get());
+  static std::string write(const catalogue::Catalogue& value) {
+    return catalogue::serialiseCatalogue(value);
+  }
+
+  static quendel::ParseOptions validating() {
+    quendel::ParseOptions options;
+    options.schema = quendel::Schema(kSchema);
+    return options;
   }
 
   quendel::XercesInitializerGuard guard;
-  example::DocumentParser parser{kSchema};
+  quendel::DocumentParser parser{validating()};
 };
 
 TEST_F(CatalogueBinding, ReadsTheSampleMemberByMember) {
