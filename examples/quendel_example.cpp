@@ -487,8 +487,7 @@ Exit rewrite(const Options& options) {
     try {
       quendel::replaceFile(*options.output, bytes);
     } catch (const std::system_error& error) {
-      throw Failure{kUnwritable,
-                    "cannot write " + *options.output + ": " + error.code().message()};
+      throw Failure{kUnwritable, "cannot write " + *options.output + ": " + error.code().message()};
     }
   }
   timer.step("output");

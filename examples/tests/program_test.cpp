@@ -1,6 +1,7 @@
 // quendel-example driven from outside, as a user runs it: the signed round trip, and a table of
 // bad inputs, each with its message and exit code.
 #include <quendel/signing.hpp>
+#include <quendel/utf8.hpp>
 
 #include <gtest/gtest.h>
 
@@ -266,38 +267,88 @@ const std::vector<BadInput>& badInputs() {
        {{"order.xml", "<order><title>x</title></order>"}},
        {"$T/order.xml"},
        5,
-       "$T/order.xml: not a catalogue: expected <catalogue>, found <order>"},
+       "$T/order.xml:1:8: not a catalogue: /: expected <catalogue>, found <order>"},
       {"MissingMember",
        {{"missing.xml", catalogueWithItem("    <onSale>false</onSale>\n")}},
        {"$T/missing.xml"},
        5,
-       "not a catalogue: /catalogue/item[1]: expected <inStock>, found <onSale>"},
+       "$T/missing.xml:7:13: not a catalogue: /catalogue/item: expected <inStock>, found <onSale>"},
       {"MissingLastMember",
        {{"short.xml", catalogueWithItem("    <inStock>true</inStock>\n")}},
        {"$T/short.xml"},
        5,
-       "/catalogue/item[1]: expected <onSale>, found the end of the element"},
+       "$T/short.xml:5:30: not a catalogue: /catalogue/item: expected <onSale>, found the end of "
+       "the content"},
       {"LeftOverElement",
        {{"extra.xml", catalogueWithItem(kFlags + "    <price>3</price>\n")}},
        {"$T/extra.xml"},
        5,
-       "not a catalogue: /catalogue/item[1]: quendel: Attempted to parse a malformed document"},
+       "$T/extra.xml:9:12: not a catalogue: /catalogue/item: expected the end of <item>, found "
+       "<price>"},
       {"ElementInsideText",
        {{"text.xml", catalogueWithItem(kFlags, "N<b/>")}},
        {"$T/text.xml"},
        5,
-       "not a catalogue: /catalogue/item[1]/name: quendel: Attempted"},
+       "$T/text.xml:6:16: not a catalogue: /catalogue/item/name: expected text, found <b>"},
       {"MarkerWithContent",
        {{"marker.xml", catalogueWithItem(kFlags + "    <discontinued>yes</discontinued>\n")}},
        {"$T/marker.xml"},
        5,
-       "not a catalogue: /catalogue/item[1]/discontinued: quendel: Attempted"},
+       "$T/marker.xml:9:19: not a catalogue: /catalogue/item/discontinued: expected no content, "
+       "found the text \"yes\""},
       {"StrayTextAfterTheItems",
        {{"stray.xml", catalogueWithItem(kFlags).insert(
                           catalogueWithItem(kFlags).rfind("</catalogue>"), "  stray text\n")}},
        {"$T/stray.xml"},
        5,
-       "not a catalogue: /catalogue: quendel: Attempted"},
+       "$T/stray.xml:9:10: not a catalogue: /catalogue: expected the end of <catalogue>, found the "
+       "text \"\\n  stray text\\n\""},
+      // Where there are several items, the path says which.
+      {"WrongMemberOfTheSecondItem",
+       {{"second.xml",
+         [] {
+           std::string document = catalogueWithItem(kFlags);
+           const std::string item = document.substr(
+               document.find("  <item"), document.find("</item>") + 8 - document.find("  <item"));
+           std::string second = item;
+           second.replace(second.find("<inStock>true"), 13, "<inStock>true<x/>");
+           document.insert(document.find("</catalogue>"), second);
+           return document;
+         }()}},
+       {"$T/second.xml"},
+       5,
+       "$T/second.xml:12:22: not a catalogue: /catalogue/item[2]/inStock: expected a boolean, "
+       "found <x>"},
+      // Processing instructions and comments inside the catalogue are dropped, so a document
+      // valid against the schema reads.
+      {"ProcessingInstructionsAndComments",
+       {{"pi.xml",
+         [] {
+           std::string document = catalogueWithItem(kFlags);
+           document.insert(document.find("  <title>"), "  <?keep this?>\n  <!-- a comment -->\n");
+           document.insert(document.find("    <inStock>"), "    <?and this?>\n");
+           return document;
+         }()}},
+       {"--schema", "$S/catalogue.xsd", "$T/pi.xml"},
+       0,
+       ""},
+
+      // Hostile input stops at the parser's limits.
+      {"NestedTooDeep",
+       {{"deep.xml", "<catalogue>" +
+                         [] {
+                           std::string nested;
+                           for (int i = 0; i < 300; ++i) nested += "<a>";
+                           return nested;
+                         }()}},
+       {"$T/deep.xml"},
+       4,
+       "refused: the elements nest deeper than the limit of 256"},
+      {"EntityDeclaration",
+       {{"entity.xml", "<!DOCTYPE catalogue [<!ENTITY a 'x'>]>\n<catalogue>&a;</catalogue>"}},
+       {"$T/entity.xml"},
+       4,
+       "refused: the entity declaration \"a\" is refused"},
 
       // Signatures.
       {"SignatureNotHex",
@@ -509,6 +560,26 @@ TEST_F(Program, DocumentTextCannotForgeASummaryLineAndTheSignatureComesLast) {
                         [](const std::string& line) { return line.rfind("signature: ", 0) == 0; });
       EXPECT_EQ(signatureLines, 1) << result.out;
     }
+  }
+}
+
+TEST_F(Program, QuotedDocumentTextIsCutOnACharacterBoundary) {
+  // Whatever the length a message cuts quoted text to, one of the two falls inside a character
+  // when the cut counts bytes.
+  for (const std::string& lead : {std::string(), std::string("a")}) {
+    std::string text = lead;
+    for (int i = 0; i < 300; ++i) text += "\xC3\xA9";  // é
+    std::string document = catalogueWithItem(kFlags);
+    document.insert(document.rfind("</catalogue>"), text);
+    writeFile(dir / "long.xml", document);
+    const Outcome result = run({"$T/long.xml"});
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_NE(result.err.find("found the text \"\\n" + lead + "\xC3\xA9\xC3\xA9"),
+              std::string::npos)
+        << result.err;
+    EXPECT_LT(result.err.size(), text.size()) << "the text is shortened";
+    EXPECT_EQ(quendel::toUtf8(quendel::fromUtf8(result.err)), result.err)
+        << "not valid UTF-8: " << result.err;
   }
 }
 
