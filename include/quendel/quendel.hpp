@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quendel/attribute_reader.hpp>
+#include <quendel/document.hpp>
 #include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
 #include <quendel/signing.hpp>
@@ -9,3 +10,6 @@
 #include <quendel/writers.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 #include <quendel/xml_string.hpp>
+// The binding toolkit.
+#include <quendel/members.hpp>
+#include <quendel/utf8.hpp>
