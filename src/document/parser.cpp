@@ -5,6 +5,7 @@
 
 #include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/XMLValidityCodes.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
@@ -143,6 +144,7 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     setValidationSchemaFullChecking(true);
     setLoadExternalDTD(false);
     setHandleMultipleImports(true);
+    getScanner()->setErrorReporter(this);
   }
 
   void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
@@ -190,7 +192,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
  public:
   SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool)
       : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
-        options_(options) {
+        options_(options),
+        validating_(pool != nullptr) {
+    getScanner()->setErrorReporter(this);
     security_.setEntityExpansionLimit(options.maxEntityExpansions);
     setSecurityManager(&security_);
     setDoNamespaces(true);
@@ -245,12 +249,25 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   // Errors of the scanner and the validator: the first one ends the parse.
-  void error(const unsigned int, const XMLCh* const domain,
+  void error(const unsigned int code, const XMLCh* const domain,
              const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
              const XMLCh* const, const XMLCh* const, const XMLFileLoc line,
              const XMLFileLoc column) override {
+    // The expansion limit comes as a warning, after which the parser would go on without
+    // expanding: a document silently shortened.
+    const bool expansionLimit =
+        code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
+        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
+    if (expansionLimit) {
+      throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, line, column,
+                       "more than " + std::to_string(options_.maxEntityExpansions) +
+                           " entity references expanded (" + narrow(text) + ")");
+    }
     if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
-    const bool validity = xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain);
+    // Validation errors (of structure and of datatypes) are the errors that are not fatal.
+    const bool validity =
+        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
+        (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
     throw ParseError(validity ? ParseError::Kind::Invalid : ParseError::Kind::NotWellFormed,
                      *systemId_, line, column, narrow(text));
   }
@@ -276,6 +293,10 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (!options_.allowEntityDeclarations) {
       refuse("the entity declaration \"" + narrow(entity.getName()) +
              "\" is refused (entity declarations are not allowed)");
+    }
+    if (entity.isExternal() || entity.isUnparsed()) {
+      refuse("the external entity \"" + narrow(entity.getName()) + "\" (\"" +
+             narrow(entity.getSystemId()) + "\") is refused: nothing is read but the document");
     }
     xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
   }
@@ -356,6 +377,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   ParseOptions options_;
+  bool validating_;
   xercesc::SecurityManager security_;
   const std::string* systemId_ = nullptr;
   std::size_t depth_ = 0;

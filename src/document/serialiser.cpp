@@ -218,7 +218,10 @@ std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& optio
     throw SerialiseError(detail::pathOf(where),
                          errors.message().empty() ? "the serialiser failed" : errors.message());
   }
-  if (options.pretty && !bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  if (options.pretty) {
+    if (!options.declaration && !bytes.empty() && bytes.front() == '\n') bytes.erase(0, 1);
+    if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  }
   return bytes;
 }
 
