@@ -1,7 +1,7 @@
 // quendel-example: reads a catalogue document into its binding classes, prints a summary with an
 // identifier for every item, writes the catalogue back as a new document and signs its bytes.
 // The whole road of a binding class through quendel, from the parser guard to the signature.
-#include "catalogue/catalogue.hpp"
+#include "catalogue.hpp"
 
 #include <quendel/quendel.hpp>
 

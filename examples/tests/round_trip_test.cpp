@@ -1,6 +1,6 @@
 // The catalogue binding classes on the shipped samples: what they read, and that writing a
 // catalogue back and reading the written document again gives the same catalogue.
-#include "catalogue/catalogue.hpp"
+#include "catalogue.hpp"
 
 #include <quendel/quendel.hpp>
 
