@@ -500,13 +500,18 @@ TEST_F(Program, ReadsEveryInputOnceSoPipesWork) {
   for (const char* name : {"doc.fifo", "schema.fifo", "key.fifo"}) {
     ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
   }
-  // The writers give up after a while, so that nothing is left when the program never opens a
-  // pipe; the program is stopped when it waits for a second read that never comes.
-  const std::string writers =
-      "timeout 30 cat $S/catalogue.xml >$T/doc.fifo & "
-      "timeout 30 cat $S/catalogue.xsd >$T/schema.fifo & "
-      "timeout 30 cat $T/secret.key >$T/key.fifo & "
-      "timeout 30 ";
+  // Each writer writes all at once and closes at once (as `printf ... >fifo` does), so that a
+  // reader who opens a pipe, closes it and opens it again finds nothing. The writers give up
+  // after a while, so that nothing is left when the program never opens a pipe; the program is
+  // stopped when it waits for a second writer that never comes.
+  std::string writers;
+  for (const auto& [from, to] : {std::pair<const char*, const char*>{"$S/catalogue.xml", "doc"},
+                                 {"$S/catalogue.xsd", "schema"},
+                                 {"$T/secret.key", "key"}}) {
+    writers += std::string("timeout 30 sh -c 'printf %s \"$(cat ") + from + ")\" >$T/" + to +
+               ".fifo' & ";
+  }
+  writers += "timeout 30 ";
   const Outcome piped = run({"--schema", "$T/schema.fifo", "--key-file", "$T/key.fifo", "--output",
                              "$T/out.xml", "$T/doc.fifo"},
                             writers);
