@@ -86,6 +86,24 @@ TEST_F(CatalogueBinding, ReadsCDATASectionsAsText) {
   EXPECT_TRUE(value.openForOrders);
 }
 
+TEST_F(CatalogueBinding, KeepsTextExactlyWhitespaceOnlyTextIncluded) {
+  const std::string document =
+      "<catalogue edition=' 1 ' issued='2026-01-01' currency='EUR'>"
+      "<title>  two  spaces  </title><openForOrders> true </openForOrders>"
+      "<item sku='S' price='1.00'><name>&#9;N&#10;</name><author> </author>"
+      "<inStock>false</inStock><onSale>true</onSale></item>"
+      "</catalogue>";
+  const catalogue::Catalogue value = read(document, "spaces.xml");
+  EXPECT_EQ(value.edition, u" 1 ");
+  EXPECT_EQ(value.title, u"  two  spaces  ");
+  EXPECT_TRUE(value.openForOrders);
+  ASSERT_EQ(value.item.size(), 1u);
+  EXPECT_EQ(value.item[0].name, u"\tN\n");
+  EXPECT_EQ(value.item[0].author, std::vector<std::u16string>{u" "});
+  // The written document is valid again (it is read with the schema) and holds the same text.
+  EXPECT_EQ(read(write(value), "the written document"), value);
+}
+
 // Every sample, the generated large one included.
 class CatalogueRoundTrip : public CatalogueBinding,
                            public ::testing::WithParamInterface<std::string> {};
