@@ -9,7 +9,6 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,11 +209,13 @@ void checkOutput(const std::string& path, const std::vector<Input>& inputs) {
   const auto identity = identityOf(status);
   const std::string refusing = "refusing to write " + path + ": ";
   for (const auto& [descriptor, name] :
-       {std::pair<int, const char*>{STDOUT_FILENO, "output"}, {STDERR_FILENO, "error"}}) {
+       {std::pair<int, const char*>{
+            STDOUT_FILENO,
+            "it is standard output (leave out --output to print the new document there)"},
+        {STDERR_FILENO, "it is standard error"}}) {
     struct stat stream {};
     if (fstat(descriptor, &stream) == 0 && identityOf(stream) == identity) {
-      throw Failure{kUnwritable, refusing + "it is standard " + name +
-                                     " (leave out --output to print the new document there)"};
+      throw Failure{kUnwritable, refusing + name};
     }
   }
   if (!S_ISREG(status.st_mode)) {
@@ -583,7 +584,7 @@ int main(int argc, char** argv) {
   try {
     const Options options = parseCommandLine(argc, argv);
     if (options.help) {
-      std::cout << kHelp;
+      printAll(kHelp);
       return kDone;
     }
     const quendel::XercesInitializerGuard guard;
