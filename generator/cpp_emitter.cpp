@@ -151,6 +151,7 @@ class Emitter {
   std::string memberType(const Item& item) const {
     switch (item.kind) {
       case Item::Kind::Element:
+        if (item.heldOptional) return "std::optional<" + valueType(item.type, item.boxed) + ">";
         return occurring(valueType(item.type, item.boxed), item.occurs);
       case Item::Kind::Choice:
         return occurring(variantType(item), item.occurs);
@@ -165,7 +166,7 @@ class Emitter {
   }
   static bool isScalarBool(const Item& item) {
     return item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Bool &&
-           item.occurs.max == 1 && item.occurs.min >= 1;
+           item.occurs.max == 1 && item.occurs.min >= 1 && !item.heldOptional;
   }
 
   // ---- words for messages and comments ---------------------------------------------------------

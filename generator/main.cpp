@@ -144,6 +144,9 @@ int run(int argc, char** argv) {
   if (schema.empty()) throw gen::GeneratorError(gen::exitUsage, "no schema given");
   if (!ns.empty() && !isNamespace(ns))
     throw gen::GeneratorError(gen::exitUsage, "--namespace " + ns + " is not a C++ namespace name");
+  std::error_code error;
+  if (std::filesystem::is_directory(schema, error) || !std::ifstream(schema))
+    throw gen::GeneratorError(gen::exitUnreadable, schema + ": cannot read the schema file");
   const std::string stem = std::filesystem::path(schema).stem().string();
   if (name.empty()) name = stem;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')

@@ -68,6 +68,9 @@ struct Item {
   QName name;
   ValueType type;
   bool boxed = false;
+  // Held as std::optional although required: a member of an xs:all group that may be absent as a
+  // whole.
+  bool heldOptional = false;
   // Choice
   std::vector<Alternative> alternatives;
   bool simpleChoice = false;  // every alternative a single element: Members::readChoice serves

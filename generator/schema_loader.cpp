@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -243,7 +244,7 @@ class Builder {
     }
     sortBySchemaOrder(named, scan_.typeOrder);
     for (XSComplexTypeDefinition* type : named) {
-      if (!isNil(type)) reservedNames_[type] = unique(classNames_, identifier(utf8(type->getName()), true));
+      if (!isNil(type)) reservedNames_[typeKey(type)] = unique(classNames_, identifier(utf8(type->getName()), true));
     }
     for (XSComplexTypeDefinition* type : named) {
       path_ = {"complexType '" + utf8(type->getName()) + "'"};
@@ -297,6 +298,12 @@ class Builder {
     throw GeneratorError(exitUnsupported, where() + ": unsupported: " + construct);
   }
 
+  // Xerces may hand out more than one object for a named type: they are told apart by name.
+  static std::string typeKey(XSComplexTypeDefinition* type) {
+    if (type->getAnonymous()) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(type));
+    return utf8(type->getNamespace()) + " " + utf8(type->getName());
+  }
+
   static bool isNil(XSComplexTypeDefinition* type) {
     XSAttributeUseList* uses = type->getAttributeUses();
     return type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_EMPTY &&
@@ -334,19 +341,20 @@ class Builder {
   }
 
   std::size_t classFor(XSComplexTypeDefinition* type, const std::string& hint) {
-    auto found = classOf_.find(type);
+    const std::string key = typeKey(type);
+    auto found = classOf_.find(key);
     if (found != classOf_.end()) return found->second;
     Class c;
     if (type->getAnonymous()) {
       c.name = unique(classNames_, identifier(hint, true));
       c.comment = "the anonymous complex type of element <" + hint + "> (" + where().substr(file_.size() + 2) + ")";
     } else {
-      c.name = reservedNames_.at(type);
+      c.name = reservedNames_.at(key);
       c.comment = "complexType " + utf8(type->getName());
     }
     const std::size_t index = model_.classes.size();
     model_.classes.push_back(std::move(c));
-    classOf_[type] = index;
+    classOf_[key] = index;
     pending_.push_back({index, type, path_});
     return index;
   }
@@ -408,6 +416,7 @@ class Builder {
           XSParticleList* children = group->getParticles();
           for (XMLSize_t i = 0; children != nullptr && i < children->size(); ++i)
             convert(children->elementAt(i), c.items, index);
+          for (Item& item : c.items) item.heldOptional = c.allOptional;
         } else {
           c.content = Class::Content::Sequence;
           if (particle != nullptr) convert(particle, c.items, index);
@@ -557,7 +566,12 @@ class Builder {
 
   // Member names: attributes first, then elements, each unique in its class and unlike any class.
   void nameMembers() {
-    static const std::set<std::string> methods = {"writeToDOM", "read", "write", "startsAt"};
+    // The names of the methods and of the locals and parameters of generated bodies.
+    static const std::set<std::string> methods = {"writeToDOM", "read",  "write",       "startsAt",
+                                                  "element",    "members", "other",     "parent",
+                                                  "next",       "seen",  "start",       "alternative",
+                                                  "present",    "index", "attribute",   "ns",
+                                                  "group"};
     for (Class& c : model_.classes) {
       std::set<std::string> used = methods;
       used.insert(classNames_.begin(), classNames_.end());
@@ -661,8 +675,8 @@ class Builder {
   std::string file_;
   Model model_;
   std::set<std::string> classNames_;
-  std::map<XSComplexTypeDefinition*, std::string> reservedNames_;
-  std::map<XSComplexTypeDefinition*, std::size_t> classOf_;
+  std::map<std::string, std::string> reservedNames_;
+  std::map<std::string, std::size_t> classOf_;
   std::vector<Pending> pending_;
   std::vector<std::string> path_;
 };
