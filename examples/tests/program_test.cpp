@@ -373,6 +373,15 @@ const std::vector<BadInput>& badInputs() {
        {"--output", "$T/none/out.xml", "$S/catalogue.xml"},
        7,
        "cannot write $T/none/out.xml: No such file or directory"},
+      // XML 1.1 carries U+0001, the new XML 1.0 document cannot: nothing is written.
+      {"CharacterXML10CannotCarry",
+       {{"v11.xml",
+         "<?xml version=\"1.1\"?>\n<catalogue edition=\"1\" issued=\"2026-01-01\" "
+         "currency=\"EUR\"><title>a&#x1;b</title><openForOrders>true</openForOrders></catalogue>"}},
+       {"--output", "$T/out.xml", "$T/v11.xml"},
+       7,
+       "cannot write the new document: /catalogue/title: the text holds U+0001 at position 1, "
+       "which XML 1.0 cannot carry"},
       // Not replaced by a regular file, and not mixed into the summary.
       {"OutputIsStandardOutput",
        {},
@@ -508,8 +517,8 @@ TEST_F(Program, ReadsEveryInputOnceSoPipesWork) {
   for (const auto& [from, to] : {std::pair<const char*, const char*>{"$S/catalogue.xml", "doc"},
                                  {"$S/catalogue.xsd", "schema"},
                                  {"$T/secret.key", "key"}}) {
-    writers += std::string("timeout 30 sh -c 'printf %s \"$(cat ") + from + ")\" >$T/" + to +
-               ".fifo' & ";
+    writers +=
+        std::string("timeout 30 sh -c 'printf %s \"$(cat ") + from + ")\" >$T/" + to + ".fifo' & ";
   }
   writers += "timeout 30 ";
   const Outcome piped = run({"--schema", "$T/schema.fifo", "--key-file", "$T/key.fifo", "--output",
