@@ -552,7 +552,9 @@ Exit rewrite(const Options& options) {
     try {
       quendel::replaceFile(*options.output, bytes);
     } catch (const std::system_error& error) {
-      throw Failure{kUnwritable, "cannot write " + *options.output + ": " + error.code().message()};
+      // Standard output already announced the file: say that it did not come to be.
+      throw Failure{kUnwritable, "cannot write " + *options.output + ": " + error.code().message() +
+                                     "; nothing was written to it"};
     }
   }
   timer.step("output");
