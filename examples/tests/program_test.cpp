@@ -303,6 +303,14 @@ const std::vector<BadInput>& badInputs() {
        5,
        "$T/stray.xml:9:10: not a catalogue: /catalogue: expected the end of <catalogue>, found the "
        "text \"\\n  stray text\\n\""},
+      {"UndeclaredAttribute",
+       {{"attribute.xml",
+         "<catalogue edition='1' issued='2026-01-01' currency='EUR' colour='red'>"
+         "<title>x</title><openForOrders>true</openForOrders></catalogue>"}},
+       {"$T/attribute.xml"},
+       5,
+       "$T/attribute.xml:1:72: not a catalogue: /catalogue: expected only the attributes edition, "
+       "issued, currency, found the attribute colour"},
       // Where there are several items, the path says which.
       {"WrongMemberOfTheSecondItem",
        {{"second.xml",
