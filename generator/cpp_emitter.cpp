@@ -374,20 +374,36 @@ class Emitter {
     return s.str();
   }
 
+  // A call of the function that tells whether the namespace `nsExpr` matches `w` ("true" for any).
   std::string predicate(const Wildcard& w, const std::string& nsExpr) {
+    if (w.kind == Wildcard::Kind::Any) return "true";
+    const std::string body = predicateBody(w, "ns");
+    auto found = predicates_.find(body);
+    if (found == predicates_.end()) {
+      const std::string function = "inWildcard" + std::to_string(predicates_.size() + 1);
+      found = predicates_.emplace(body, function).first;
+      helpers_ << "// Whether the namespace `ns` (null or empty: none) matches a wildcard of "
+               << wildcardWords(w, "names") << ".\n"
+               << "bool " << function << "(const XMLCh* ns) {\n  return " << body << ";\n}\n\n";
+    }
+    return found->second + "(" + nsExpr + ")";
+  }
+
+
+  std::string predicateBody(const Wildcard& w, const std::string& nsExpr) {
     switch (w.kind) {
       case Wildcard::Kind::Any:
         return "true";
       case Wildcard::Kind::Not: {
         std::string out = "(" + nsExpr + " != nullptr && *" + nsExpr + " != 0";
         for (const std::string& n : w.namespaces)
-          if (!n.empty()) out += " && !xercesc::XMLString::equals(" + nsExpr + ", xml::" + namespaces_.at(n) + ")";
+          if (!n.empty()) out += " &&\n          !xercesc::XMLString::equals(" + nsExpr + ", xml::" + namespaces_.at(n) + ")";
         return out + ")";
       }
       case Wildcard::Kind::List: {
         std::string out = "(";
         for (std::size_t i = 0; i < w.namespaces.size(); ++i) {
-          out += i ? " || " : "";
+          out += i ? " ||\n          " : "";
           out += w.namespaces[i].empty() ? "(" + nsExpr + " == nullptr || *" + nsExpr + " == 0)"
                                          : "xercesc::XMLString::equals(" + nsExpr + ", " + literal(w.namespaces[i]) + ")";
         }
@@ -498,8 +514,8 @@ class Emitter {
       if (c.anyAttribute->kind != Wildcard::Kind::Any) {
         needRefuseAttribute();
         s << "  for (const quendel::AnyAttribute& attribute : " << c.anyAttributeMember << ") {\n"
-          << "    const XMLCh* ns = attribute.ns.c_str();\n"
-          << "    if (!" << predicate(*c.anyAttribute, "ns") << ") refuseAttribute(element, attribute);\n"
+          << "    if (!" << predicate(*c.anyAttribute, "attribute.ns.c_str()")
+          << ") refuseAttribute(element, attribute);\n"
           << "  }\n";
       }
     } else {
@@ -774,6 +790,7 @@ class Emitter {
   std::vector<std::string> namespaceOrder_;
   std::ostringstream declared_, choices_, helpers_;
   bool refuseAttributeEmitted_ = false;
+  std::map<std::string, std::string> predicates_;
   std::vector<std::pair<std::string, const Item*>> chooserBodies_;
 };
 
