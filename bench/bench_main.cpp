@@ -20,11 +20,13 @@ int main(int argc, char** argv) {
       quendel::bench::registerGuardPairs();
       quendel::bench::registerIdPairs();
       quendel::bench::registerSigningPairs();
+      quendel::bench::registerMemberPairs();
       quendel::bench::registerBenchmarks();
       benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
     quendel::bench::releaseDocuments();
+    quendel::bench::releaseMemberDocuments();
   }
   xercesc::XMLPlatformUtils::Terminate();
   return status;

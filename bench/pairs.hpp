@@ -69,4 +69,8 @@ void registerBindingPairs();
 void registerIdPairs();
 void registerSigningPairs();
 
+// The binding toolkit's pairs, and the release of their documents (before the parser ends).
+void registerMemberPairs();
+void releaseMemberDocuments();
+
 }  // namespace quendel::bench

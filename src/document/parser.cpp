@@ -11,6 +11,7 @@
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -235,6 +236,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                                       bytes.size(), bufferId.c_str(), false);
     try {
       parse(source);
+    } catch (const xercesc::OutOfMemoryException&) {
+      // Xerces-C leaves a parser that ran out of memory busy and in no state to parse again.
+      table_.reset();
+      broken_ = true;
+      throw;
     } catch (...) {
       table_.reset();
       resetDocumentPool();
@@ -247,6 +253,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (table_) attachLocations(document.get(), std::move(table_));
     return document;
   }
+
+  // Whether the parser ran out of memory and cannot be used again.
+  bool broken() const noexcept { return broken_; }
 
   // Errors of the scanner and the validator: the first one ends the parse.
   void error(const unsigned int code, const XMLCh* const domain,
@@ -384,27 +393,38 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   std::uint64_t lastLine_ = 0;
   std::uint64_t lastColumn_ = 0;
   std::unique_ptr<LocationTable> table_;
+  bool broken_ = false;
 };
 
 class DocumentParserImpl {
  public:
   explicit DocumentParserImpl(const ParseOptions& options)
-      : schema_(options.schema),
-        parser_(options, schema_ ? schema_.grammar()->pool() : nullptr),
-        maxBytes_(options.maxBytes) {}
+      : options_(options), parser_(makeParser()) {}
 
   DocumentPtr parse(std::string_view bytes, const std::string& systemId) {
-    return parser_.parseBytes(bytes, systemId);
+    return usableParser().parseBytes(bytes, systemId);
   }
   DocumentPtr parseFile(const std::string& path) {
-    const std::string content = readWholeFile(path, maxBytes_);
-    return parser_.parseBytes(content, path);
+    SafeDOMParser& parser = usableParser();
+    const std::string content = readWholeFile(path, options_.maxBytes);
+    return parser.parseBytes(content, path);
   }
 
  private:
-  Schema schema_;  // keeps the grammar pool alive for the parser
-  SafeDOMParser parser_;
-  std::size_t maxBytes_;
+  std::unique_ptr<SafeDOMParser> makeParser() const {
+    return std::make_unique<SafeDOMParser>(
+        options_, options_.schema ? options_.schema.grammar()->pool() : nullptr);
+  }
+  SafeDOMParser& usableParser() {
+    if (parser_->broken()) {
+      parser_.reset();
+      parser_ = makeParser();
+    }
+    return *parser_;
+  }
+
+  ParseOptions options_;  // its schema keeps the grammar pool alive for the parser
+  std::unique_ptr<SafeDOMParser> parser_;
 };
 
 }  // namespace detail
