@@ -11,13 +11,17 @@
 namespace ext {
 namespace {
 
+// The namespaces of the schema's names.
+namespace uri {
+constexpr XMLCh target[] = u"urn:example:ext";
+}  // namespace uri
+
 // The names of the schema's elements and attributes.
 namespace xml {
-constexpr XMLCh targetNamespace[] = u"urn:example:ext";
-constexpr quendel::XMLName record{targetNamespace, u"record"};
-constexpr quendel::XMLName extra{targetNamespace, u"extra"};
+constexpr quendel::XMLName record{uri::target, u"record"};
+constexpr quendel::XMLName extra{uri::target, u"extra"};
 constexpr quendel::XMLName id{nullptr, u"id"};
-constexpr quendel::XMLName name{targetNamespace, u"name"};
+constexpr quendel::XMLName name{uri::target, u"name"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -28,7 +32,7 @@ constexpr quendel::XMLName Record[] = {xml::id};
 // Whether the namespace `ns` (null or empty: none) matches a wildcard of names of other namespaces.
 bool inWildcard1(const XMLCh* ns) {
   return (ns != nullptr && *ns != 0 &&
-          !xercesc::XMLString::equals(ns, xml::targetNamespace));
+          !xercesc::XMLString::equals(ns, uri::target));
 }
 
 // Refuses an attribute that the class's attribute wildcard does not allow.
