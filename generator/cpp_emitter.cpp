@@ -66,18 +66,11 @@ class Emitter {
   void addName(const QName& name) {
     if (names_.count({name.ns, name.local})) return;
     if (!name.ns.empty() && !namespaces_.count(name.ns)) {
-      const std::string id = name.ns == model_.targetNamespace
-                                 ? "targetNamespace"
-                                 : "namespace" + std::to_string(namespaces_.size() + 1);
-      namespaces_[name.ns] = id;
-      namespaceOrder_.push_back(name.ns);
+      addNamespace(name.ns);
     }
     std::string id = identifier(name.local, false);
     std::string candidate = id;
-    for (int n = 2; usedIds_.count(candidate) || candidate == "targetNamespace" ||
-                    candidate.rfind("namespace", 0) == 0;
-         ++n)
-      candidate = id + std::to_string(n);
+    for (int n = 2; usedIds_.count(candidate) != 0; ++n) candidate = id + std::to_string(n);
     usedIds_.insert(candidate);
     names_[{name.ns, name.local}] = candidate;
     nameOrder_.push_back(name);
@@ -104,8 +97,8 @@ class Emitter {
   }
   void addNamespace(const std::string& n) {
     if (n.empty() || namespaces_.count(n)) return;
-    namespaces_[n] = n == model_.targetNamespace ? "targetNamespace"
-                                                 : "namespace" + std::to_string(namespaces_.size() + 1);
+    // Named apart from the element and attribute names: uri::target, uri::ns2, ...
+    namespaces_[n] = n == model_.targetNamespace ? "uri::target" : "uri::ns" + std::to_string(namespaces_.size() + 1);
     namespaceOrder_.push_back(n);
   }
   std::vector<const Item*> allItems() const {
@@ -342,9 +335,13 @@ class Emitter {
       << "#include <xercesc/util/XMLString.hpp>\n\n"
       << "#include <cstddef>\n#include <utility>\n\n"
       << "namespace " << ns_ << " {\nnamespace {\n\n";
+    if (!namespaceOrder_.empty()) {
+      s << "// The namespaces of the schema's names.\nnamespace uri {\n";
+      for (const std::string& n : namespaceOrder_)
+        s << "constexpr XMLCh " << namespaces_.at(n).substr(5) << "[] = " << literal(n) << ";\n";
+      s << "}  // namespace uri\n\n";
+    }
     s << "// The names of the schema's elements and attributes.\nnamespace xml {\n";
-    for (const std::string& n : namespaceOrder_)
-      s << "constexpr XMLCh " << namespaces_.at(n) << "[] = " << literal(n) << ";\n";
     for (const QName& n : nameOrder_)
       s << "constexpr quendel::XMLName " << names_.at({n.ns, n.local}) << "{"
         << (n.ns.empty() ? "nullptr" : namespaces_.at(n.ns)) << ", " << literal(n.local) << "};\n";
@@ -374,20 +371,36 @@ class Emitter {
     return s.str();
   }
 
+  // A call of the function that tells whether the namespace `nsExpr` matches `w` ("true" for any).
   std::string predicate(const Wildcard& w, const std::string& nsExpr) {
+    if (w.kind == Wildcard::Kind::Any) return "true";
+    const std::string body = predicateBody(w, "ns");
+    auto found = predicates_.find(body);
+    if (found == predicates_.end()) {
+      const std::string function = "inWildcard" + std::to_string(predicates_.size() + 1);
+      found = predicates_.emplace(body, function).first;
+      helpers_ << "// Whether the namespace `ns` (null or empty: none) matches a wildcard of "
+               << wildcardWords(w, "names") << ".\n"
+               << "bool " << function << "(const XMLCh* ns) {\n  return " << body << ";\n}\n\n";
+    }
+    return found->second + "(" + nsExpr + ")";
+  }
+
+
+  std::string predicateBody(const Wildcard& w, const std::string& nsExpr) {
     switch (w.kind) {
       case Wildcard::Kind::Any:
         return "true";
       case Wildcard::Kind::Not: {
         std::string out = "(" + nsExpr + " != nullptr && *" + nsExpr + " != 0";
         for (const std::string& n : w.namespaces)
-          if (!n.empty()) out += " && !xercesc::XMLString::equals(" + nsExpr + ", xml::" + namespaces_.at(n) + ")";
+          if (!n.empty()) out += " &&\n          !xercesc::XMLString::equals(" + nsExpr + ", " + namespaces_.at(n) + ")";
         return out + ")";
       }
       case Wildcard::Kind::List: {
         std::string out = "(";
         for (std::size_t i = 0; i < w.namespaces.size(); ++i) {
-          out += i ? " || " : "";
+          out += i ? " ||\n          " : "";
           out += w.namespaces[i].empty() ? "(" + nsExpr + " == nullptr || *" + nsExpr + " == 0)"
                                          : "xercesc::XMLString::equals(" + nsExpr + ", " + literal(w.namespaces[i]) + ")";
         }
@@ -498,8 +511,8 @@ class Emitter {
       if (c.anyAttribute->kind != Wildcard::Kind::Any) {
         needRefuseAttribute();
         s << "  for (const quendel::AnyAttribute& attribute : " << c.anyAttributeMember << ") {\n"
-          << "    const XMLCh* ns = attribute.ns.c_str();\n"
-          << "    if (!" << predicate(*c.anyAttribute, "ns") << ") refuseAttribute(element, attribute);\n"
+          << "    if (!" << predicate(*c.anyAttribute, "attribute.ns.c_str()")
+          << ") refuseAttribute(element, attribute);\n"
           << "  }\n";
       }
     } else {
@@ -774,6 +787,7 @@ class Emitter {
   std::vector<std::string> namespaceOrder_;
   std::ostringstream declared_, choices_, helpers_;
   bool refuseAttributeEmitted_ = false;
+  std::map<std::string, std::string> predicates_;
   std::vector<std::pair<std::string, const Item*>> chooserBodies_;
 };
 

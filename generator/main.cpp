@@ -1,23 +1,16 @@
 // quendel-gen: generates binding classes from an XML Schema. See README.md beside this file.
 #include "model.hpp"
 
+#include <quendel/document.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
 #include <xercesc/util/XMLException.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -84,32 +77,6 @@ std::string namespaceFromUri(const std::string& uri) {
   return {};
 }
 
-// Replaces `path` with `bytes`: written to a temporary file in the same directory, flushed and
-// renamed over it, so that a failed run leaves the old file.
-void replaceFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create a file beside " + path.string());
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      throw std::system_error(error, std::generic_category(), "cannot write " + path.string());
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  ::fchmod(fd, 0644);
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw std::system_error(error, std::generic_category(), "cannot write " + path.string());
-  }
-}
-
 int run(int argc, char** argv) {
   std::string ns, outputDir = ".", name, schema;
   for (int i = 1; i < argc; ++i) {
@@ -161,8 +128,9 @@ int run(int argc, char** argv) {
   try {
     const std::filesystem::path dir(outputDir);
     std::filesystem::create_directories(dir);
-    replaceFile(dir / (name + ".hpp"), output.header);
-    replaceFile(dir / (name + ".cpp"), output.source);
+    // Each file is replaced atomically: a failed run leaves the old one whole.
+    quendel::replaceFile((dir / (name + ".hpp")).string(), output.header);
+    quendel::replaceFile((dir / (name + ".cpp")).string(), output.source);
   } catch (const std::exception& e) {
     throw gen::GeneratorError(gen::exitCannotWrite, e.what());
   }

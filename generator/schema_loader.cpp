@@ -393,6 +393,22 @@ class Builder {
         c.attributes.push_back(a);
       }
     }
+    // An extension's attributes: its base's first, in the base's order, then its own.
+    std::vector<std::pair<std::string, std::string>> inherited;
+    XSTypeDefinition* base = type->getBaseType();
+    if (type->getDerivationMethod() == XSConstants::DERIVATION_EXTENSION && base != nullptr &&
+        base->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE && !isXsd(base, u"anyType")) {
+      if (XSAttributeUseList* uses = static_cast<XSComplexTypeDefinition*>(base)->getAttributeUses())
+        for (XMLSize_t i = 0; i < uses->size(); ++i)
+          inherited.emplace_back(utf8(uses->elementAt(i)->getAttrDeclaration()->getNamespace()),
+                                 utf8(uses->elementAt(i)->getAttrDeclaration()->getName()));
+    }
+    auto rank = [&](const Attribute& a) {
+      auto found = std::find(inherited.begin(), inherited.end(), std::make_pair(a.name.ns, a.name.local));
+      return static_cast<std::size_t>(found - inherited.begin());
+    };
+    std::stable_sort(c.attributes.begin(), c.attributes.end(),
+                     [&](const Attribute& a, const Attribute& b) { return rank(a) < rank(b); });
     if (XSWildcard* wildcard = type->getAttributeWildcard()) c.anyAttribute = wildcardOf(wildcard);
     switch (type->getContentType()) {
       case XSComplexTypeDefinition::CONTENTTYPE_EMPTY:

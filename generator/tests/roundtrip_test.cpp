@@ -98,7 +98,8 @@ const RoundTripCase roundTripCases[] = {
      "<extra xmlns=\"urn:example:ext\"><plain xmlns=\"\">p</plain></extra>"},
     {"names", roundTrip(names::parseClass, names::serialiseClass),
      "<class int=\"1\"><int>2</int><first-name>a</first-name><first.name>b</first.name>"
-     "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/></class>"},
+     "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/><namespace>n</namespace>"
+     "<uri>u</uri></class>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTripCases),

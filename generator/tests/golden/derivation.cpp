@@ -24,7 +24,7 @@ constexpr quendel::XMLName department{nullptr, u"department"};
 // The attributes each class declares.
 namespace declared {
 constexpr quendel::XMLName Person[] = {xml::id};
-constexpr quendel::XMLName Employee[] = {xml::manager, xml::id};
+constexpr quendel::XMLName Employee[] = {xml::id, xml::manager};
 constexpr quendel::XMLName Anonymous[] = {xml::id};
 }  // namespace declared
 
@@ -66,8 +66,8 @@ bool Person::operator==(const Person& other) const {
 
 Employee::Employee(const xercesc::DOMElement* element) {
   quendel::checkAttributes(element, declared::Employee, 2);
-  quendel::readAttribute(element, xml::manager, manager);
   quendel::readAttribute(element, xml::id, id);
+  quendel::readAttribute(element, xml::manager, manager);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.read(xml::email, email);
@@ -76,16 +76,16 @@ Employee::Employee(const xercesc::DOMElement* element) {
 }
 
 void Employee::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::manager, manager);
   quendel::writeAttribute(element, xml::id, id);
+  quendel::writeAttribute(element, xml::manager, manager);
   quendel::writeMember(element, xml::name, name);
   quendel::writeMember(element, xml::email, email);
   quendel::writeMember(element, xml::department, department);
 }
 
 bool Employee::operator==(const Employee& other) const {
-  return manager == other.manager &&
-         id == other.id &&
+  return id == other.id &&
+         manager == other.manager &&
          name == other.name &&
          email == other.email &&
          department == other.department;

@@ -62,8 +62,8 @@ class Employee {
   bool operator!=(const Employee& other) const { return !(*this == other); }
 
   // attributes
-  std::optional<bool> manager;
   std::u16string id;
+  std::optional<bool> manager;
 
   // elements
   std::u16string name;

@@ -20,6 +20,8 @@ constexpr quendel::XMLName first_name2{nullptr, u"first.name"};
 constexpr quendel::XMLName _lan{nullptr, u"\u00E9lan"};
 constexpr quendel::XMLName empty{nullptr, u"empty"};
 constexpr quendel::XMLName element{nullptr, u"element"};
+constexpr quendel::XMLName namespace_{nullptr, u"namespace"};
+constexpr quendel::XMLName uri{nullptr, u"uri"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -53,6 +55,8 @@ Class::Class(const xercesc::DOMElement* element) {
   members.read(xml::empty, empty);
   members.read(xml::element, element2);
   members.read(xml::class_, class_);
+  members.read(xml::namespace_, namespace_);
+  members.read(xml::uri, uri);
   members.end();
 }
 
@@ -65,6 +69,8 @@ void Class::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMember(element, xml::empty, empty);
   quendel::writeMember(element, xml::element, element2);
   quendel::writeMember(element, xml::class_, class_);
+  quendel::writeMember(element, xml::namespace_, namespace_);
+  quendel::writeMember(element, xml::uri, uri);
 }
 
 bool Class::operator==(const Class& other) const {
@@ -75,7 +81,9 @@ bool Class::operator==(const Class& other) const {
          _lan == other._lan &&
          empty == other.empty &&
          element2 == other.element2 &&
-         class_ == other.class_;
+         class_ == other.class_ &&
+         namespace_ == other.namespace_ &&
+         uri == other.uri;
 }
 
 Class parseClass(std::string_view bytes, const std::string& systemId,

@@ -50,6 +50,8 @@ class Class {
   quendel::nil empty;
   std::u16string element2;
   std::optional<quendel::nil> class_;
+  std::u16string namespace_;
+  std::u16string uri;
 };
 
 // Documents whose element is <class>.

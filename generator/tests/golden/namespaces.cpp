@@ -11,13 +11,17 @@
 namespace books {
 namespace {
 
+// The namespaces of the schema's names.
+namespace uri {
+constexpr XMLCh target[] = u"urn:example:books";
+}  // namespace uri
+
 // The names of the schema's elements and attributes.
 namespace xml {
-constexpr XMLCh targetNamespace[] = u"urn:example:books";
-constexpr quendel::XMLName book{targetNamespace, u"book"};
+constexpr quendel::XMLName book{uri::target, u"book"};
 constexpr quendel::XMLName lang{nullptr, u"lang"};
-constexpr quendel::XMLName shelf{targetNamespace, u"shelf"};
-constexpr quendel::XMLName title{targetNamespace, u"title"};
+constexpr quendel::XMLName shelf{uri::target, u"shelf"};
+constexpr quendel::XMLName title{uri::target, u"title"};
 constexpr quendel::XMLName isbn{nullptr, u"isbn"};
 }  // namespace xml
 

@@ -11,19 +11,29 @@
 namespace ext {
 namespace {
 
+// The namespaces of the schema's names.
+namespace uri {
+constexpr XMLCh target[] = u"urn:example:ext";
+}  // namespace uri
+
 // The names of the schema's elements and attributes.
 namespace xml {
-constexpr XMLCh targetNamespace[] = u"urn:example:ext";
-constexpr quendel::XMLName record{targetNamespace, u"record"};
-constexpr quendel::XMLName extra{targetNamespace, u"extra"};
+constexpr quendel::XMLName record{uri::target, u"record"};
+constexpr quendel::XMLName extra{uri::target, u"extra"};
 constexpr quendel::XMLName id{nullptr, u"id"};
-constexpr quendel::XMLName name{targetNamespace, u"name"};
+constexpr quendel::XMLName name{uri::target, u"name"};
 }  // namespace xml
 
 // The attributes each class declares.
 namespace declared {
 constexpr quendel::XMLName Record[] = {xml::id};
 }  // namespace declared
+
+// Whether the namespace `ns` (null or empty: none) matches a wildcard of names of other namespaces.
+bool inWildcard1(const XMLCh* ns) {
+  return (ns != nullptr && *ns != 0 &&
+          !xercesc::XMLString::equals(ns, uri::target));
+}
 
 // Refuses an attribute that the class's attribute wildcard does not allow.
 [[noreturn]] void refuseAttribute(const xercesc::DOMElement* element,
@@ -35,6 +45,12 @@ constexpr quendel::XMLName Record[] = {xml::id};
   } catch (const quendel::MalformedDocumentError& error) {
     quendel::detail::rethrowWithin(error, element);
   }
+}
+
+// Whether the namespace `ns` (null or empty: none) matches a wildcard of names of no namespace, urn:example:one.
+bool inWildcard2(const XMLCh* ns) {
+  return ((ns == nullptr || *ns == 0) ||
+          xercesc::XMLString::equals(ns, u"urn:example:one"));
 }
 
 // The document element of `document`, which must be named `name`.
@@ -58,7 +74,7 @@ Record::Record(const xercesc::DOMElement* element) {
   quendel::Members members(element);
   members.read(xml::name, name);
   members.readAny(any, 0, quendel::unbounded,
-                  [](const xercesc::DOMElement* next) { return (next->getNamespaceURI() != nullptr && *next->getNamespaceURI() != 0 && !xercesc::XMLString::equals(next->getNamespaceURI(), xml::targetNamespace)); });
+                  [](const xercesc::DOMElement* next) { return inWildcard1(next->getNamespaceURI()); });
   members.end();
 }
 
@@ -79,12 +95,11 @@ bool Record::operator==(const Record& other) const {
 Extra::Extra(const xercesc::DOMElement* element) {
   quendel::readAnyAttributes(element, nullptr, 0, anyAttribute);
   for (const quendel::AnyAttribute& attribute : anyAttribute) {
-    const XMLCh* ns = attribute.ns.c_str();
-    if (!(ns != nullptr && *ns != 0 && !xercesc::XMLString::equals(ns, xml::targetNamespace))) refuseAttribute(element, attribute);
+    if (!inWildcard1(attribute.ns.c_str())) refuseAttribute(element, attribute);
   }
   quendel::Members members(element);
   members.readAny(any, 1, 1,
-                  [](const xercesc::DOMElement* next) { return ((next->getNamespaceURI() == nullptr || *next->getNamespaceURI() == 0) || xercesc::XMLString::equals(next->getNamespaceURI(), u"urn:example:one")); });
+                  [](const xercesc::DOMElement* next) { return inWildcard2(next->getNamespaceURI()); });
   members.end();
 }
 
