@@ -589,6 +589,23 @@ TEST(ParseFile, ReadsAFifoOnceAndRefusesBeyondTheSizeLimit) {
   }
 }
 
+TEST(ParseFile, RefusesARegularFileBeyondTheSizeLimitBeforeReadingIt) {
+  TempDir dir;
+  const std::string xml = "<a>" + repeat("x", 1000) + "</a>";
+  const std::string path = dir.write("file.xml", xml);
+  ParseOptions options;
+  options.maxBytes = xml.size();
+  EXPECT_EQ(textOf(quendel::parseDocumentFile(path, options).get()).size(), 1000u);
+  options.maxBytes = xml.size() - 1;
+  try {
+    quendel::parseDocumentFile(path, options);
+    ADD_FAILURE() << "parsed beyond the limit";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.kind(), Kind::LimitExceeded);
+    EXPECT_EQ(e.what(), path + ": the document has 1007 bytes, more than the limit of 1006");
+  }
+}
+
 TEST(ParseFile, ThatCannotBeReadIsUnreadable) {
   TempDir dir;
   for (const std::string& path : {dir.file("missing.xml"), dir.path()}) {
