@@ -384,7 +384,8 @@ TEST(Content, CdataBecomesTextAndCommentsAndInstructionsAreDroppedUnlessKept) {
 }
 
 TEST(Content, IsReadInTheEncodingTheDocumentDeclares) {
-  const std::string utf16le("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 20);
+  static const char utf16leBytes[] = "\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0";
+  const std::string utf16le(utf16leBytes, sizeof utf16leBytes - 1);
   const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>";
   for (const std::string& bytes : {utf16le, latin1}) {
     const auto document = quendel::parseDocument(bytes, "encoded.xml");
@@ -585,6 +586,23 @@ TEST(ParseFile, ReadsAFifoOnceAndRefusesBeyondTheSizeLimit) {
       EXPECT_EQ(e.kind(), Kind::LimitExceeded);
     }
     writer.join();
+  }
+}
+
+TEST(ParseFile, RefusesARegularFileBeyondTheSizeLimitBeforeReadingIt) {
+  TempDir dir;
+  const std::string xml = "<a>" + repeat("x", 1000) + "</a>";
+  const std::string path = dir.write("file.xml", xml);
+  ParseOptions options;
+  options.maxBytes = xml.size();
+  EXPECT_EQ(textOf(quendel::parseDocumentFile(path, options).get()).size(), 1000u);
+  options.maxBytes = xml.size() - 1;
+  try {
+    quendel::parseDocumentFile(path, options);
+    ADD_FAILURE() << "parsed beyond the limit";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.kind(), Kind::LimitExceeded);
+    EXPECT_EQ(e.what(), path + ": the document has 1007 bytes, more than the limit of 1006");
   }
 }
 
