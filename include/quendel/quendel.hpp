@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quendel/attribute_reader.hpp>
+#include <quendel/document.hpp>
 #include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
 #include <quendel/signing.hpp>

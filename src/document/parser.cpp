@@ -1,0 +1,436 @@
+#include <quendel/document.hpp>
+
+#include "document/locations.hpp"
+#include "platform/text_conversion.hpp"
+
+#include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/framework/XMLValidityCodes.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace quendel {
+
+namespace {
+
+std::string positioned(const std::string& systemId, std::uint64_t line, std::uint64_t column,
+                       const std::string& message) {
+  if (line == 0) return systemId + ": " + message;
+  return systemId + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+}
+
+std::string narrow(const XMLCh* text) {
+  return text == nullptr ? std::string() : platform::toNarrow(std::u16string(text));
+}
+
+// File descriptor owned for the scope.
+struct FileDescriptor {
+  int fd;
+  explicit FileDescriptor(int value) noexcept : fd(value) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+[[noreturn]] void throwUnreadable(const std::string& path, int error, const char* what) {
+  throw ParseError(ParseError::Kind::Unreadable, path, 0, 0,
+                   std::string(what) + ": " + std::strerror(error));
+}
+
+// The whole content of the file `path`, read once; more than `maxBytes` is refused without
+// reading the rest.
+std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) throwUnreadable(path, errno, "cannot open the file");
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0) throwUnreadable(path, errno, "cannot read the file");
+  if (S_ISDIR(status.st_mode)) throwUnreadable(path, EISDIR, "cannot read the file");
+  std::string content;
+  if (S_ISREG(status.st_mode)) {
+    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+      throw ParseError(ParseError::Kind::LimitExceeded, path, 0, 0,
+                       "the document has " + std::to_string(status.st_size) +
+                           " bytes, more than the limit of " + std::to_string(maxBytes));
+    }
+    content.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwUnreadable(path, errno, "cannot read the file");
+    }
+    if (n == 0) break;
+    if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
+      throw ParseError(ParseError::Kind::LimitExceeded, path, 0, 0,
+                       "the document has more than the limit of " + std::to_string(maxBytes) +
+                           " bytes");
+    }
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+bool isLocalFile(const XMLCh* systemId) {
+  if (systemId == nullptr) return true;
+  // A scheme is letters, digits, '+', '-', '.' before the first ':'; a single letter is a drive.
+  std::size_t i = 0;
+  for (; systemId[i] != 0; ++i) {
+    const XMLCh c = systemId[i];
+    const bool schemeCharacter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                                 (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' ||
+                                            c == u'-' || c == u'.'));
+    if (!schemeCharacter) break;
+  }
+  if (systemId[i] != u':' || i < 2) return true;
+  static const XMLCh file[] = u"file";
+  return i == 4 && xercesc::XMLString::compareNIString(systemId, file, 4) == 0;
+}
+
+}  // namespace
+
+ParseError::ParseError(Kind kind, std::string systemId, std::uint64_t line, std::uint64_t column,
+                       const std::string& message)
+    : std::runtime_error(positioned(systemId, line, column, message)),
+      kind_(kind),
+      systemId_(std::move(systemId)),
+      line_(line),
+      column_(column) {}
+
+namespace detail {
+
+// A locked grammar pool holding one compiled schema.
+class SchemaGrammar {
+ public:
+  explicit SchemaGrammar(const std::string& path);
+  xercesc::XMLGrammarPool* pool() const noexcept { return pool_.get(); }
+
+ private:
+  std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool_;
+};
+
+namespace {
+
+// Loads schemas: every error is SchemaUnusable; only local files are read.
+class SchemaLoader final : public xercesc::XercesDOMParser {
+ public:
+  SchemaLoader(std::string path, xercesc::XMLGrammarPool* pool)
+      : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
+        path_(std::move(path)) {
+    setDoNamespaces(true);
+    setDoSchema(true);
+    setValidationScheme(Val_Always);
+    setValidationSchemaFullChecking(true);
+    setLoadExternalDTD(false);
+    setHandleMultipleImports(true);
+    getScanner()->setErrorReporter(this);
+  }
+
+  void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
+             const XMLCh* const text, const XMLCh* const systemId, const XMLCh* const,
+             const XMLFileLoc line, const XMLFileLoc column) override {
+    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
+    std::string where = systemId != nullptr && systemId[0] != 0 ? narrow(systemId) : path_;
+    throw ParseError(ParseError::Kind::SchemaUnusable, std::move(where), line, column,
+                     narrow(text));
+  }
+
+  xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
+    if (!isLocalFile(resource->getSystemId())) {
+      throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
+                       "the schema refers to \"" + narrow(resource->getSystemId()) +
+                           "\", which is not a local file");
+    }
+    return nullptr;  // the parser's own resolution, relative to the referring schema
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+SchemaGrammar::SchemaGrammar(const std::string& path)
+    : pool_(std::make_unique<xercesc::XMLGrammarPoolImpl>()) {
+  {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) throwUnreadable(path, errno, "cannot open the schema");
+  }
+  SchemaLoader loader(path, pool_.get());
+  const std::u16string systemId = platform::toUtf16(path.c_str());
+  xercesc::Grammar* grammar =
+      loader.loadGrammar(systemId.c_str(), xercesc::Grammar::SchemaGrammarType, true);
+  if (grammar == nullptr) {
+    throw ParseError(ParseError::Kind::SchemaUnusable, path, 0, 0, "not a usable XML Schema");
+  }
+  pool_->lockPool();
+}
+
+// Parses documents with the safe defaults of ParseOptions, recording node locations.
+class SafeDOMParser final : public xercesc::XercesDOMParser {
+ public:
+  SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool)
+      : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
+        options_(options),
+        validating_(pool != nullptr) {
+    getScanner()->setErrorReporter(this);
+    security_.setEntityExpansionLimit(options.maxEntityExpansions);
+    setSecurityManager(&security_);
+    setDoNamespaces(true);
+    setLoadExternalDTD(false);
+    setDisableDefaultEntityResolution(true);
+    setCreateEntityReferenceNodes(false);
+    setCreateCommentNodes(true);
+    setLoadSchema(false);
+    if (pool != nullptr) {
+      setDoSchema(true);
+      setValidationScheme(Val_Always);
+      setSkipDTDValidation(true);
+      useCachedGrammarInParse(true);
+      cacheGrammarFromParse(false);
+      setIncludeIgnorableWhitespace(false);
+    } else {
+      setDoSchema(false);
+      setValidationScheme(Val_Never);
+    }
+  }
+
+  DocumentPtr parseBytes(std::string_view bytes, const std::string& systemId) {
+    if (bytes.size() > options_.maxBytes) {
+      throw ParseError(ParseError::Kind::LimitExceeded, systemId, 0, 0,
+                       "the document has " + std::to_string(bytes.size()) +
+                           " bytes, more than the limit of " + std::to_string(options_.maxBytes));
+    }
+    systemId_ = &systemId;
+    depth_ = 0;
+    lastLine_ = 0;
+    lastColumn_ = 0;
+    if (options_.recordLocations) {
+      table_ = std::make_unique<LocationTable>();
+      table_->systemId = systemId;
+    }
+    const std::u16string bufferId = platform::toUtf16(systemId.c_str());
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
+                                      bytes.size(), bufferId.c_str(), false);
+    try {
+      parse(source);
+    } catch (...) {
+      table_.reset();
+      resetDocumentPool();
+      throw;
+    }
+    DocumentPtr document(adoptDocument());
+    if (!document) {
+      throw ParseError(ParseError::Kind::NotWellFormed, systemId, 0, 0, "no document");
+    }
+    if (table_) attachLocations(document.get(), std::move(table_));
+    return document;
+  }
+
+  // Errors of the scanner and the validator: the first one ends the parse.
+  void error(const unsigned int code, const XMLCh* const domain,
+             const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
+             const XMLCh* const, const XMLCh* const, const XMLFileLoc line,
+             const XMLFileLoc column) override {
+    // The expansion limit comes as a warning, after which the parser would go on without
+    // expanding: a document silently shortened.
+    const bool expansionLimit =
+        code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
+        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
+    if (expansionLimit) {
+      throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, line, column,
+                       "more than " + std::to_string(options_.maxEntityExpansions) +
+                           " entity references expanded (" + narrow(text) + ")");
+    }
+    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
+    // Validation errors (of structure and of datatypes) are the errors that are not fatal.
+    const bool validity =
+        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
+        (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
+    throw ParseError(validity ? ParseError::Kind::Invalid : ParseError::Kind::NotWellFormed,
+                     *systemId_, line, column, narrow(text));
+  }
+
+  xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
+    refuse("the external resource \"" + narrow(resource->getSystemId()) +
+           "\" is refused: nothing is read but the document");
+  }
+
+  void doctypeDecl(const xercesc::DTDElementDecl& element, const XMLCh* const publicId,
+                   const XMLCh* const systemId, const bool hasInternalSubset,
+                   const bool hasExternalSubset) override {
+    if ((systemId != nullptr && systemId[0] != 0) || hasExternalSubset) {
+      refuse("the document type names the external DTD \"" + narrow(systemId) +
+             "\", which is refused: nothing is read but the document");
+    }
+    xercesc::XercesDOMParser::doctypeDecl(element, publicId, systemId, hasInternalSubset,
+                                          hasExternalSubset);
+  }
+
+  void entityDecl(const xercesc::DTDEntityDecl& entity, const bool isParameterEntity,
+                  const bool isIgnored) override {
+    if (!options_.allowEntityDeclarations) {
+      refuse("the entity declaration \"" + narrow(entity.getName()) +
+             "\" is refused (entity declarations are not allowed)");
+    }
+    if (entity.isExternal() || entity.isUnparsed()) {
+      refuse("the external entity \"" + narrow(entity.getName()) + "\" (\"" +
+             narrow(entity.getSystemId()) + "\") is refused: nothing is read but the document");
+    }
+    xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
+  }
+
+  void startElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
+                    const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
+                    const XMLSize_t attributeCount, const bool isEmpty, const bool isRoot) override {
+    if (++depth_ > options_.maxDepth) {
+      refuse("the elements nest deeper than the limit of " + std::to_string(options_.maxDepth));
+    }
+    if (attributeCount > options_.maxAttributes) {
+      refuse("the element has " + std::to_string(attributeCount) +
+             " attributes, more than the limit of " + std::to_string(options_.maxAttributes));
+    }
+    xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
+                                           isEmpty, isRoot);
+    if (table_) {
+      const xercesc::Locator* locator = getScanner()->getLocator();
+      lastLine_ = locator->getLineNumber();
+      lastColumn_ = locator->getColumnNumber();
+      table_->entries.push_back({getCurrentNode(), lastLine_, lastColumn_});
+    }
+  }
+
+  void endElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
+                  const bool isRoot, const XMLCh* const prefix) override {
+    --depth_;
+    xercesc::XercesDOMParser::endElement(element, uriId, isRoot, prefix);
+    if (table_) notePosition();
+  }
+
+  void docCharacters(const XMLCh* const characters, const XMLSize_t length,
+                     const bool /*cdataSection*/) override {
+    const xercesc::DOMNode* before = getCurrentNode();
+    xercesc::XercesDOMParser::docCharacters(characters, length, false);
+    if (table_) noteNewNode(before);
+  }
+
+  void ignorableWhitespace(const XMLCh* const characters, const XMLSize_t length,
+                           const bool cdataSection) override {
+    const xercesc::DOMNode* before = getCurrentNode();
+    xercesc::XercesDOMParser::ignorableWhitespace(characters, length, cdataSection);
+    if (table_) noteNewNode(before);
+  }
+
+  void docComment(const XMLCh* const comment) override {
+    const xercesc::DOMNode* before = getCurrentNode();
+    if (depth_ == 0 || options_.keepComments) xercesc::XercesDOMParser::docComment(comment);
+    if (table_) noteNewNode(before);
+  }
+
+  void docPI(const XMLCh* const target, const XMLCh* const data) override {
+    const xercesc::DOMNode* before = getCurrentNode();
+    if (depth_ == 0 || options_.keepProcessingInstructions) {
+      xercesc::XercesDOMParser::docPI(target, data);
+    }
+    if (table_) noteNewNode(before);
+  }
+
+ private:
+  [[noreturn]] void refuse(const std::string& message) {
+    const xercesc::Locator* locator = getScanner()->getLocator();
+    throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, locator->getLineNumber(),
+                     locator->getColumnNumber(), message);
+  }
+
+  void notePosition() {
+    const xercesc::Locator* locator = getScanner()->getLocator();
+    lastLine_ = locator->getLineNumber();
+    lastColumn_ = locator->getColumnNumber();
+  }
+
+  // A node that a callback created starts where the previous construct ended.
+  void noteNewNode(const xercesc::DOMNode* before) {
+    const xercesc::DOMNode* now = getCurrentNode();
+    if (now != before && now != nullptr) table_->entries.push_back({now, lastLine_, lastColumn_});
+    notePosition();
+  }
+
+  ParseOptions options_;
+  bool validating_;
+  xercesc::SecurityManager security_;
+  const std::string* systemId_ = nullptr;
+  std::size_t depth_ = 0;
+  std::uint64_t lastLine_ = 0;
+  std::uint64_t lastColumn_ = 0;
+  std::unique_ptr<LocationTable> table_;
+};
+
+class DocumentParserImpl {
+ public:
+  explicit DocumentParserImpl(const ParseOptions& options)
+      : schema_(options.schema),
+        parser_(options, schema_ ? schema_.grammar()->pool() : nullptr),
+        maxBytes_(options.maxBytes) {}
+
+  DocumentPtr parse(std::string_view bytes, const std::string& systemId) {
+    return parser_.parseBytes(bytes, systemId);
+  }
+  DocumentPtr parseFile(const std::string& path) {
+    const std::string content = readWholeFile(path, maxBytes_);
+    return parser_.parseBytes(content, path);
+  }
+
+ private:
+  Schema schema_;  // keeps the grammar pool alive for the parser
+  SafeDOMParser parser_;
+  std::size_t maxBytes_;
+};
+
+}  // namespace detail
+
+Schema::Schema() noexcept = default;
+Schema::Schema(const std::string& path)
+    : grammar_(std::make_shared<const detail::SchemaGrammar>(path)) {}
+Schema::Schema(const Schema& other) noexcept = default;
+Schema& Schema::operator=(const Schema& other) noexcept = default;
+Schema::~Schema() = default;
+
+DocumentParser::DocumentParser(const ParseOptions& options)
+    : impl_(std::make_unique<detail::DocumentParserImpl>(options)) {}
+DocumentParser::~DocumentParser() = default;
+
+DocumentPtr DocumentParser::parse(std::string_view bytes, const std::string& systemId) {
+  return impl_->parse(bytes, systemId);
+}
+DocumentPtr DocumentParser::parseFile(const std::string& path) { return impl_->parseFile(path); }
+
+DocumentPtr parseDocument(std::string_view bytes, const std::string& systemId,
+                          const ParseOptions& options) {
+  return DocumentParser(options).parse(bytes, systemId);
+}
+DocumentPtr parseDocumentFile(const std::string& path, const ParseOptions& options) {
+  return DocumentParser(options).parseFile(path);
+}
+
+}  // namespace quendel

@@ -1,0 +1,288 @@
+#include <quendel/document.hpp>
+
+#include "document/node_path.hpp"
+#include "platform/text_conversion.hpp"
+
+#include <xercesc/dom/DOMConfiguration.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMError.hpp>
+#include <xercesc/dom/DOMLocator.hpp>
+#include <xercesc/dom/DOMErrorHandler.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSOutput.hpp>
+#include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace quendel {
+
+namespace {
+
+using xercesc::DOMNode;
+
+// Whether `text` holds a character that XML 1.0 cannot carry; sets `offset` to the first.
+bool findUnwritable(const XMLCh* text, std::size_t& offset) {
+  if (text == nullptr) return false;
+  for (std::size_t i = 0; text[i] != 0; ++i) {
+    const XMLCh c = text[i];
+    if (c < 0x20) {
+      if (c != 0x09 && c != 0x0A && c != 0x0D) return offset = i, true;
+    } else if (c >= 0xD800 && c <= 0xDBFF) {
+      if (text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return offset = i, true;
+      ++i;
+    } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+      return offset = i, true;
+    }
+  }
+  return false;
+}
+
+std::string hexUnit(XMLCh c) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+  return buffer;
+}
+
+void checkText(const DOMNode* node, const XMLCh* text, const char* part) {
+  std::size_t offset = 0;
+  if (findUnwritable(text, offset)) {
+    const XMLCh c = text[offset];
+    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    throw SerialiseError(detail::pathOf(node),
+                         std::string(part) + " holds " + (surrogate ? "the lone surrogate " : "") +
+                             hexUnit(c) + " at position " + std::to_string(offset) +
+                             ", which XML 1.0 cannot carry");
+  }
+}
+
+// Every name and text under `root`, checked without recursion.
+void checkWritable(const DOMNode* root) {
+  const DOMNode* node = root;
+  while (node != nullptr) {
+    switch (node->getNodeType()) {
+      case DOMNode::ELEMENT_NODE: {
+        checkText(node, node->getNodeName(), "the element name");
+        const xercesc::DOMNamedNodeMap* attributes = node->getAttributes();
+        for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
+          const DOMNode* attribute = attributes->item(i);
+          checkText(attribute, attribute->getNodeName(), "the attribute name");
+          checkText(attribute, attribute->getNodeValue(), "the attribute value");
+        }
+        break;
+      }
+      case DOMNode::TEXT_NODE:
+        checkText(node, node->getNodeValue(), "the text");
+        break;
+      case DOMNode::CDATA_SECTION_NODE:
+        checkText(node, node->getNodeValue(), "a CDATA section");
+        break;
+      case DOMNode::COMMENT_NODE:
+        checkText(node, node->getNodeValue(), "a comment");
+        break;
+      case DOMNode::PROCESSING_INSTRUCTION_NODE:
+        checkText(node, node->getNodeName(), "a processing instruction's target");
+        checkText(node, node->getNodeValue(), "a processing instruction");
+        break;
+      default:
+        break;
+    }
+    if (node->getFirstChild() != nullptr) {
+      node = node->getFirstChild();
+      continue;
+    }
+    while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
+    node = node == root ? nullptr : node->getNextSibling();
+  }
+}
+
+// Appends the serialiser's bytes to a string.
+class StringTarget final : public xercesc::XMLFormatTarget {
+ public:
+  explicit StringTarget(std::string& out) : out_(out) {}
+  void writeChars(const XMLByte* const bytes, const XMLSize_t count,
+                  xercesc::XMLFormatter* const) override {
+    try {
+      out_.append(reinterpret_cast<const char*>(bytes), count);
+    } catch (...) {
+      failure_ = std::current_exception();
+      throw;
+    }
+  }
+  void flush() override {}
+  const std::exception_ptr& failure() const noexcept { return failure_; }
+
+ private:
+  std::string& out_;
+  std::exception_ptr failure_;
+};
+
+// Keeps the first error the serialiser reports and stops it there.
+class FirstError final : public xercesc::DOMErrorHandler {
+ public:
+  bool handleError(const xercesc::DOMError& error) override {
+    if (error.getSeverity() == xercesc::DOMError::DOM_SEVERITY_WARNING) return true;
+    if (!failed_) {
+      failed_ = true;
+      const XMLCh* text = error.getMessage();
+      if (text != nullptr) message_ = platform::toNarrow(std::u16string(text));
+      node_ = error.getLocation() != nullptr ? error.getLocation()->getRelatedNode() : nullptr;
+    }
+    return false;
+  }
+  bool failed() const noexcept { return failed_; }
+  const std::string& message() const noexcept { return message_; }
+  const DOMNode* node() const noexcept { return node_; }
+
+ private:
+  bool failed_ = false;
+  std::string message_;
+  const DOMNode* node_ = nullptr;
+};
+
+struct SerializerReleaser {
+  void operator()(xercesc::DOMLSSerializer* s) const noexcept { s->release(); }
+};
+struct OutputReleaser {
+  void operator()(xercesc::DOMLSOutput* o) const noexcept { o->release(); }
+};
+
+xercesc::DOMImplementation* implementation() {
+  static const XMLCh core[] = u"Core";
+  return xercesc::DOMImplementationRegistry::getDOMImplementation(core);
+}
+
+[[noreturn]] void throwSystemError(int error, const std::string& path, const char* step) {
+  throw std::system_error(error, std::generic_category(),
+                          "cannot replace " + path + ": " + step);
+}
+
+// The permission bits that a new file gets from the process's umask.
+mode_t newFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0) {
+      return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+    }
+  }
+  return 0644;
+}
+
+}  // namespace
+
+SerialiseError::SerialiseError(std::string path, const std::string& message)
+    : std::runtime_error((path.empty() ? std::string() : path + ": ") + message),
+      path_(std::move(path)) {}
+
+DocumentPtr newDocument(const XMLCh* namespaceURI, const XMLCh* qualifiedName) {
+  if (namespaceURI != nullptr && namespaceURI[0] == 0) namespaceURI = nullptr;
+  return DocumentPtr(implementation()->createDocument(namespaceURI, qualifiedName, nullptr));
+}
+
+std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& options) {
+  checkWritable(node);
+  std::unique_ptr<xercesc::DOMLSSerializer, SerializerReleaser> serializer(
+      implementation()->createLSSerializer());
+  xercesc::DOMConfiguration* config = serializer->getDomConfig();
+  FirstError errors;
+  config->setParameter(xercesc::XMLUni::fgDOMErrorHandler, &errors);
+  config->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, options.pretty);
+  if (options.pretty) config->setParameter(xercesc::XMLUni::fgDOMWRTXercesPrettyPrint, false);
+  config->setParameter(xercesc::XMLUni::fgDOMXMLDeclaration, options.declaration);
+  static const XMLCh newline[] = u"\n";
+  serializer->setNewLine(newline);
+  std::unique_ptr<xercesc::DOMLSOutput, OutputReleaser> output(implementation()->createLSOutput());
+  static const XMLCh utf8[] = u"UTF-8";
+  output->setEncoding(utf8);
+  std::string bytes;
+  StringTarget target(bytes);
+  output->setByteStream(&target);
+  const bool written = serializer->write(node, output.get());
+  if (target.failure()) std::rethrow_exception(target.failure());
+  if (!written || errors.failed()) {
+    const DOMNode* where = errors.node() != nullptr ? errors.node() : node;
+    throw SerialiseError(detail::pathOf(where),
+                         errors.message().empty() ? "the serialiser failed" : errors.message());
+  }
+  if (options.pretty) {
+    if (!options.declaration && !bytes.empty() && bytes.front() == '\n') bytes.erase(0, 1);
+    if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  }
+  return bytes;
+}
+
+void writeDocumentFile(const DOMNode* node, const std::string& path,
+                       const SerialiseOptions& options) {
+  replaceFile(path, serialiseDocument(node, options));
+}
+
+void replaceFile(const std::string& path, std::string_view bytes) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                  : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = directory + "/." + name + ".XXXXXX";
+  std::vector<char> pattern(temporary.begin(), temporary.end());
+  pattern.push_back('\0');
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) throwSystemError(errno, path, "cannot create a temporary file");
+  temporary.assign(pattern.data());
+  int error = 0;
+  const char* step = nullptr;
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+  if (::fchmod(fd, mode) != 0) {
+    error = errno;
+    step = "cannot set the permissions of the temporary file";
+  }
+  for (std::size_t done = 0; step == nullptr && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      step = "cannot write the temporary file";
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (step == nullptr && ::fsync(fd) != 0) {
+    error = errno;
+    step = "cannot flush the temporary file";
+  }
+  if (::close(fd) != 0 && step == nullptr) {
+    error = errno;
+    step = "cannot close the temporary file";
+  }
+  if (step == nullptr && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
+    step = "cannot rename the temporary file over it";
+  }
+  if (step != nullptr) {
+    ::unlink(temporary.c_str());
+    throwSystemError(error, path, step);
+  }
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    const int synced = ::fsync(dirFd);
+    const int syncError = errno;
+    ::close(dirFd);
+    if (synced != 0 && syncError != EINVAL) throwSystemError(syncError, path, "cannot flush the directory");
+  }
+}
+
+}  // namespace quendel

@@ -1,0 +1,645 @@
+// Documents: safe parsing proven with hostile inputs, node locations, CDATA and comment handling,
+// validation, serialising and atomic file replacement.
+#include <quendel/document.hpp>
+
+#include <gtest/gtest.h>
+
+#include <xercesc/dom/DOM.hpp>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using quendel::ParseError;
+using quendel::ParseOptions;
+using xercesc::DOMNode;
+using Kind = quendel::ParseError::Kind;
+
+// A fresh directory, removed with its files at the end.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/quendel-document-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+  }
+  ~TempDir() {
+    for (const std::string& name : files()) std::remove((path_ + "/" + name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(file(name), std::ios::binary) << content;
+    return file(name);
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path_.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      ::closedir(dir);
+    }
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string narrow(const XMLCh* text) {
+  std::string out;
+  for (; text != nullptr && *text != 0; ++text) out += static_cast<char>(*text);
+  return out;
+}
+
+// The whole text content of the document, for checks that a marker did not get in.
+std::string textOf(const xercesc::DOMDocument* document) {
+  return narrow(document->getDocumentElement()->getTextContent());
+}
+
+std::string repeat(const std::string& part, std::size_t times) {
+  std::string out;
+  out.reserve(part.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+// --- Safe defaults against hostile input -------------------------------------------------------
+
+const char billionLaughs[] =
+    "<?xml version='1.0'?>\n"
+    "<!DOCTYPE lolz [\n"
+    " <!ENTITY lol 'lol'>\n"
+    " <!ENTITY lol1 '&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;'>\n"
+    " <!ENTITY lol2 '&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;'>\n"
+    " <!ENTITY lol3 '&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;'>\n"
+    " <!ENTITY lol4 '&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;'>\n"
+    " <!ENTITY lol5 '&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;'>\n"
+    " <!ENTITY lol6 '&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;'>\n"
+    " <!ENTITY lol7 '&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;'>\n"
+    " <!ENTITY lol8 '&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;'>\n"
+    " <!ENTITY lol9 '&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;'>\n"
+    "]>\n"
+    "<lolz>&lol9;</lolz>";
+
+class HostileInput : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  // A local file whose content must never reach a document.
+  std::string secret_ = dir_.write("secret.txt", "MARKER-7f3a");
+  std::string dtd_ = dir_.write("external.dtd", "<!ENTITY leak 'MARKER-7f3a'>");
+};
+
+TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead) {
+  const std::string nested = repeat("<e>", 200000) + repeat("</e>", 200000);  // ~1.4 MB
+  ParseOptions allowEntities;
+  allowEntities.allowEntityDeclarations = true;
+  struct Case {
+    const char* name;
+    std::string xml;
+    ParseOptions options;
+    Kind kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"billion laughs", billionLaughs, {}, Kind::LimitExceeded, "entity declaration \"lol\""},
+      {"billion laughs, declarations allowed", billionLaughs, allowEntities, Kind::LimitExceeded,
+       "xpansion"},
+      {"external entity", "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret_ + "'>]><a>&x;</a>",
+       {}, Kind::LimitExceeded, "entity declaration \"x\""},
+      {"external entity, declarations allowed",
+       "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret_ + "'>]><a>&x;</a>", allowEntities,
+       Kind::LimitExceeded, "external entity \"x\""},
+      {"external DTD", "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>", {},
+       Kind::LimitExceeded, "external DTD"},
+      {"external DTD, declarations allowed",
+       "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>", allowEntities,
+       Kind::LimitExceeded, "external DTD"},
+      {"parameter entity", "<!DOCTYPE a [<!ENTITY % p SYSTEM 'file://" + dtd_ + "'> %p;]><a/>",
+       allowEntities, Kind::LimitExceeded, "is refused"},
+      {"undefined entity", "<a>&undefined;</a>", {}, Kind::NotWellFormed, "undefined"},
+      {"undefined entity beside an internal subset",
+       "<!DOCTYPE a [<!ELEMENT a ANY>]><a>&undefined;</a>", {}, Kind::NotWellFormed, "undefined"},
+      {"200,000 nested elements", nested, {}, Kind::LimitExceeded, "deeper than the limit of 256"},
+      {"100,000 attributes", "<a" + repeat(" a='1'", 1) + [] {
+         std::string attributes;
+         for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
+         return attributes;
+       }() + "/>",
+       {}, Kind::LimitExceeded, "100001 attributes, more than the limit of 256"},
+      {"100,000 namespace declarations", "<a" + [] {
+         std::string attributes;
+         for (int i = 0; i < 100000; ++i) {
+           attributes += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+         }
+         return attributes;
+       }() + "/>",
+       {}, Kind::LimitExceeded, "100000 attributes, more than the limit of 256"},
+      {"not well-formed", "<a>\n  <b></a>", {}, Kind::NotWellFormed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const auto document = quendel::parseDocument(c.xml, "hostile.xml", c.options);
+      ADD_FAILURE() << "parsed, text of " << textOf(document.get()).size() << " bytes";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("MARKER"), std::string::npos) << e.what();
+      EXPECT_EQ(e.systemId(), "hostile.xml");
+      EXPECT_GT(e.line(), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("hostile.xml:" + std::to_string(e.line()) + ":" +
+                                                std::to_string(e.column()) + ": ",
+                                            0),
+                0u)
+          << e.what();
+    }
+  }
+}
+
+TEST(Limits, HoldExactlyAtTheirValue) {
+  struct Case {
+    const char* name;
+    std::function<void(ParseOptions&, std::size_t)> set;
+    std::size_t limit;
+    std::string within, beyond;
+  };
+  const Case cases[] = {
+      {"depth", [](ParseOptions& o, std::size_t v) { o.maxDepth = v; }, 3,
+       "<a><b><c/></b><b><c/></b></a>", "<a><b><c><d/></c></b></a>"},
+      {"attributes, xmlns included", [](ParseOptions& o, std::size_t v) { o.maxAttributes = v; },
+       2, "<a xmlns='urn:x' b='1'><c d='1' e='2'/></a>", "<a xmlns='urn:x' b='1' c='2'/>"},
+      {"bytes", [](ParseOptions& o, std::size_t v) { o.maxBytes = v; }, 8, "<a>xx</a>",
+       "<a>xxx</a>"},
+      {"entity expansions",
+       [](ParseOptions& o, std::size_t v) {
+         o.allowEntityDeclarations = true;
+         o.maxEntityExpansions = v;
+       },
+       3, "<!DOCTYPE a [<!ENTITY e 'v'>]><a>&e;&e;&e;</a>",
+       "<!DOCTYPE a [<!ENTITY e 'v'>]><a>&e;&e;&e;&e;</a>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseOptions options;
+    c.set(options, c.name == std::string("bytes") ? c.within.size() : c.limit);
+    EXPECT_NO_THROW(quendel::parseDocument(c.within, "limit.xml", options));
+    try {
+      quendel::parseDocument(c.beyond, "limit.xml", options);
+      ADD_FAILURE() << "parsed beyond the limit";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), Kind::LimitExceeded) << e.what();
+    }
+  }
+}
+
+TEST(Limits, EntityDeclarationsWhenAllowedExpandToText) {
+  ParseOptions options;
+  options.allowEntityDeclarations = true;
+  const auto document =
+      quendel::parseDocument("<!DOCTYPE a [<!ENTITY e 'v&amp;w'>]><a>x&e;y</a>", "e.xml", options);
+  const DOMNode* root = document->getDocumentElement();
+  ASSERT_NE(root->getFirstChild(), nullptr);
+  EXPECT_EQ(root->getFirstChild()->getNodeType(), DOMNode::TEXT_NODE);
+  EXPECT_EQ(root->getFirstChild()->getNextSibling(), nullptr);
+  EXPECT_EQ(textOf(document.get()), "xv&wy");
+}
+
+// --- Locations ---------------------------------------------------------------------------------
+
+TEST(Locations, GiveLineAndColumnOfElementsAndTextAndTheSystemId) {
+  const std::string xml =
+      "<?xml version='1.0'?>\n"
+      "<root>\n"
+      "  <item a='1'>text</item>\n"
+      "  <empty/><!-- c -->after</root>";
+  const auto document = quendel::parseDocument(xml, "input.xml");
+  const DOMNode* root = document->getDocumentElement();
+  const DOMNode* space = root->getFirstChild();
+  const DOMNode* item = space->getNextSibling();
+  const DOMNode* text = item->getFirstChild();
+  const DOMNode* empty = item->getNextSibling()->getNextSibling();
+  const DOMNode* after = empty->getNextSibling();
+  struct Case {
+    const DOMNode* node;
+    std::uint64_t line, column;
+  };
+  // Elements: just past the start tag, where the parser reports their errors; text: where it
+  // starts; an attribute: its element.
+  const Case cases[] = {
+      {root, 2, 7},
+      {space, 2, 7},
+      {item, 3, 15},
+      {text, 3, 15},
+      {empty, 4, 11},
+      {after, 4, 21},
+      {item->getAttributes()->item(0), 3, 15},
+  };
+  for (const Case& c : cases) {
+    const quendel::Location location = quendel::locationOf(c.node);
+    EXPECT_EQ(location.systemId, "input.xml");
+    EXPECT_EQ(location.line, c.line) << narrow(c.node->getNodeName());
+    EXPECT_EQ(location.column, c.column) << narrow(c.node->getNodeName());
+  }
+  EXPECT_EQ(quendel::locationOf(nullptr).line, 0u);
+  xercesc::DOMElement* made = document->createElement(u"made");
+  EXPECT_EQ(quendel::locationOf(made).line, 0u);
+  EXPECT_EQ(quendel::locationOf(made).column, 0u);
+  made->release();
+}
+
+TEST(Locations, AreKeptPerDocumentAcrossReusesOfAParser) {
+  quendel::DocumentParser parser;
+  const auto first = parser.parse("<a>\n<b/></a>", "first.xml");
+  const auto second = parser.parse("<a><b/></a>", "second.xml");
+  const DOMNode* b1 = first->getDocumentElement()->getLastChild();
+  const DOMNode* b2 = second->getDocumentElement()->getLastChild();
+  EXPECT_EQ(quendel::locationOf(b1).systemId, "first.xml");
+  EXPECT_EQ(quendel::locationOf(b1).line, 2u);
+  EXPECT_EQ(quendel::locationOf(b1).column, 5u);
+  EXPECT_EQ(quendel::locationOf(b2).systemId, "second.xml");
+  EXPECT_EQ(quendel::locationOf(b2).line, 1u);
+  EXPECT_EQ(quendel::locationOf(b2).column, 8u);
+}
+
+TEST(Locations, AreNotRecordedWhenTurnedOff) {
+  ParseOptions options;
+  options.recordLocations = false;
+  const auto document = quendel::parseDocument("<a/>", "input.xml", options);
+  const quendel::Location location = quendel::locationOf(document->getDocumentElement());
+  EXPECT_EQ(location.line, 0u);
+  EXPECT_EQ(location.column, 0u);
+  EXPECT_EQ(location.systemId, "");
+}
+
+// --- Content: CDATA, comments, processing instructions -----------------------------------------
+
+// The children of the document element, one letter a kind: t text, c comment, p PI, e element.
+std::string shapeOf(const DOMNode* parent) {
+  std::string shape;
+  for (const DOMNode* n = parent->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
+    switch (n->getNodeType()) {
+      case DOMNode::TEXT_NODE: shape += "t(" + narrow(n->getNodeValue()) + ")"; break;
+      case DOMNode::COMMENT_NODE: shape += "c"; break;
+      case DOMNode::PROCESSING_INSTRUCTION_NODE: shape += "p"; break;
+      case DOMNode::ELEMENT_NODE: shape += "e"; break;
+      default: shape += "?"; break;
+    }
+  }
+  return shape;
+}
+
+TEST(Content, CdataBecomesTextAndCommentsAndInstructionsAreDroppedUnlessKept) {
+  const std::string xml = "<!--prolog--><?pi x?><a>x<![CDATA[<y>]]>z<!--c-->w<?p d?>v<b/></a>";
+  struct Case {
+    bool keepComments, keepInstructions;
+    const char* root;
+  };
+  const Case cases[] = {
+      {false, false, "t(x<y>zwv)e"},
+      {true, false, "t(x<y>z)ct(wv)e"},
+      {false, true, "t(x<y>zw)pt(v)e"},
+      {true, true, "t(x<y>z)ct(w)pt(v)e"},
+  };
+  for (const Case& c : cases) {
+    ParseOptions options;
+    options.keepComments = c.keepComments;
+    options.keepProcessingInstructions = c.keepInstructions;
+    const auto document = quendel::parseDocument(xml, "content.xml", options);
+    EXPECT_EQ(shapeOf(document->getDocumentElement()), c.root);
+    // Outside the document element they are kept: they are no member's content.
+    EXPECT_EQ(shapeOf(document.get()), "cpe");
+  }
+}
+
+// --- Schemas and validation --------------------------------------------------------------------
+
+const char catalogueSchema[] = R"(<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="catalogue">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:element name="item" maxOccurs="unbounded">
+          <xs:complexType>
+            <xs:sequence>
+              <xs:element name="name" type="xs:string"/>
+              <xs:element name="price" type="xs:decimal"/>
+            </xs:sequence>
+          </xs:complexType>
+        </xs:element>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+</xs:schema>
+)";
+
+class Validation : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  ParseOptions options_ = [this] {
+    ParseOptions options;
+    options.schema = quendel::Schema(dir_.write("catalogue.xsd", catalogueSchema));
+    return options;
+  }();
+};
+
+TEST_F(Validation, AcceptsAValidDocumentAndDropsIgnorableWhitespace) {
+  const auto document = quendel::parseDocument(
+      "<catalogue>\n  <item>\n    <name> A </name>\n    <price>1.5</price>\n  </item>\n"
+      "  <item><name/><price>2</price></item>\n</catalogue>",
+      "valid.xml", options_);
+  EXPECT_EQ(shapeOf(document->getDocumentElement()), "ee");
+  // Text of simple content is kept exactly.
+  EXPECT_EQ(shapeOf(document->getDocumentElement()->getFirstChild()->getFirstChild()), "t( A )");
+}
+
+TEST_F(Validation, ReportsTheFirstErrorWithLineAndColumn) {
+  // The document names a schema of its own that would accept anything: it does not count.
+  dir_.write("lax.xsd",
+             "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+             "<xs:element name='catalogue'/></xs:schema>");
+  const std::string xml =
+      "<catalogue xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'\n"
+      "  xsi:noNamespaceSchemaLocation='" + dir_.file("lax.xsd") + "'>\n"
+      "  <item><name>A</name><price>cheap</price></item>\n</catalogue>";
+  quendel::DocumentParser parser(options_);
+  for (int round = 0; round < 2; ++round) {  // the reused parser reports the same
+    try {
+      parser.parse(xml, "invalid.xml");
+      ADD_FAILURE() << "an invalid document was accepted";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();
+      EXPECT_EQ(e.line(), 3u) << e.what();
+      EXPECT_GT(e.column(), 30u) << e.what();
+      EXPECT_EQ(e.systemId(), "invalid.xml");
+    }
+  }
+  EXPECT_NO_THROW(parser.parse("<catalogue><item><name/><price>1</price></item></catalogue>",
+                               "valid.xml"));
+}
+
+TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string path;
+    Kind kind;
+    std::uint64_t line;
+  };
+  const Case cases[] = {
+      {"missing", dir.file("missing.xsd"), Kind::Unreadable, 0},
+      {"not well-formed",
+       dir.write("broken.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<xs:"),
+       Kind::SchemaUnusable, 2},
+      {"not a schema",
+       dir.write("wrong.xsd",
+                 "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                 "  <xs:element name='a' type='xs:noSuchType'/>\n</xs:schema>"),
+       Kind::SchemaUnusable, 2},
+      {"remote import",
+       dir.write("remote.xsd",
+                 "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                 "  <xs:import namespace='urn:r' schemaLocation='http://localhost:1/r.xsd'/>\n"
+                 "</xs:schema>"),
+       Kind::SchemaUnusable, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      quendel::Schema schema(c.path);
+      ADD_FAILURE() << "the schema was accepted";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
+      if (c.line != 0) {
+        EXPECT_EQ(e.line(), c.line) << e.what();
+      }
+      EXPECT_NE(std::string(e.what()).find(".xsd"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Schema, IsSharedByParsersOnManyThreads) {
+  TempDir dir;
+  ParseOptions options;
+  options.schema = quendel::Schema(dir.write("catalogue.xsd", catalogueSchema));
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (std::size_t t = 0; t < failures.size(); ++t) {
+    threads.emplace_back([&, t] {
+      quendel::DocumentParser parser(options);
+      for (int i = 0; i < 50; ++i) {
+        try {
+          parser.parse("<catalogue><item><name/><price>1</price></item></catalogue>", "t.xml");
+        } catch (...) {
+          ++failures[t];
+        }
+        try {
+          parser.parse("<catalogue><item><price>1</price></item></catalogue>", "t.xml");
+          ++failures[t];
+        } catch (const ParseError&) {
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+// --- Files -------------------------------------------------------------------------------------
+
+TEST(ParseFile, ReadsAFifoOnceAndRefusesBeyondTheSizeLimit) {
+  TempDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string xml = "<a>" + repeat("x", 100000) + "</a>";
+  for (const std::size_t maxBytes : {xml.size(), xml.size() - 1}) {
+    std::thread writer([&] {
+      std::ofstream out(fifo, std::ios::binary);
+      out << xml;  // stops on a closed pipe without reporting it
+    });
+    ParseOptions options;
+    options.maxBytes = maxBytes;
+    try {
+      const auto document = quendel::parseDocumentFile(fifo, options);
+      EXPECT_EQ(maxBytes, xml.size());
+      EXPECT_EQ(textOf(document.get()).size(), 100000u);
+      EXPECT_EQ(quendel::locationOf(document->getDocumentElement()).systemId, fifo);
+    } catch (const ParseError& e) {
+      EXPECT_EQ(maxBytes, xml.size() - 1) << e.what();
+      EXPECT_EQ(e.kind(), Kind::LimitExceeded);
+    }
+    writer.join();
+  }
+}
+
+TEST(ParseFile, ThatCannotBeReadIsUnreadable) {
+  TempDir dir;
+  for (const std::string& path : {dir.file("missing.xml"), dir.path()}) {
+    try {
+      quendel::parseDocumentFile(path);
+      ADD_FAILURE() << path;
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), Kind::Unreadable) << e.what();
+      EXPECT_EQ(e.systemId(), path);
+    }
+  }
+}
+
+// --- Serialising -------------------------------------------------------------------------------
+
+TEST(Serialise, WritesPrettyOrCompactWithOrWithoutDeclaration) {
+  const auto document = quendel::parseDocument("<a x='1'><b>t&amp;</b><c/></a>", "s.xml");
+  struct Case {
+    bool pretty, declaration;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {false, false, "<a x=\"1\"><b>t&amp;</b><c/></a>"},
+      {false, true, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><a x=\"1\"><b>t&amp;</b><c/></a>"},
+      {true, false, "<a x=\"1\">\n  <b>t&amp;</b>\n  <c/>\n</a>\n"},
+  };
+  for (const Case& c : cases) {
+    quendel::SerialiseOptions options;
+    options.pretty = c.pretty;
+    options.declaration = c.declaration;
+    EXPECT_EQ(quendel::serialiseDocument(document.get(), options), c.bytes);
+  }
+  // An element alone, and a new document.
+  EXPECT_EQ(quendel::serialiseDocument(document->getDocumentElement()->getFirstChild(), {false, false}),
+            "<b>t&amp;</b>");
+  const auto made = quendel::newDocument(u"urn:x", u"p:root");
+  EXPECT_EQ(quendel::serialiseDocument(made.get(), {false, false}),
+            "<p:root xmlns:p=\"urn:x\"/>");
+  const auto plain = quendel::newDocument(u"", u"root");
+  EXPECT_EQ(quendel::serialiseDocument(plain.get(), {false, false}), "<root/>");
+}
+
+TEST(Serialise, RefusesCharactersXmlCannotCarryNamingTheNodeAndLeavesTheOldFileIntact) {
+  struct Case {
+    const char* name;
+    std::function<void(xercesc::DOMDocument*, xercesc::DOMElement*)> spoil;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"U+0001 in text", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+         item->appendChild(d->createTextNode(u"a\x01z"));
+       }, "/root/item[2]"},
+      {"lone surrogate in an attribute", [](xercesc::DOMDocument*, xercesc::DOMElement* item) {
+         item->setAttribute(u"a", u"x\xd800");
+       }, "/root/item[2]/@a"},
+      {"trailing lone surrogate in a comment", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+         item->appendChild(d->createComment(u"x\xdc00"));
+       }, "/root/item[2]"},
+      {"U+FFFE in a processing instruction", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+         item->appendChild(d->createProcessingInstruction(u"pi", u"\xfffe"));
+       }, "/root/item[2]"},
+  };
+  TempDir dir;
+  const std::string path = dir.write("out.xml", "old content");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = quendel::newDocument(nullptr, u"root");
+    xercesc::DOMElement* root = document->getDocumentElement();
+    root->appendChild(document->createElement(u"item"));
+    xercesc::DOMElement* item = document->createElement(u"item");
+    root->appendChild(item);
+    root->appendChild(document->createElement(u"item"));
+    c.spoil(document.get(), item);
+    try {
+      quendel::serialiseDocument(document.get());
+      ADD_FAILURE() << "serialised";
+    } catch (const quendel::SerialiseError& e) {
+      EXPECT_EQ(e.path(), c.path) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(c.path) + ": ", 0), 0u) << e.what();
+    }
+    EXPECT_THROW(quendel::writeDocumentFile(document.get(), path), quendel::SerialiseError);
+    EXPECT_EQ(readFile(path), "old content");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"out.xml"});
+  }
+  // A pair of surrogates is one character, and fine.
+  const auto fine = quendel::newDocument(nullptr, u"root");
+  fine->getDocumentElement()->setAttribute(u"a", u"\U0001F600");
+  EXPECT_EQ(quendel::serialiseDocument(fine.get(), {false, false}),
+            "<root a=\"\xf0\x9f\x98\x80\"/>");
+}
+
+// --- Replacing files ---------------------------------------------------------------------------
+
+TEST(ReplaceFile, WritesTheNewContentKeepingPermissionBits) {
+  TempDir dir;
+  const std::string path = dir.write("data.xml", "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  quendel::replaceFile(path, "new content");
+  EXPECT_EQ(readFile(path), "new content");
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  const std::string fresh = dir.file("fresh.xml");
+  quendel::replaceFile(fresh, "");
+  EXPECT_EQ(readFile(fresh), "");
+  EXPECT_EQ(dir.files().size(), 2u);
+  const auto document = quendel::newDocument(nullptr, u"root");
+  quendel::writeDocumentFile(document.get(), fresh, {false, false});
+  EXPECT_EQ(readFile(fresh), "<root/>");
+}
+
+TEST(ReplaceFile, FailingPartWayLeavesTheOldFileAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.write("data.xml", "old");
+  // A missing directory: nothing can be created.
+  try {
+    quendel::replaceFile(dir.file("missing/data.xml"), "new");
+    ADD_FAILURE() << "replaced";
+  } catch (const std::system_error& e) {
+    EXPECT_NE(std::string(e.what()).find(dir.file("missing/data.xml")), std::string::npos);
+  }
+  // A file size limit: the write stops part-way, as on a full disk.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      quendel::replaceFile(path, std::string(5000, 'x'));
+    } catch (const std::system_error& e) {
+      _exit(std::string(e.what()).find(path) != std::string::npos && e.code().value() == EFBIG
+                ? 0 : 2);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(path), "old");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
+}
+
+}  // namespace
