@@ -53,3 +53,11 @@ install(CODE "
   COMPONENT devel)
 install(FILES ${PROJECT_BINARY_DIR}/install/quendel.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
+
+# The schema compiler and its CMake function, when built.
+if(TARGET quendel-gen)
+  install(TARGETS quendel-gen EXPORT quendelTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT devel)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/QuendelGenerate.cmake
+    DESTINATION ${QUENDEL_CMAKE_DIR} COMPONENT devel)
+endif()

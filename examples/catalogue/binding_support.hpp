@@ -116,7 +116,7 @@ void writeContent(xercesc::DOMElement* element, const T& value) {
 // Appends the member element `name` holding `value` to `parent`.
 template <class T>
 void writeElement(xercesc::DOMElement* parent, const char16_t* name, const T& value) {
-  writeContent(appendElement(parent, name), value);
+  binding::writeContent(appendElement(parent, name), value);
 }
 
 // An optional member: nothing is written when it is empty.

@@ -179,6 +179,8 @@ void readContent(const xercesc::DOMElement* element, Box<T>& value) {
 QUENDEL_API void writeContent(xercesc::DOMElement* element, const std::u16string& value);
 QUENDEL_API void writeContent(xercesc::DOMElement* element, bool value);
 QUENDEL_API void writeContent(xercesc::DOMElement* element, const nil& value);
+// The attributes and children of the element `value` holds, copied (nothing when it holds none).
+QUENDEL_API void writeContent(xercesc::DOMElement* element, const AnyElement& value);
 template <class T>
 void writeContent(xercesc::DOMElement* element, const T& value) {
   value.writeToDOM(element);
@@ -237,7 +239,7 @@ class QUENDEL_API Members {
             std::size_t max = unbounded) {
     values.clear();
     while (const xercesc::DOMElement* member = take(name)) {
-      if (values.size() == max) failTooMany(member, max);
+      if (values.size() == max) failTooMany(&name, 1, member, max);
       readContent(member, values.emplace_back());
     }
     if (values.size() < min) failTooFew(name, values.size(), min);
@@ -261,7 +263,7 @@ class QUENDEL_API Members {
     for (;;) {
       const xercesc::DOMElement* next = peekElement();
       if (next == nullptr || choiceIndex(names, sizeof...(T), next) == sizeof...(T)) break;
-      if (values.size() == max) failTooMany(next, max);
+      if (values.size() == max) failTooMany(names, sizeof...(T), next, max);
       takeChoice(names, values.emplace_back());
     }
     if (values.size() < min) failChoiceTooFew(names, sizeof...(T), values.size(), min);
@@ -275,7 +277,7 @@ class QUENDEL_API Members {
     for (;;) {
       const xercesc::DOMElement* next = peekElement();
       if (next == nullptr || !matches(next)) break;
-      if (values.size() == max) failTooMany(next, max);
+      if (values.size() == max) failTooMany(nullptr, 0, next, max);
       values.emplace_back(next);
       cursor_ = next->getNextSibling();
     }
@@ -302,7 +304,9 @@ class QUENDEL_API Members {
     (void)((index == I ? (readContent(element, value.template emplace<I>()), true) : false) ||
            ...);
   }
-  [[noreturn]] void failTooMany(const xercesc::DOMElement* extra, std::size_t max) const;
+  // `count` names (none: a wildcard) of which `extra` is one too many.
+  [[noreturn]] void failTooMany(const XMLName* names, std::size_t count,
+                                const xercesc::DOMElement* extra, std::size_t max) const;
   [[noreturn]] void failTooFew(XMLName name, std::size_t count, std::size_t min) const;
   [[noreturn]] void failChoice(const XMLName* names, std::size_t count) const;
   [[noreturn]] void failChoiceTooFew(const XMLName* names, std::size_t count, std::size_t found,

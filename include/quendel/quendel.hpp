@@ -10,3 +10,6 @@
 #include <quendel/writers.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 #include <quendel/xml_string.hpp>
+// The binding toolkit.
+#include <quendel/members.hpp>
+#include <quendel/utf8.hpp>

@@ -1,6 +1,7 @@
 #include <quendel/readers.hpp>
 #include <quendel/xml_string.hpp>
 
+#include "binding/text_rules.hpp"
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMText.hpp>
@@ -63,15 +64,6 @@ bool isWhitespaceOnly(const XMLCh* text) {
   return true;
 }
 
-// The skipping, shared by eatSpace and the text reader: an internal call, not one through the
-// exported (and so interposable) eatSpace.
-const DOMNode* skipSpace(const DOMNode* cursor) {
-  while (cursor != nullptr && isText(cursor) && isWhitespaceOnly(dataOf(cursor))) {
-    cursor = cursor->getNextSibling();
-  }
-  return cursor;
-}
-
 // Appends the text of `node`, taken out of the DOM through its own parser string.
 void appendText(std::u16string& value, const DOMNode* node) {
   const XMLStr data(dataOf(node));
@@ -85,6 +77,28 @@ bool isXMLSpace(char16_t unit) {
 }
 
 }  // namespace
+
+namespace detail {
+
+// The skipping, shared by eatSpace, the text reader and the member readers.
+const DOMNode* skipSpace(const DOMNode* cursor) {
+  while (cursor != nullptr && isText(cursor) && isWhitespaceOnly(dataOf(cursor))) {
+    cursor = cursor->getNextSibling();
+  }
+  return cursor;
+}
+
+// A unit below 0x80 has the same value as its UTF-8 byte and every other character becomes
+// bytes of 0x80 and above, so testing the units tests the narrow text without making it.
+bool isTrueText(const char16_t* text, std::size_t size) noexcept {
+  std::size_t first = 0;
+  while (first < size && isXMLSpace(text[first])) ++first;
+  return first < size && (text[first] == u't' || text[first] == u'T' || text[first] == u'1');
+}
+
+}  // namespace detail
+
+using detail::skipSpace;
 
 const DOMNode* eatSpace(const DOMNode* cursor) { return skipSpace(cursor); }
 
@@ -103,12 +117,7 @@ const DOMNode* readFromDOM(std::u16string& value, const DOMNode* cursor) {
 const DOMNode* readFromDOM(bool& value, const DOMNode* cursor) {
   std::u16string text;
   const DOMNode* next = readFromDOM(text, cursor);
-  // A unit below 0x80 has the same value as its UTF-8 byte and every other character becomes
-  // bytes of 0x80 and above, so testing the units tests the narrow text without making it.
-  std::size_t first = 0;
-  while (first < text.size() && isXMLSpace(text[first])) ++first;
-  value = first < text.size() &&
-          (text[first] == u't' || text[first] == u'T' || text[first] == u'1');
+  value = detail::isTrueText(text.data(), text.size());
   return next;
 }
 

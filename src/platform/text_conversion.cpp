@@ -81,10 +81,13 @@ std::string toNarrow(const std::u16string& text) {
 }
 
 std::u16string toUtf16(const char* text) {
+  if (text == nullptr) return std::u16string();
+  return toUtf16(text, std::strlen(text));
+}
+
+std::u16string toUtf16(const char* text, std::size_t length) {
   std::u16string out;
-  if (text == nullptr) return out;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
-  const std::size_t length = std::strlen(text);
   out.reserve(length);
   std::size_t i = 0;
   while (i < length) {

@@ -17,6 +17,10 @@ std::string toNarrow(const std::u16string& text);
 // Throws: std::bad_alloc.
 std::u16string toUtf16(const char* text);
 
+// The same over the `length` bytes at `text`, embedded NULs included (each becomes U+0000).
+// Throws: std::bad_alloc.
+std::u16string toUtf16(const char* text, std::size_t length);
+
 // The UTF-8 bytes of the code point that starts at text[i]; a surrogate pair counts as one code
 // point, a lone surrogate as U+FFFD. Writes 1 to 4 bytes to `out`, returns how many, and sets
 // `consumed` to the number of code units read (1 or 2). toNarrow is this, applied from the first

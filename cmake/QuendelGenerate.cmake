@@ -1,0 +1,54 @@
+# quendel_generate(<target> SCHEMA <file.xsd> [NAMESPACE <ns>] [NAME <base>] [DEPENDS <file>...])
+#
+# Generates binding classes for the XML Schema <file.xsd> with quendel-gen at build time, adds
+# <base>.cpp to <target>'s sources and the directory holding <base>.hpp to its include path. The
+# files are generated again when the schema, a file named in DEPENDS (schemas it includes or
+# imports) or the generator changes. <base> defaults to the schema's stem; <ns> to what
+# quendel-gen derives (the target namespace, else the stem). A relative SCHEMA is taken from the
+# current source directory.
+#
+# Works in quendel's own build, through add_subdirectory (the quendel-gen target) and from the
+# installed package (the imported quendel::quendel-gen).
+function(quendel_generate target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SCHEMA;NAMESPACE;NAME" "DEPENDS")
+  if(NOT ARG_SCHEMA)
+    message(FATAL_ERROR "quendel_generate(${target}): SCHEMA is required")
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "quendel_generate(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(TARGET quendel-gen)
+    set(generator quendel-gen)
+  elseif(TARGET quendel::quendel-gen)
+    set(generator quendel::quendel-gen)
+  else()
+    message(FATAL_ERROR "quendel_generate(${target}): quendel-gen is not available "
+      "(build quendel with QUENDEL_BUILD_GENERATOR=ON)")
+  endif()
+
+  get_filename_component(schema "${ARG_SCHEMA}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_NAME)
+    set(base "${ARG_NAME}")
+  else()
+    get_filename_component(base "${schema}" NAME_WE)
+  endif()
+  set(options --name ${base})
+  if(ARG_NAMESPACE)
+    list(APPEND options --namespace ${ARG_NAMESPACE})
+  endif()
+  set(depends)
+  foreach(file IN LISTS ARG_DEPENDS)
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND depends "${file}")
+  endforeach()
+
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/${target}")
+  add_custom_command(
+    OUTPUT "${dir}/${base}.hpp" "${dir}/${base}.cpp"
+    COMMAND ${generator} ${options} --output-dir "${dir}" "${schema}"
+    DEPENDS "${schema}" ${depends} ${generator}
+    COMMENT "Generating binding classes ${base}.hpp/.cpp from ${ARG_SCHEMA}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${dir}/${base}.hpp" "${dir}/${base}.cpp")
+  target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${dir}>")
+endfunction()

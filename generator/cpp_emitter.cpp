@@ -1,0 +1,795 @@
+// The C++ emitter: one header with the classes and document functions, one source with their
+// bodies. Output depends on the model alone, so the same schema gives the same bytes.
+#include "model.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace quendel::gen {
+namespace {
+
+const char* const unboundedText = "quendel::unbounded";
+
+// A UTF-16 literal for UTF-8 text: printable ASCII as is, everything else escaped.
+std::string literal(const std::string& text) {
+  std::string out = "u\"";
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::uint32_t code = c;
+    std::size_t length = 1;
+    if (c >= 0xF0) { code = c & 0x07u; length = 4; }
+    else if (c >= 0xE0) { code = c & 0x0Fu; length = 3; }
+    else if (c >= 0xC0) { code = c & 0x1Fu; length = 2; }
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    i += length;
+    if (code == '"' || code == '\\') {
+      out += '\\';
+      out += static_cast<char>(code);
+    } else if (code >= 0x20 && code < 0x7F) {
+      out += static_cast<char>(code);
+    } else {
+      // A universal character name may not name a control character: octal escapes for those.
+      char buffer[16];
+      if (code < 0xA0) std::snprintf(buffer, sizeof buffer, "\\%03o", static_cast<unsigned>(code));
+      else if (code > 0xFFFF) std::snprintf(buffer, sizeof buffer, "\\U%08X", static_cast<unsigned>(code));
+      else std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(code));
+      out += buffer;
+    }
+  }
+  return out + "\"";
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string count(std::size_t n) { return n == unboundedOccurs ? unboundedText : std::to_string(n); }
+
+class Emitter {
+ public:
+  Emitter(const Model& model, const std::string& ns, const std::string& base, const std::string& version)
+      : model_(model), ns_(ns), base_(base), version_(version) {
+    collectNames();
+  }
+
+  Output run() {
+    Output out;
+    out.header = header();
+    out.source = source();
+    return out;
+  }
+
+ private:
+  // ---- names of the schema's elements and attributes -----------------------------------------
+  void addName(const QName& name) {
+    if (names_.count({name.ns, name.local})) return;
+    if (!name.ns.empty() && !namespaces_.count(name.ns)) {
+      const std::string id = name.ns == model_.targetNamespace
+                                 ? "targetNamespace"
+                                 : "namespace" + std::to_string(namespaces_.size() + 1);
+      namespaces_[name.ns] = id;
+      namespaceOrder_.push_back(name.ns);
+    }
+    std::string id = identifier(name.local, false);
+    std::string candidate = id;
+    for (int n = 2; usedIds_.count(candidate) || candidate == "targetNamespace" ||
+                    candidate.rfind("namespace", 0) == 0;
+         ++n)
+      candidate = id + std::to_string(n);
+    usedIds_.insert(candidate);
+    names_[{name.ns, name.local}] = candidate;
+    nameOrder_.push_back(name);
+  }
+  void collectItems(const std::vector<Item>& items) {
+    for (const Item& item : items) {
+      if (item.kind == Item::Kind::Element) addName(item.name);
+      for (const Alternative& a : item.alternatives)
+        if (a.isElement) addName(a.name);
+    }
+  }
+  void collectNames() {
+    for (const Root& root : model_.roots) addName(root.element);
+    for (const Class& c : model_.classes) {
+      for (const Attribute& a : c.attributes) addName(a.name);
+      collectItems(c.items);
+    }
+    for (const Item* item : allItems())
+      if (item->kind == Item::Kind::Any && item->wildcard.kind == Wildcard::Kind::Not)
+        for (const std::string& n : item->wildcard.namespaces) addNamespace(n);
+    for (const Class& c : model_.classes)
+      if (c.anyAttribute && c.anyAttribute->kind == Wildcard::Kind::Not)
+        for (const std::string& n : c.anyAttribute->namespaces) addNamespace(n);
+  }
+  void addNamespace(const std::string& n) {
+    if (n.empty() || namespaces_.count(n)) return;
+    namespaces_[n] = n == model_.targetNamespace ? "targetNamespace"
+                                                 : "namespace" + std::to_string(namespaces_.size() + 1);
+    namespaceOrder_.push_back(n);
+  }
+  std::vector<const Item*> allItems() const {
+    std::vector<const Item*> items;
+    for (const Class& c : model_.classes)
+      for (const Item& item : c.items) items.push_back(&item);
+    return items;
+  }
+  std::string name(const QName& n) const { return "xml::" + names_.at({n.ns, n.local}); }
+  std::string xmlText(const QName& n) const { return "<" + n.local + ">"; }
+
+  // ---- types -----------------------------------------------------------------------------------
+  std::string valueType(const ValueType& type, bool boxed) const {
+    switch (type.kind) {
+      case ValueType::Kind::Text:
+        return "std::u16string";
+      case ValueType::Kind::Bool:
+        return "bool";
+      case ValueType::Kind::Nil:
+        return "quendel::nil";
+      case ValueType::Kind::Class:
+        break;
+    }
+    const std::string& cls = model_.classes[type.classIndex].name;
+    return boxed ? "quendel::Box<" + cls + ">" : cls;
+  }
+  static std::string occurring(const std::string& type, const Occurs& occurs) {
+    if (occurs.one() || (occurs.max == 1 && occurs.min >= 1)) return type;
+    if (occurs.max == 1) return "std::optional<" + type + ">";
+    return "std::vector<" + type + ">";
+  }
+  std::string alternativeType(const Alternative& a) const {
+    if (a.isElement) return valueType(a.type, a.boxed);
+    const std::string& cls = model_.classes[a.groupClass].name;
+    return a.boxed ? "quendel::Box<" + cls + ">" : cls;
+  }
+  std::string variantType(const Item& item) const {
+    std::string out = "std::variant<";
+    for (std::size_t i = 0; i < item.alternatives.size(); ++i)
+      out += (i ? ", " : "") + alternativeType(item.alternatives[i]);
+    return out + ">";
+  }
+  std::string memberType(const Item& item) const {
+    switch (item.kind) {
+      case Item::Kind::Element:
+        return occurring(valueType(item.type, item.boxed), item.occurs);
+      case Item::Kind::Choice:
+        return occurring(variantType(item), item.occurs);
+      case Item::Kind::Group: {
+        const std::string& cls = model_.classes[item.groupClass].name;
+        return occurring(item.boxed ? "quendel::Box<" + cls + ">" : cls, item.occurs);
+      }
+      case Item::Kind::Any:
+        return "std::vector<quendel::AnyElement>";
+    }
+    return {};
+  }
+  static bool isScalarBool(const Item& item) {
+    return item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Bool &&
+           item.occurs.max == 1 && item.occurs.min >= 1;
+  }
+
+  // ---- words for messages and comments ---------------------------------------------------------
+  std::string describe(const std::vector<Item>& items) const {
+    std::string first = "empty";
+    if (!items.empty()) {
+      const Item& item = items.front();
+      if (item.kind == Item::Kind::Element) first = xmlText(item.name);
+      else if (item.kind == Item::Kind::Group) return describe(model_.classes[item.groupClass].items);
+      else if (item.kind == Item::Kind::Choice) return describeAlternative(item.alternatives.front());
+      else first = "any element";
+    }
+    return first;
+  }
+  std::string describeAlternative(const Alternative& a) const {
+    return a.isElement ? xmlText(a.name) : "a group starting with " + describe(model_.classes[a.groupClass].items);
+  }
+  std::string describeChoice(const Item& item) const {
+    std::string out;
+    for (std::size_t i = 0; i < item.alternatives.size(); ++i) {
+      if (i) out += i + 1 == item.alternatives.size() ? " or " : ", ";
+      out += describeAlternative(item.alternatives[i]);
+    }
+    return out;
+  }
+  static std::string bounds(const Occurs& occurs) {
+    if (occurs.max == 1) return occurs.min == 0 ? "optional" : "";
+    if (occurs.min == 0 && occurs.max == unboundedOccurs) return "";
+    if (occurs.max == unboundedOccurs) return "at least " + std::to_string(occurs.min);
+    return std::to_string(occurs.min) + " to " + std::to_string(occurs.max);
+  }
+
+  // ---- header ----------------------------------------------------------------------------------
+  std::string header() {
+    std::ostringstream h;
+    h << "// " << base_ << ".hpp: binding classes for " << model_.schemaFile
+      << ", generated by quendel-gen " << version_ << ".\n"
+      << "// Do not edit: change the schema and generate again.\n"
+      << "//\n"
+      << "// One class per complex type; its members are the attributes, then the elements, in schema\n"
+      << "// order. Text is kept exactly as written (std::u16string), xs:boolean is bool, empty content\n"
+      << "// is quendel::nil.\n"
+      << "//\n"
+      << "// REQUIRES: the parser is initialised (a quendel::XercesInitializerGuard is alive) while a\n"
+      << "// class reads or writes. Reading throws quendel::MalformedDocumentError (a\n"
+      << "// quendel::DocumentShapeError saying where) when a document does not have the schema's shape.\n"
+      << "#pragma once\n\n"
+      << "#include <quendel/document.hpp>\n"
+      << "#include <quendel/members.hpp>\n"
+      << "#include <quendel/values.hpp>\n\n"
+      << "#include <xercesc/dom/DOMDocument.hpp>\n"
+      << "#include <xercesc/dom/DOMElement.hpp>\n\n"
+      << "#include <optional>\n#include <string>\n#include <string_view>\n#include <variant>\n#include <vector>\n\n"
+      << "namespace " << ns_ << " {\n\n";
+    if (!model_.classes.empty()) {
+      for (const Class& c : model_.classes) h << "class " << c.name << ";\n";
+      h << "\n";
+    }
+    for (const Class& c : model_.classes) classDeclaration(h, c);
+    for (const Root& root : model_.roots) rootDeclarations(h, root);
+    h << "}  // namespace " << ns_ << "\n";
+    return h.str();
+  }
+
+  void classDeclaration(std::ostringstream& h, const Class& c) {
+    h << "// " << c.comment << ".\n"
+      << "class " << c.name << " {\n public:\n";
+    if (c.isGroup) {
+      h << "  // Whether the next member at `members` starts this group.\n"
+        << "  static bool startsAt(const quendel::Members& members);\n"
+        << "  // Reads the group's members at `members`, moving past them.\n"
+        << "  void read(quendel::Members& members);\n"
+        << "  // Appends the group's members to `parent`.\n"
+        << "  void write(xercesc::DOMElement* parent) const;\n\n";
+    } else {
+      h << "  " << c.name << "() = default;\n"
+        << "  // Reads an element of this type.\n"
+        << "  explicit " << c.name << "(const xercesc::DOMElement* element);\n"
+        << "  // Fills an empty element with this value.\n"
+        << "  void writeToDOM(xercesc::DOMElement* element) const;\n\n";
+    }
+    h << "  bool operator==(const " << c.name << "& other) const;\n"
+      << "  bool operator!=(const " << c.name << "& other) const { return !(*this == other); }\n";
+    if (!c.attributes.empty() || c.anyAttribute) {
+      h << "\n  // attributes\n";
+      for (const Attribute& a : c.attributes) {
+        const std::string scalar = a.isBool ? "bool" : "std::u16string";
+        if (a.defaultValue) {
+          const bool truth = *a.defaultValue == "true" || *a.defaultValue == "1";
+          h << "  " << scalar << " " << a.member << " = "
+            << (a.isBool ? (truth ? "true" : "false") : literal(*a.defaultValue)) << ";  // "
+            << (a.fixed ? "fixed " : "default ") << quoted(*a.defaultValue) << " when absent\n";
+        } else if (a.required) {
+          h << "  " << scalar << " " << a.member << (a.isBool ? " = false" : "") << ";\n";
+        } else {
+          h << "  std::optional<" << scalar << "> " << a.member << ";\n";
+        }
+      }
+      if (c.anyAttribute)
+        h << "  std::vector<quendel::AnyAttribute> " << c.anyAttributeMember << ";  // "
+          << wildcardWords(*c.anyAttribute, "attributes") << "\n";
+    }
+    if (c.content == Class::Content::Simple) {
+      h << "\n  // text content\n  " << (c.simpleIsBool ? "bool " : "std::u16string ") << c.valueMember
+        << (c.simpleIsBool ? " = false" : "") << ";\n";
+    }
+    if (!c.items.empty()) {
+      h << "\n  // elements" << (c.content == Class::Content::All ? ", in any order" : "") << "\n";
+      for (const Item& item : c.items) {
+        h << "  " << memberType(item) << " " << item.member << (isScalarBool(item) ? " = false" : "") << ";";
+        std::string note;
+        if (item.kind == Item::Kind::Any) note = wildcardWords(item.wildcard, "elements");
+        else if (item.kind == Item::Kind::Choice) note = "one of " + describeChoice(item);
+        if (item.occurs.max != 1) {
+          const std::string b = bounds(item.occurs);
+          if (!b.empty()) note += (note.empty() ? "" : "; ") + b;
+        }
+        if (!note.empty()) h << "  // " << note;
+        h << "\n";
+      }
+    }
+    h << "};\n\n";
+  }
+
+  static std::string wildcardWords(const Wildcard& w, const std::string& what) {
+    switch (w.kind) {
+      case Wildcard::Kind::Any:
+        return "any " + what;
+      case Wildcard::Kind::Not:
+        return what + " of other namespaces";
+      case Wildcard::Kind::List: {
+        std::string out = what + " of ";
+        for (std::size_t i = 0; i < w.namespaces.size(); ++i)
+          out += (i ? ", " : "") + (w.namespaces[i].empty() ? std::string("no namespace") : w.namespaces[i]);
+        return out;
+      }
+    }
+    return what;
+  }
+
+  void rootDeclarations(std::ostringstream& h, const Root& root) {
+    const std::string v = valueType(root.type, false);
+    const std::string& n = root.name;
+    h << "// Documents whose element is " << xmlText(root.element) << ".\n"
+      << "// Parses `bytes` (named `systemId` in messages) and reads its document element.\n"
+      << v << " parse" << n << "(std::string_view bytes, const std::string& systemId,\n"
+      << "    const quendel::ParseOptions& options = {});\n"
+      << "// Parses the file `path` and reads its document element.\n"
+      << v << " parse" << n << "File(const std::string& path, const quendel::ParseOptions& options = {});\n"
+      << "// Reads the document element of `document`, which must be " << xmlText(root.element) << ".\n"
+      << v << " read" << n << "(const xercesc::DOMDocument* document);\n"
+      << "// A new document holding `value`.\n"
+      << "quendel::DocumentPtr write" << n << "(const " << v << "& value);\n"
+      << "// `value` as a document in UTF-8.\n"
+      << "std::string serialise" << n << "(const " << v << "& value,\n"
+      << "    const quendel::SerialiseOptions& options = {});\n"
+      << "// Replaces the file `path` with `value` as a document, atomically.\n"
+      << "void serialise" << n << "File(const " << v << "& value, const std::string& path,\n"
+      << "    const quendel::SerialiseOptions& options = {});\n\n";
+  }
+
+  // ---- source ----------------------------------------------------------------------------------
+  std::string source() {
+    std::ostringstream body;
+    for (const Class& c : model_.classes) classDefinition(body, c);
+    for (const Root& root : model_.roots) rootDefinitions(body, root);
+
+    std::ostringstream s;
+    s << "// " << base_ << ".cpp: generated by quendel-gen " << version_ << " from " << model_.schemaFile
+      << ". Do not edit.\n"
+      << "#include \"" << base_ << ".hpp\"\n\n"
+      << "#include <quendel/utf8.hpp>\n\n"
+      << "#include <xercesc/util/XMLString.hpp>\n\n"
+      << "#include <cstddef>\n#include <utility>\n\n"
+      << "namespace " << ns_ << " {\nnamespace {\n\n";
+    s << "// The names of the schema's elements and attributes.\nnamespace xml {\n";
+    for (const std::string& n : namespaceOrder_)
+      s << "constexpr XMLCh " << namespaces_.at(n) << "[] = " << literal(n) << ";\n";
+    for (const QName& n : nameOrder_)
+      s << "constexpr quendel::XMLName " << names_.at({n.ns, n.local}) << "{"
+        << (n.ns.empty() ? "nullptr" : namespaces_.at(n.ns)) << ", " << literal(n.local) << "};\n";
+    s << "}  // namespace xml\n\n";
+    if (!declared_.str().empty())
+      s << "// The attributes each class declares.\nnamespace declared {\n" << declared_.str()
+        << "}  // namespace declared\n\n";
+    if (!choices_.str().empty())
+      s << "// The element alternatives of choices.\nnamespace choices {\n" << choices_.str()
+        << "}  // namespace choices\n\n";
+    if (!helpers_.str().empty()) s << helpers_.str();
+    if (!model_.roots.empty()) {
+      s << "// The document element of `document`, which must be named `name`.\n"
+        << "const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,\n"
+        << "                                           quendel::XMLName name, const char* expected) {\n"
+        << "  const xercesc::DOMElement* root = document != nullptr ? document->getDocumentElement() : nullptr;\n"
+        << "  if (!quendel::isElementNamed(root, name)) {\n"
+        << "    throw quendel::DocumentShapeError(\n"
+        << "        quendel::locationOf(root), \"/\", expected,\n"
+        << "        root == nullptr ? std::string(\"no document element\")\n"
+        << "                        : \"<\" + quendel::toUtf8(root->getTagName()) + \">\");\n"
+        << "  }\n"
+        << "  return root;\n"
+        << "}\n\n";
+    }
+    s << "}  // namespace\n\n" << body.str() << "}  // namespace " << ns_ << "\n";
+    return s.str();
+  }
+
+  std::string predicate(const Wildcard& w, const std::string& nsExpr) {
+    switch (w.kind) {
+      case Wildcard::Kind::Any:
+        return "true";
+      case Wildcard::Kind::Not: {
+        std::string out = "(" + nsExpr + " != nullptr && *" + nsExpr + " != 0";
+        for (const std::string& n : w.namespaces)
+          if (!n.empty()) out += " && !xercesc::XMLString::equals(" + nsExpr + ", xml::" + namespaces_.at(n) + ")";
+        return out + ")";
+      }
+      case Wildcard::Kind::List: {
+        std::string out = "(";
+        for (std::size_t i = 0; i < w.namespaces.size(); ++i) {
+          out += i ? " || " : "";
+          out += w.namespaces[i].empty() ? "(" + nsExpr + " == nullptr || *" + nsExpr + " == 0)"
+                                         : "xercesc::XMLString::equals(" + nsExpr + ", " + literal(w.namespaces[i]) + ")";
+        }
+        return out.size() == 1 ? "false" : out + ")";
+      }
+    }
+    return "true";
+  }
+
+  // The tests that an element starts `items`: whether they may be empty.
+  bool firstSet(const std::vector<Item>& items, std::vector<std::string>& tests) {
+    for (const Item& item : items) {
+      bool nullable = item.occurs.min == 0;
+      switch (item.kind) {
+        case Item::Kind::Element:
+          tests.push_back("quendel::isElementNamed(next, " + name(item.name) + ")");
+          break;
+        case Item::Kind::Any:
+          tests.push_back(predicate(item.wildcard, "next->getNamespaceURI()"));
+          break;
+        case Item::Kind::Group:
+          nullable = firstSet(model_.classes[item.groupClass].items, tests) || nullable;
+          break;
+        case Item::Kind::Choice:
+          for (const Alternative& a : item.alternatives) {
+            if (a.isElement) tests.push_back("quendel::isElementNamed(next, " + name(a.name) + ")");
+            else nullable = firstSet(model_.classes[a.groupClass].items, tests) || nullable;
+          }
+          break;
+      }
+      if (!nullable) return false;
+    }
+    return true;
+  }
+
+  void classDefinition(std::ostringstream& s, const Class& c) {
+    const std::string target = c.isGroup ? "parent" : "element";
+    if (c.isGroup) {
+      std::vector<std::string> tests;
+      firstSet(c.items, tests);
+      s << "bool " << c.name << "::startsAt(const quendel::Members& members) {\n"
+        << "  const xercesc::DOMElement* next = members.peekElement();\n"
+        << "  return next != nullptr && (";
+      for (std::size_t i = 0; i < tests.size(); ++i) s << (i ? " ||\n                              " : "") << tests[i];
+      if (tests.empty()) s << "false";
+      s << ");\n}\n\n";
+      s << "void " << c.name << "::read(quendel::Members& members) {\n";
+      readItems(s, c, c.items);
+      s << "}\n\n";
+    } else {
+      s << c.name << "::" << c.name << "(const xercesc::DOMElement* element) {\n";
+      readAttributes(s, c);
+      switch (c.content) {
+        case Class::Content::Empty:
+          s << "  quendel::Members(element).end();\n";
+          break;
+        case Class::Content::Simple:
+          s << "  quendel::readContent(element, " << c.valueMember << ");\n";
+          break;
+        case Class::Content::Sequence:
+          s << "  quendel::Members members(element);\n";
+          readItems(s, c, c.items);
+          s << "  members.end();\n";
+          break;
+        case Class::Content::All:
+          readAll(s, c);
+          break;
+      }
+      s << "}\n\n";
+    }
+
+    s << "void " << c.name << (c.isGroup ? "::write(xercesc::DOMElement* parent) const {\n"
+                                         : "::writeToDOM(xercesc::DOMElement* element) const {\n");
+    for (const Attribute& a : c.attributes)
+      s << "  quendel::writeAttribute(element, " << name(a.name) << ", " << a.member << ");\n";
+    if (c.anyAttribute) s << "  quendel::writeAnyAttributes(element, " << c.anyAttributeMember << ");\n";
+    if (c.content == Class::Content::Simple)
+      s << "  quendel::writeContent(element, " << c.valueMember << ");\n";
+    for (const Item& item : c.items) writeItem(s, c, item, target);
+    s << "}\n\n";
+
+    s << "bool " << c.name << "::operator==(const " << c.name << "& other) const {\n";
+    std::vector<std::string> members;
+    for (const Attribute& a : c.attributes) members.push_back(a.member);
+    if (c.anyAttribute) members.push_back(c.anyAttributeMember);
+    if (c.content == Class::Content::Simple) members.push_back(c.valueMember);
+    for (const Item& item : c.items) members.push_back(item.member);
+    if (members.empty()) {
+      s << "  (void)other;\n  return true;\n";
+    } else {
+      for (std::size_t i = 0; i < members.size(); ++i)
+        s << (i ? " &&\n         " : "  return ") << members[i] << " == other." << members[i];
+      s << ";\n";
+    }
+    s << "}\n\n";
+  }
+
+  void readAttributes(std::ostringstream& s, const Class& c) {
+    if (!c.attributes.empty()) {
+      declared_ << "constexpr quendel::XMLName " << c.name << "[] = {";
+      for (std::size_t i = 0; i < c.attributes.size(); ++i) declared_ << (i ? ", " : "") << name(c.attributes[i].name);
+      declared_ << "};\n";
+    }
+    const std::string list = c.attributes.empty() ? "nullptr" : "declared::" + c.name;
+    const std::string n = std::to_string(c.attributes.size());
+    if (c.anyAttribute) {
+      s << "  quendel::readAnyAttributes(element, " << list << ", " << n << ", " << c.anyAttributeMember << ");\n";
+      if (c.anyAttribute->kind != Wildcard::Kind::Any) {
+        needRefuseAttribute();
+        s << "  for (const quendel::AnyAttribute& attribute : " << c.anyAttributeMember << ") {\n"
+          << "    const XMLCh* ns = attribute.ns.c_str();\n"
+          << "    if (!" << predicate(*c.anyAttribute, "ns") << ") refuseAttribute(element, attribute);\n"
+          << "  }\n";
+      }
+    } else {
+      s << "  quendel::checkAttributes(element, " << list << ", " << n << ");\n";
+    }
+    for (const Attribute& a : c.attributes) {
+      if (a.defaultValue) {
+        const bool truth = *a.defaultValue == "true" || *a.defaultValue == "1";
+        s << "  {\n"
+          << "    std::optional<" << (a.isBool ? "bool" : "std::u16string") << "> present;\n"
+          << "    quendel::readAttribute(element, " << name(a.name) << ", present);\n"
+          << "    " << a.member << " = present ? std::move(*present) : "
+          << (a.isBool ? (truth ? "true" : "false") : "std::u16string(" + literal(*a.defaultValue) + ")")
+          << ";\n  }\n";
+      } else {
+        s << "  quendel::readAttribute(element, " << name(a.name) << ", " << a.member << ");\n";
+      }
+    }
+  }
+
+  void needRefuseAttribute() {
+    if (refuseAttributeEmitted_) return;
+    refuseAttributeEmitted_ = true;
+    helpers_ << "// Refuses an attribute that the class's attribute wildcard does not allow.\n"
+             << "[[noreturn]] void refuseAttribute(const xercesc::DOMElement* element,\n"
+             << "                                  const quendel::AnyAttribute& attribute) {\n"
+             << "  try {\n"
+             << "    const std::string message = \"the attribute \" + quendel::toUtf8(attribute.name) +\n"
+             << "                                \" is in a namespace the schema does not allow here\";\n"
+             << "    throw quendel::MalformedDocumentError(message.c_str());\n"
+             << "  } catch (const quendel::MalformedDocumentError& error) {\n"
+             << "    quendel::detail::rethrowWithin(error, element);\n"
+             << "  }\n"
+             << "}\n\n";
+  }
+
+  void readAll(std::ostringstream& s, const Class& c) {
+    s << "  quendel::Members members(element);\n"
+      << "  bool seen[" << c.items.size() << "] = {};\n"
+      << "  while (const xercesc::DOMElement* next = members.peekElement()) {\n";
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      const Item& item = c.items[i];
+      s << (i ? " else if" : "    if") << " (quendel::isElementNamed(next, " << name(item.name) << ")) {\n"
+        << "      if (seen[" << i << "]) members.fail(\"at most one " << xmlText(item.name) << "\");\n"
+        << "      seen[" << i << "] = true;\n"
+        << "      members.read(" << name(item.name) << ", " << item.member << ");\n"
+        << "    }";
+    }
+    s << (c.items.empty() ? "    break;\n" : " else {\n      break;\n    }\n") << "  }\n";
+    std::vector<std::size_t> required;
+    for (std::size_t i = 0; i < c.items.size(); ++i)
+      if (c.items[i].occurs.min > 0) required.push_back(i);
+    if (!required.empty()) {
+      std::string indent = "  ";
+      if (c.allOptional) {
+        s << "  if (";
+        for (std::size_t i = 0; i < c.items.size(); ++i) s << (i ? " || " : "") << "seen[" << i << "]";
+        s << ") {\n";
+        indent = "    ";
+      }
+      for (std::size_t i : required)
+        s << indent << "if (!seen[" << i << "]) members.fail(\"" << xmlText(c.items[i].name) << "\");\n";
+      if (c.allOptional) s << "  }\n";
+    }
+    s << "  members.end();\n";
+  }
+
+  void readItems(std::ostringstream& s, const Class& c, const std::vector<Item>& items) {
+    for (const Item& item : items) {
+      const Occurs& o = item.occurs;
+      const bool many = o.max > 1;
+      std::string boundsArgs;
+      if (many && (o.min != 0 || o.max != unboundedOccurs)) {
+        boundsArgs = ", " + std::to_string(o.min);
+        if (o.max != unboundedOccurs) boundsArgs += ", " + std::to_string(o.max);
+      }
+      switch (item.kind) {
+        case Item::Kind::Element:
+          s << "  members.read(" << name(item.name) << ", " << item.member << boundsArgs << ");\n";
+          break;
+        case Item::Kind::Any:
+          s << "  members.readAny(" << item.member << ", " << o.min << ", " << count(o.max) << ",\n"
+            << "                  [](const xercesc::DOMElement* next) { "
+            << (item.wildcard.kind == Wildcard::Kind::Any ? "(void)next; " : "") << "return "
+            << predicate(item.wildcard, "next->getNamespaceURI()") << "; });\n";
+          break;
+        case Item::Kind::Group: {
+          const Class& g = model_.classes[item.groupClass];
+          const std::string what = "groups starting with " + describe(g.items);
+          const std::string arrow = item.boxed ? "->" : ".";
+          if (!many) {
+            s << "  " << item.member << ".reset();\n"
+              << "  if (" << g.name << "::startsAt(members)) " << item.member << ".emplace()" << arrow
+              << "read(members);\n";
+          } else {
+            s << "  " << item.member << ".clear();\n"
+              << "  while (" << g.name << "::startsAt(members)) {\n";
+            if (o.max != unboundedOccurs)
+              s << "    if (" << item.member << ".size() == " << o.max << ") members.fail(\"at most " << o.max
+                << " " << what << "\");\n";
+            s << "    const xercesc::DOMNode* start = members.position();\n"
+              << "    " << item.member << ".emplace_back().read(members);\n"
+              << "    if (members.position() == start) break;\n"
+              << "  }\n";
+            if (o.min > 0)
+              s << "  if (" << item.member << ".size() < " << o.min << ") members.fail(\"at least " << o.min
+                << " " << what << "\");\n";
+          }
+          break;
+        }
+        case Item::Kind::Choice:
+          if (item.simpleChoice) {
+            choices_ << "constexpr quendel::XMLName " << c.name << "_" << item.member << "[] = {";
+            for (std::size_t i = 0; i < item.alternatives.size(); ++i)
+              choices_ << (i ? ", " : "") << name(item.alternatives[i].name);
+            choices_ << "};\n";
+            s << "  members.readChoice(choices::" << c.name << "_" << item.member << ", " << item.member
+              << boundsArgs << ");\n";
+          } else {
+            readGeneralChoice(s, c, item);
+          }
+          break;
+      }
+    }
+  }
+
+  std::string readAlternative(const Alternative& a, std::size_t index, const std::string& variant) {
+    const std::string emplaced = variant + ".emplace<" + std::to_string(index) + ">()";
+    if (a.isElement) return "members.read(" + name(a.name) + ", " + emplaced + ")";
+    return emplaced + (a.boxed ? "->" : ".") + "read(members)";
+  }
+
+  void readGeneralChoice(std::ostringstream& s, const Class& c, const Item& item) {
+    const std::string chooser = c.name + "_" + item.member;
+    const std::size_t none = item.alternatives.size();
+    helpers_ << "// Which alternative of " << c.name << "::" << item.member
+             << " starts at `members`: its index, or " << none << " for none.\n"
+             << "std::size_t choose" << chooser << "(const quendel::Members& members);\n\n";
+    chooserBodies_.push_back({chooser, &item});
+    s << "  // one of " << describeChoice(item) << "\n";
+    const Occurs& o = item.occurs;
+    if (o.max == 1) {
+      const bool optional = o.min == 0;
+      const std::string variant = optional ? item.member + ".emplace()" : item.member;
+      if (optional) s << "  " << item.member << ".reset();\n";
+      s << "  switch (choose" << chooser << "(members)) {\n";
+      for (std::size_t i = 0; i < none; ++i)
+        s << "    case " << i << ":\n      " << readAlternative(item.alternatives[i], i, variant) << ";\n      break;\n";
+      s << "    default:\n      "
+        << (optional ? "break" : "members.fail(\"" + describeChoice(item) + "\")") << ";\n  }\n";
+    } else {
+      const std::string what = "of " + describeChoice(item);
+      s << "  " << item.member << ".clear();\n"
+        << "  for (std::size_t index; (index = choose" << chooser << "(members)) != " << none << ";) {\n";
+      if (o.max != unboundedOccurs)
+        s << "    if (" << item.member << ".size() == " << o.max << ") members.fail(\"at most " << o.max << " "
+          << what << "\");\n";
+      s << "    const xercesc::DOMNode* start = members.position();\n"
+        << "    auto& alternative = " << item.member << ".emplace_back();\n"
+        << "    switch (index) {\n";
+      for (std::size_t i = 0; i < none; ++i)
+        s << "      case " << i << ":\n        " << readAlternative(item.alternatives[i], i, "alternative")
+          << ";\n        break;\n";
+      s << "      default:\n        break;\n    }\n"
+        << "    if (members.position() == start) break;\n  }\n";
+      if (o.min > 0)
+        s << "  if (" << item.member << ".size() < " << o.min << ") members.fail(\"at least " << o.min << " "
+          << what << "\");\n";
+    }
+  }
+
+  void writeAlternatives(std::ostringstream& s, const Item& item, const std::string& variant,
+                         const std::string& target, const std::string& indent) {
+    s << indent << "switch (" << variant << ".index()) {\n";
+    for (std::size_t i = 0; i < item.alternatives.size(); ++i) {
+      const Alternative& a = item.alternatives[i];
+      const std::string got = "std::get<" + std::to_string(i) + ">(" + variant + ")";
+      s << indent << "  case " << i << ":\n" << indent << "    ";
+      if (a.isElement) s << "quendel::writeMember(" << target << ", " << name(a.name) << ", " << got << ");\n";
+      else s << got << (a.boxed ? "->" : ".") << "write(" << target << ");\n";
+      s << indent << "    break;\n";
+    }
+    s << indent << "  default:\n" << indent << "    break;\n" << indent << "}\n";
+  }
+
+  void writeItem(std::ostringstream& s, const Class& c, const Item& item, const std::string& target) {
+    switch (item.kind) {
+      case Item::Kind::Element:
+        s << "  quendel::writeMember(" << target << ", " << name(item.name) << ", " << item.member << ");\n";
+        break;
+      case Item::Kind::Any:
+        s << "  quendel::writeAny(" << target << ", " << item.member << ");\n";
+        break;
+      case Item::Kind::Group: {
+        const std::string arrow = item.boxed ? ")->" : ".";
+        if (item.occurs.max == 1)
+          s << "  if (" << item.member << ") " << (item.boxed ? "(*" : "") << item.member
+            << (item.boxed ? "" : "->") << (item.boxed ? arrow : "") << "write(" << target << ");\n";
+        else
+          s << "  for (const auto& group : " << item.member << ") group.write(" << target << ");\n";
+        break;
+      }
+      case Item::Kind::Choice:
+        if (item.simpleChoice) {
+          s << "  quendel::writeChoice(" << target << ", choices::" << c.name << "_" << item.member << ", "
+            << item.member << ");\n";
+        } else if (item.occurs.max == 1 && item.occurs.min >= 1) {
+          writeAlternatives(s, item, item.member, target, "  ");
+        } else if (item.occurs.max == 1) {
+          s << "  if (" << item.member << ") {\n";
+          writeAlternatives(s, item, "(*" + item.member + ")", target, "    ");
+          s << "  }\n";
+        } else {
+          s << "  for (const auto& alternative : " << item.member << ") {\n";
+          writeAlternatives(s, item, "alternative", target, "    ");
+          s << "  }\n";
+        }
+        break;
+    }
+  }
+
+  void rootDefinitions(std::ostringstream& s, const Root& root) {
+    const std::string v = valueType(root.type, false);
+    const std::string& n = root.name;
+    s << v << " parse" << n << "(std::string_view bytes, const std::string& systemId,\n"
+      << "    const quendel::ParseOptions& options) {\n"
+      << "  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);\n"
+      << "  return read" << n << "(document.get());\n}\n\n"
+      << v << " parse" << n << "File(const std::string& path, const quendel::ParseOptions& options) {\n"
+      << "  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);\n"
+      << "  return read" << n << "(document.get());\n}\n\n"
+      << v << " read" << n << "(const xercesc::DOMDocument* document) {\n"
+      << "  " << v << " value" << (root.type.kind == ValueType::Kind::Bool ? " = false" : "") << ";\n"
+      << "  quendel::readContent(documentElement(document, " << name(root.element) << ", \""
+      << xmlText(root.element) << "\"), value);\n"
+      << "  return value;\n}\n\n"
+      << "quendel::DocumentPtr write" << n << "(const " << v << "& value) {\n"
+      << "  quendel::DocumentPtr document = quendel::newDocument(" << name(root.element) << ".ns, "
+      << name(root.element) << ".local);\n"
+      << "  quendel::writeContent(document->getDocumentElement(), value);\n"
+      << "  return document;\n}\n\n"
+      << "std::string serialise" << n << "(const " << v << "& value, const quendel::SerialiseOptions& options) {\n"
+      << "  return quendel::serialiseDocument(write" << n << "(value).get(), options);\n}\n\n"
+      << "void serialise" << n << "File(const " << v << "& value, const std::string& path,\n"
+      << "    const quendel::SerialiseOptions& options) {\n"
+      << "  quendel::writeDocumentFile(write" << n << "(value).get(), path, options);\n}\n\n";
+  }
+
+ public:
+  // Choosers are defined after every class, since they call group classes' startsAt.
+  std::string chooserDefinitions() {
+    std::ostringstream s;
+    for (const auto& [chooser, item] : chooserBodies_) {
+      s << "std::size_t choose" << chooser << "(const quendel::Members& members) {\n";
+      for (std::size_t i = 0; i < item->alternatives.size(); ++i) {
+        const Alternative& a = item->alternatives[i];
+        if (a.isElement) s << "  if (members.peek(" << name(a.name) << ") != nullptr) return " << i << ";\n";
+        else s << "  if (" << model_.classes[a.groupClass].name << "::startsAt(members)) return " << i << ";\n";
+      }
+      s << "  return " << item->alternatives.size() << ";\n}\n\n";
+    }
+    return s.str();
+  }
+
+ private:
+  const Model& model_;
+  std::string ns_, base_, version_;
+  std::map<std::pair<std::string, std::string>, std::string> names_;
+  std::vector<QName> nameOrder_;
+  std::set<std::string> usedIds_;
+  std::map<std::string, std::string> namespaces_;
+  std::vector<std::string> namespaceOrder_;
+  std::ostringstream declared_, choices_, helpers_;
+  bool refuseAttributeEmitted_ = false;
+  std::vector<std::pair<std::string, const Item*>> chooserBodies_;
+};
+
+}  // namespace
+
+Output emitCpp(const Model& model, const std::string& cppNamespace, const std::string& base,
+               const std::string& version) {
+  Emitter emitter(model, cppNamespace, base, version);
+  Output out = emitter.run();
+  const std::string choosers = emitter.chooserDefinitions();
+  if (!choosers.empty()) {
+    // After the anonymous namespace's declarations: inside it, before its end.
+    const std::string marker = "}  // namespace\n\n";
+    const std::size_t at = out.source.find(marker);
+    out.source.insert(at + marker.size(), "namespace {\n\n" + choosers + "}  // namespace\n\n");
+  }
+  return out;
+}
+
+}  // namespace quendel::gen

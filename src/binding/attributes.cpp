@@ -1,0 +1,198 @@
+#include <quendel/members.hpp>
+
+#include "binding/names.hpp"
+#include "binding/text_rules.hpp"
+#include "document/node_path.hpp"
+#include "platform/text_conversion.hpp"
+
+#include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <string>
+#include <utility>
+
+namespace quendel {
+namespace {
+
+using xercesc::DOMAttr;
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+using xercesc::XMLString;
+
+// The attribute `name` of `element`, or null. An element parsed without namespaces has only
+// attributes of that kind, found by their qualified name.
+const DOMAttr* findAttribute(const DOMElement* element, XMLName name) {
+  if (element->getLocalName() == nullptr) return element->getAttributeNode(name.local);
+  return element->getAttributeNodeNS(detail::isNoNamespace(name.ns) ? nullptr : name.ns,
+                                     name.local);
+}
+
+[[noreturn]] void failAttribute(const DOMElement* element, std::string expected,
+                                std::string found) {
+  throw DocumentShapeError(locationOf(element), detail::pathOf(element), std::move(expected),
+                           std::move(found));
+}
+
+const XMLCh* valueOf(const DOMElement* element, XMLName name) {
+  const DOMAttr* attribute = findAttribute(element, name);
+  if (attribute == nullptr) failAttribute(element, "the attribute " + detail::nameText(name), "none");
+  return attribute->getValue();
+}
+
+// Whether `attribute` is in the XML Schema instance namespace (xsi:type, xsi:nil, ...). Without
+// namespaces only the conventional prefix tells.
+bool isSchemaInstance(const DOMNode* attribute) {
+  if (attribute->getLocalName() == nullptr) {
+    return XMLString::startsWith(attribute->getNodeName(), u"xsi:");
+  }
+  return XMLString::equals(attribute->getNamespaceURI(), detail::kXsiNamespace);
+}
+
+bool isDeclared(const DOMNode* attribute, const XMLName* declared, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (detail::hasName(attribute, declared[i])) return true;
+  }
+  return false;
+}
+
+std::string declaredText(const XMLName* declared, std::size_t count) {
+  if (count == 0) return "no attributes";
+  std::string text = count == 1 ? "only the attribute " : "only the attributes ";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) text += ", ";
+    text += detail::nameText(declared[i]);
+  }
+  return text;
+}
+
+// A prefix for `ns` that is free at `element`: "xsi" for its own namespace, else ns1, ns2, ...
+std::u16string freePrefix(const DOMElement* element, const XMLCh* ns) {
+  if (XMLString::equals(ns, detail::kXsiNamespace) &&
+      detail::namespaceInScope(element, u"xsi") == nullptr) {
+    return u"xsi";
+  }
+  for (unsigned n = 1;; ++n) {
+    std::u16string prefix = u"ns" + platform::toUtf16(std::to_string(n).c_str());
+    if (detail::namespaceInScope(element, prefix.c_str()) == nullptr) return prefix;
+  }
+}
+
+}  // namespace
+
+void readAttribute(const DOMElement* element, XMLName name, std::optional<std::u16string>& value) {
+  const DOMAttr* attribute = findAttribute(element, name);
+  if (attribute == nullptr) {
+    value.reset();
+  } else if (value) {
+    value->assign(attribute->getValue());
+  } else {
+    value.emplace(attribute->getValue());
+  }
+}
+
+void readAttribute(const DOMElement* element, XMLName name, std::u16string& value) {
+  value.assign(valueOf(element, name));
+}
+
+void readAttribute(const DOMElement* element, XMLName name, std::optional<bool>& value) {
+  const DOMAttr* attribute = findAttribute(element, name);
+  if (attribute == nullptr) {
+    value.reset();
+  } else {
+    const XMLCh* text = attribute->getValue();
+    value = detail::isTrueText(text, XMLString::stringLen(text));
+  }
+}
+
+void readAttribute(const DOMElement* element, XMLName name, bool& value) {
+  const XMLCh* text = valueOf(element, name);
+  value = detail::isTrueText(text, XMLString::stringLen(text));
+}
+
+void readAnyAttributes(const DOMElement* element, const XMLName* declared, std::size_t count,
+                       std::vector<AnyAttribute>& values) {
+  std::vector<AnyAttribute> found;
+  const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+  const XMLSize_t length = attributes != nullptr ? attributes->getLength() : 0;
+  for (XMLSize_t i = 0; i < length; ++i) {
+    const DOMNode* attribute = attributes->item(i);
+    if (detail::isNamespaceDeclaration(attribute) || isDeclared(attribute, declared, count)) {
+      continue;
+    }
+    const XMLCh* ns = attribute->getNamespaceURI();
+    found.push_back(AnyAttribute{ns != nullptr ? ns : u"", attribute->getNodeName(),
+                                 attribute->getNodeValue()});
+  }
+  values.swap(found);
+}
+
+void checkAttributes(const DOMElement* element, const XMLName* declared, std::size_t count) {
+  const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+  const XMLSize_t length = attributes != nullptr ? attributes->getLength() : 0;
+  for (XMLSize_t i = 0; i < length; ++i) {
+    const DOMNode* attribute = attributes->item(i);
+    if (detail::isNamespaceDeclaration(attribute) || isSchemaInstance(attribute) ||
+        isDeclared(attribute, declared, count)) {
+      continue;
+    }
+    failAttribute(element, declaredText(declared, count),
+                  "the attribute " + platform::toNarrow(attribute->getNodeName()));
+  }
+}
+
+void writeAttribute(DOMElement* element, XMLName name, const std::u16string& value) {
+  if (detail::isNoNamespace(name.ns)) {
+    element->setAttributeNS(nullptr, name.local, value.c_str());
+    return;
+  }
+  std::u16string qualified;
+  if (const XMLCh* prefix = detail::prefixInScope(element, name.ns)) {
+    qualified = prefix;
+  } else {
+    qualified = freePrefix(element, name.ns);
+    element->setAttributeNS(detail::kXmlnsNamespace, (u"xmlns:" + qualified).c_str(), name.ns);
+  }
+  qualified += u':';
+  qualified += name.local;
+  element->setAttributeNS(name.ns, qualified.c_str(), value.c_str());
+}
+
+void writeAttribute(DOMElement* element, XMLName name, bool value) {
+  static const std::u16string kTrue = u"true";
+  static const std::u16string kFalse = u"false";
+  writeAttribute(element, name, value ? kTrue : kFalse);
+}
+
+void writeAnyAttributes(DOMElement* element, const std::vector<AnyAttribute>& values) {
+  for (const AnyAttribute& attribute : values) {
+    if (attribute.ns.empty()) {
+      // A name with a prefix but no namespace comes from a document read without namespaces.
+      if (attribute.name.find(u':') == std::u16string::npos) {
+        element->setAttributeNS(nullptr, attribute.name.c_str(), attribute.value.c_str());
+      } else {
+        element->setAttribute(attribute.name.c_str(), attribute.value.c_str());
+      }
+      continue;
+    }
+    const std::size_t colon = attribute.name.find(u':');
+    const std::u16string prefix =
+        colon == std::u16string::npos ? std::u16string() : attribute.name.substr(0, colon);
+    const XMLCh* bound = detail::namespaceInScope(element, prefix.c_str());
+    if (!prefix.empty() && XMLString::equals(bound, attribute.ns.c_str())) {
+      element->setAttributeNS(attribute.ns.c_str(), attribute.name.c_str(),
+                              attribute.value.c_str());
+    } else if (!prefix.empty() && bound == nullptr) {
+      element->setAttributeNS(detail::kXmlnsNamespace, (u"xmlns:" + prefix).c_str(),
+                              attribute.ns.c_str());
+      element->setAttributeNS(attribute.ns.c_str(), attribute.name.c_str(),
+                              attribute.value.c_str());
+    } else {  // its prefix means something else here: another one is chosen
+      const std::u16string local =
+          colon == std::u16string::npos ? attribute.name : attribute.name.substr(colon + 1);
+      writeAttribute(element, XMLName{attribute.ns.c_str(), local.c_str()}, attribute.value);
+    }
+  }
+}
+
+}  // namespace quendel

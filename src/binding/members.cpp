@@ -1,0 +1,298 @@
+#include <quendel/members.hpp>
+#include <quendel/writers.hpp>
+
+#include "binding/names.hpp"
+#include "binding/text_rules.hpp"
+#include "document/node_path.hpp"
+#include "platform/text_conversion.hpp"
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <string>
+#include <utility>
+
+namespace quendel {
+namespace {
+
+using xercesc::DOMDocument;
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+const char* const kEndOfContent = "the end of the content";
+
+// "<name>" as the member is declared.
+std::string memberText(XMLName name) { return '<' + detail::nameText(name) + '>'; }
+
+// "<a>, <b>".
+std::string namesText(const XMLName* names, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) text += ", ";
+    text += memberText(names[i]);
+  }
+  return text;
+}
+
+// "<a>", or "one of <a>, <b>" for a choice.
+std::string alternativesText(const XMLName* names, std::size_t count) {
+  return count == 1 ? memberText(names[0]) : "one of " + namesText(names, count);
+}
+
+// "<p:name>" as the element is written in its document.
+std::string elementText(const DOMNode* element) {
+  return '<' + platform::toNarrow(element->getNodeName()) + '>';
+}
+
+// What `node` is, in words; the end of the content for null.
+std::string foundText(const DOMNode* node) {
+  return node != nullptr ? detail::describeNode(node) : std::string(kEndOfContent);
+}
+
+// A failure inside `element`, at `node` (its child, or null at the end of its content).
+[[noreturn]] void failAt(const DOMElement* element, const DOMNode* node, std::string expected) {
+  throw DocumentShapeError(locationOf(node != nullptr ? node : element), detail::pathOf(element),
+                           std::move(expected), foundText(node));
+}
+
+bool isText(const DOMNode* node) { return node->getNodeType() == DOMNode::TEXT_NODE; }
+
+const xercesc::DOMText* asText(const DOMNode* node) {
+  return static_cast<const xercesc::DOMText*>(node);
+}
+
+// The first child of `element` that is not a text node, or null; so whether it holds only text.
+const DOMNode* firstNonText(const DOMElement* element) {
+  for (const DOMNode* child = element->getFirstChild(); child != nullptr;
+       child = child->getNextSibling()) {
+    if (!isText(child)) return child;
+  }
+  return nullptr;
+}
+
+// Every text child of `element` joined. REQUIRES: it has no other children and more than one.
+std::u16string joinedText(const DOMElement* element) {
+  std::u16string text;
+  for (const DOMNode* child = element->getFirstChild(); child != nullptr;
+       child = child->getNextSibling()) {
+    text.append(asText(child)->getData(), asText(child)->getLength());
+  }
+  return text;
+}
+
+std::string composeMessage(const Location& location, const std::string& path,
+                           const std::string& expected, const std::string& found) {
+  std::string message = location.systemId;
+  if (location.line != 0) {
+    if (!message.empty()) message += ':';
+    message += std::to_string(location.line);
+    message += ':';
+    message += std::to_string(location.column);
+  }
+  if (!message.empty()) message += ": ";
+  message += path;
+  message += ": expected ";
+  message += expected;
+  message += ", found ";
+  message += found;
+  return message;
+}
+
+}  // namespace
+
+// ---- DocumentShapeError -------------------------------------------------------------------
+
+DocumentShapeError::DocumentShapeError(Location location, std::string path, std::string expected,
+                                       std::string found)
+    : MalformedDocumentError(composeMessage(location, path, expected, found).c_str()),
+      location_(std::move(location)),
+      path_(std::move(path)),
+      expected_(std::move(expected)),
+      found_(std::move(found)) {}
+
+DocumentShapeError::DocumentShapeError(const DocumentShapeError& other) = default;
+
+// Copy-and-swap, so that a failed copy leaves this error as it was.
+DocumentShapeError& DocumentShapeError::operator=(const DocumentShapeError& other) {
+  if (this != &other) {
+    DocumentShapeError copy(other);
+    MalformedDocumentError::operator=(copy);
+    location_ = std::move(copy.location_);
+    path_.swap(copy.path_);
+    expected_.swap(copy.expected_);
+    found_.swap(copy.found_);
+  }
+  return *this;
+}
+
+// Out of line, so that the vtable and type information live in the library.
+DocumentShapeError::~DocumentShapeError() = default;
+
+namespace detail {
+
+[[noreturn]] void rethrowWithin(const MalformedDocumentError& error, const DOMElement* element) {
+  if (dynamic_cast<const DocumentShapeError*>(&error) != nullptr) throw;
+  // The plain error does not say which node was wrong, only that the content of the member
+  // element did not fit: the nil check after its last member, or a check of the class's own.
+  static const std::string kNilMessage = MalformedDocumentError().what();
+  const bool nilCheck = kNilMessage == error.what();
+  throw DocumentShapeError(locationOf(element), pathOf(element),
+                           nilCheck ? "the end of " + elementText(element)
+                                    : "the content of " + elementText(element),
+                           nilCheck ? std::string("more content") : std::string(error.what()));
+}
+
+}  // namespace detail
+
+// ---- Names --------------------------------------------------------------------------------
+
+bool isElementNamed(const DOMNode* node, XMLName name) {
+  return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE &&
+         detail::hasName(node, name);
+}
+
+// ---- Content ------------------------------------------------------------------------------
+
+void readContent(const DOMElement* element, std::u16string& value) {
+  const DOMNode* first = element->getFirstChild();
+  if (first == nullptr) {
+    value.clear();
+    return;
+  }
+  if (isText(first) && first->getNextSibling() == nullptr) {  // the usual case: one text node
+    value.assign(asText(first)->getData(), asText(first)->getLength());
+    return;
+  }
+  if (const DOMNode* other = firstNonText(element)) failAt(element, other, "text");
+  value = joinedText(element);
+}
+
+void readContent(const DOMElement* element, bool& value) {
+  const DOMNode* first = element->getFirstChild();
+  if (first == nullptr) {
+    value = false;
+    return;
+  }
+  if (isText(first) && first->getNextSibling() == nullptr) {
+    value = detail::isTrueText(asText(first)->getData(), asText(first)->getLength());
+    return;
+  }
+  if (const DOMNode* other = firstNonText(element)) failAt(element, other, "a boolean");
+  const std::u16string text = joinedText(element);
+  value = detail::isTrueText(text.data(), text.size());
+}
+
+void readContent(const DOMElement* element, nil&) {
+  if (const DOMNode* other = detail::skipSpace(element->getFirstChild())) {
+    failAt(element, other, "no content");
+  }
+}
+
+void writeContent(DOMElement* element, const std::u16string& value) {
+  if (!value.empty()) writeToDOM(element, value);
+}
+
+void writeContent(DOMElement* element, bool value) { writeToDOM(element, value); }
+
+void writeContent(DOMElement*, const nil&) {}
+
+// ---- Members ------------------------------------------------------------------------------
+
+Members::Members(const DOMElement* element) noexcept
+    : element_(element), cursor_(element != nullptr ? element->getFirstChild() : nullptr) {}
+
+const DOMElement* Members::peek(XMLName name) const {
+  const DOMNode* next = detail::skipSpace(cursor_);
+  return isElementNamed(next, name) ? static_cast<const DOMElement*>(next) : nullptr;
+}
+
+const DOMElement* Members::peekElement() const {
+  const DOMNode* next = detail::skipSpace(cursor_);
+  return next != nullptr && next->getNodeType() == DOMNode::ELEMENT_NODE
+             ? static_cast<const DOMElement*>(next)
+             : nullptr;
+}
+
+const DOMElement* Members::take(XMLName name) {
+  const DOMElement* member = peek(name);
+  if (member != nullptr) cursor_ = member->getNextSibling();
+  return member;
+}
+
+const DOMElement* Members::expect(XMLName name) {
+  const DOMElement* member = take(name);
+  if (member == nullptr) fail(memberText(name));
+  return member;
+}
+
+void Members::end() {
+  const DOMNode* next = detail::skipSpace(cursor_);
+  if (next != nullptr) failAt(element_, next, "the end of " + elementText(element_));
+}
+
+void Members::fail(const std::string& expected) const {
+  failAt(element_, detail::skipSpace(cursor_), expected);
+}
+
+std::size_t Members::choiceIndex(const XMLName* names, std::size_t count,
+                                 const DOMElement* element) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (detail::hasName(element, names[i])) return i;
+  }
+  return count;
+}
+
+void Members::failTooMany(const XMLName* names, std::size_t count, const DOMElement* extra,
+                          std::size_t max) const {
+  const std::string what =
+      count == 0 ? std::string("wildcard elements") : alternativesText(names, count);
+  failAt(element_, extra, "at most " + std::to_string(max) + " " + what);
+}
+
+void Members::failTooFew(XMLName name, std::size_t count, std::size_t min) const {
+  fail("at least " + std::to_string(min) + " " + memberText(name) + " (" +
+       std::to_string(count) + " read)");
+}
+
+void Members::failChoice(const XMLName* names, std::size_t count) const {
+  fail(alternativesText(names, count));
+}
+
+void Members::failChoiceTooFew(const XMLName* names, std::size_t count, std::size_t found,
+                               std::size_t min) const {
+  fail("at least " + std::to_string(min) + " of " + namesText(names, count) + " (" +
+       std::to_string(found) + " read)");
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+DOMElement* appendElement(DOMNode* parent, XMLName name) {
+  DOMDocument* document = parent->getNodeType() == DOMNode::DOCUMENT_NODE
+                              ? static_cast<DOMDocument*>(parent)
+                              : parent->getOwnerDocument();
+  const bool inElement = parent->getNodeType() == DOMNode::ELEMENT_NODE;
+  DOMElement* element = nullptr;
+  if (detail::isNoNamespace(name.ns)) {
+    element = document->createElementNS(nullptr, name.local);
+    // Under a default namespace an unprefixed element would be read as in it.
+    if (inElement && detail::namespaceInScope(parent, nullptr) != nullptr) {
+      element->setAttributeNS(detail::kXmlnsNamespace, u"xmlns", u"");
+    }
+  } else if (inElement &&
+             xercesc::XMLString::equals(detail::namespaceInScope(parent, nullptr), name.ns)) {
+    element = document->createElementNS(name.ns, name.local);
+  } else if (const XMLCh* prefix = inElement ? detail::prefixInScope(parent, name.ns) : nullptr) {
+    std::u16string qualified(prefix);
+    qualified += u':';
+    qualified += name.local;
+    element = document->createElementNS(name.ns, qualified.c_str());
+  } else {
+    element = document->createElementNS(name.ns, name.local);
+    element->setAttributeNS(detail::kXmlnsNamespace, u"xmlns", name.ns);
+  }
+  parent->appendChild(element);
+  return element;
+}
+
+}  // namespace quendel
