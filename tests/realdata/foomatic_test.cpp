@@ -155,6 +155,6 @@ TEST_P(FoomaticDatabase, EveryDocumentReadsWritesBackAndReadsBackEqual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vocabularies, FoomaticDatabase, ::testing::ValuesIn(kVocabularies),
-                         [](const auto& info) { return std::string(info.param.folder); });
+                         [](const auto& parameter) { return std::string(parameter.param.folder); });
 
 }  // namespace

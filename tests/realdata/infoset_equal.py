@@ -8,8 +8,9 @@ a file in ORIGINALS and, when written, in WRITTEN. Both files of a written docum
 xml.dom.minidom (an XML reader independent of the classes and of Xerces-C) and compared as XML
 infosets: element names (namespace and local name), attributes (namespace declarations aside) and
 character data. Comments and processing instructions are left out, CDATA sections count as text,
-and whitespace-only text between elements (formatting) is left out; the text of an element without
-element children is compared exactly. Children are compared in order, except those of an element
+and whitespace-only text between elements (formatting) is left out, as is whitespace-only text in
+an element whose type in SCHEMA has element-only or empty content; the text of any other element
+without element children is compared exactly. Children are compared in order, except those of an element
 whose content model in SCHEMA is xs:all, where the schema gives the order no meaning: there they
 are compared as a multiset.
 
@@ -107,8 +108,21 @@ class SchemaModel:
                     stack.append(child)
         return found
 
-    def unordered_paths(self):
-        """Element paths (tuples of local names from the root) whose content is xs:all."""
+    def _element_only(self, complex_type):
+        """Whether a complex type's content is elements only (or empty): not simple, not mixed."""
+        if complex_type is None or complex_type.getAttribute("mixed") == "true":
+            return False
+        for child in _xsd_children(complex_type):
+            if child.localName == "simpleContent":
+                return False
+            if child.localName == "complexContent" and child.getAttribute("mixed") == "true":
+                return False
+        return True
+
+    def content_paths(self):
+        """Element paths (tuples of local names from the root) whose content is elements only,
+        and those of them whose content model is xs:all."""
+        element_only = set()
         unordered = set()
         stack = [((name,), element) for name, element in self.elements.items()]
         while stack:
@@ -117,7 +131,10 @@ class SchemaModel:
                 continue
             if element.getAttribute("ref"):
                 element = self.elements[_unprefixed(element.getAttribute("ref"))]
-            model = self._model(self._complex_type(element))
+            complex_type = self._complex_type(element)
+            if self._element_only(complex_type):
+                element_only.add(path)
+            model = self._model(complex_type)
             if model is None:
                 continue
             if model.localName == "all":
@@ -125,12 +142,12 @@ class SchemaModel:
             for member in self._member_elements(model):
                 name = member.getAttribute("name") or _unprefixed(member.getAttribute("ref"))
                 stack.append((path + (name,), member))
-        return unordered
+        return element_only, unordered
 
 
 # ---- documents -----------------------------------------------------------------------------
 
-def canonical(path, unordered):
+def canonical(path, element_only, unordered):
     """A comparable form of the document in `path`: nested tuples, built without recursion."""
     root = xml.dom.minidom.parse(path).documentElement
     done = {}
@@ -158,8 +175,8 @@ def canonical(path, unordered):
                 text = []
                 content.append(("element", done.pop(id(child))))
         content.append(("text", "".join(text)))
-        if elements:
-            content = [c for c in content if c[0] == "element" or c[1].strip() != ""]
+        if elements or names in element_only:
+            content = [c for c in content if c[0] == "element" or c[1].strip(" \t\r\n") != ""]
             if names in unordered:
                 content.sort(key=repr)
         else:
@@ -193,10 +210,10 @@ def first_difference(a, b, unordered):
 
 
 def compare(job):
-    original, written, unordered = job
+    original, written, element_only, unordered = job
     try:
-        a = canonical(original, unordered)
-        b = canonical(written, unordered)
+        a = canonical(original, element_only, unordered)
+        b = canonical(written, element_only, unordered)
     except Exception as error:  # a file that minidom cannot read is a difference too
         return f"{written}: {error}"
     if a == b:
@@ -210,7 +227,7 @@ def main(argv):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     schema, originals, written, manifest = argv[1:]
-    unordered = frozenset(SchemaModel(schema).unordered_paths())
+    element_only, unordered = (frozenset(paths) for paths in SchemaModel(schema).content_paths())
     jobs = []
     rejected = []
     problems = []
@@ -219,7 +236,7 @@ def main(argv):
             fields = line.rstrip("\n").split("\t")
             if fields[0] == "written" and len(fields) == 2:
                 jobs.append((os.path.join(originals, fields[1]),
-                             os.path.join(written, fields[1]), unordered))
+                             os.path.join(written, fields[1]), element_only, unordered))
             elif fields[0] == "rejected" and len(fields) == 3:
                 rejected.append((fields[1], fields[2]))
             else:
@@ -230,7 +247,8 @@ def main(argv):
     name = os.path.basename(schema)
     print(f"{name}: {len(jobs)} documents written back, {len(jobs) - len(differences)} equal to "
           f"their originals as infosets, {len(differences)} different; {len(rejected)} rejected "
-          f"by the classes; xs:all content at {len(unordered)} element paths")
+          f"by the classes; element-only content at {len(element_only)} element paths, xs:all at "
+          f"{len(unordered)}")
     for document, reason in rejected:
         print(f"  rejected {document}: {reason}")
     for line in problems + differences:
