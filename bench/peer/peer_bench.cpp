@@ -90,9 +90,14 @@ const DOMDocument* catalogueDocument(std::size_t items) {
   return parsedOnce("catalogue-" + std::to_string(items), catalogueBytes(items));
 }
 
-const quendel::ParseOptions& validating(const std::string& schema) {
+// Kept until main releases them, before the parser is terminated.
+std::map<std::string, quendel::ParseOptions>& validatingOptions() {
   static std::map<std::string, quendel::ParseOptions> options;
-  auto& o = options[schema];
+  return options;
+}
+
+const quendel::ParseOptions& validating(const std::string& schema) {
+  auto& o = validatingOptions()[schema];
   if (!o.schema) o.schema = quendel::Schema(schema);
   return o;
 }
@@ -199,15 +204,20 @@ DOMElement* appendText(DOMDocument* document, DOMElement* parent, const XMLCh* n
 
 // ---- bodies -----------------------------------------------------------------------------------
 
-template <class Iteration>
-Body loop(Iteration iteration) {
-  return [iteration](benchmark::State& state) { timedLoop(state, iteration); };
+// `prepare` (which makes the inputs on first use) runs before the timing starts.
+template <class Prepare, class Iteration>
+Body loop(Prepare prepare, Iteration iteration) {
+  return [prepare, iteration](benchmark::State& state) {
+    prepare();
+    timedLoop(state, iteration);
+  };
 }
 
 // Makes a document in the timed part, releases it outside.
-template <class Write>
-Body writing(Write write) {
-  return [write](benchmark::State& state) {
+template <class Prepare, class Write>
+Body writing(Prepare prepare, Write write) {
+  return [prepare, write](benchmark::State& state) {
+    prepare();
     timedLoop(state, [&state, &write] {
       auto document = write();
       benchmark::DoNotOptimize(document.get());
@@ -223,21 +233,23 @@ void registerCataloguePairs() {
     const std::string size = std::to_string(items);
     const auto n = static_cast<std::int64_t>(items);
     const std::string name = "catalogue-" + size + ".xml";
+    auto dom = [items] { catalogueDocument(items); };
+    auto text = [items] { catalogueBytes(items); };
     registerPair(
         "bind_vs_xsd", size, 0.5, n,
-        loop([items] {
+        loop(dom, [items] {
           benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
         }),
-        loop([items] {
+        loop(dom, [items] {
           benchmark::DoNotOptimize(
               peer_catalogue::catalogue(*catalogueDocument(items), kXsdNoValidation));
         }));
     registerPair(
         "bind_vs_walk", size, 1.25, n,
-        loop([items] {
+        loop(dom, [items] {
           benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
         }),
-        loop([items] { benchmark::DoNotOptimize(walkCatalogue(catalogueDocument(items))); }));
+        loop(dom, [items] { benchmark::DoNotOptimize(walkCatalogue(catalogueDocument(items))); }));
 
     auto value = std::make_shared<catalogue::Catalogue>();
     auto xsdValue = std::make_shared<std::unique_ptr<peer_catalogue::Catalogue>>();
@@ -247,33 +259,32 @@ void registerCataloguePairs() {
     };
     registerPair(
         "write_vs_dom", size, 1.10, n,
-        writing([bound, value] { bound(); return catalogue::writeCatalogue(*value); }),
-        writing([bound, value] { bound(); return writeCatalogueBare(*value); }));
+        writing(bound, [value] { return catalogue::writeCatalogue(*value); }),
+        writing(bound, [value] { return writeCatalogueBare(*value); }));
     registerPair(
         "write_vs_xsd", size, 0, n,
-        writing([bound, value] { bound(); return catalogue::writeCatalogue(*value); }),
-        writing([bound, xsdValue] {
-          bound();
+        writing(bound, [value] { return catalogue::writeCatalogue(*value); }),
+        writing(bound, [xsdValue] {
           return peer_catalogue::catalogue(**xsdValue, xml_schema::namespace_infomap(),
                                            xml_schema::flags::dont_initialize);
         }));
 
     registerPair(
         "parse_vs_xsd", size, 0.75, n,
-        loop([items, name] {
+        loop(text, [items, name] {
           benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name));
         }),
-        loop([items, name] {
+        loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
           benchmark::DoNotOptimize(peer_catalogue::catalogue(source, kXsdNoValidation));
         }));
     registerPair(
         "parse_valid_vs_xsd", size, 0.75, n,
-        loop([items, name] {
+        loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
           benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name,
                                                              validating(kCatalogueSchema)));
         }),
-        loop([items, name] {
+        loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
           benchmark::DoNotOptimize(peer_catalogue::catalogue(
               source, kXsdValidation, xsdValidating(kCatalogueSchema)));
@@ -293,12 +304,12 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
 
   registerPair(
       vocabulary + "_parse_vs_xsd", size, 0.75, n,
-      loop([documents, parse] {
+      loop(documents, [documents, parse] {
         for (const Document& d : *documents()) {
           benchmark::DoNotOptimize(parse(d.bytes, d.name, quendel::ParseOptions()));
         }
       }),
-      loop([documents, xsdParse] {
+      loop(documents, [documents, xsdParse] {
         for (const Document& d : *documents()) {
           MemBufInputSource source(bytesOf(d.bytes), d.bytes.size(), d.name.c_str());
           benchmark::DoNotOptimize(xsdParse(source, kXsdNoValidation, xml_schema::properties()));
@@ -306,13 +317,13 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
       }));
   registerPair(
       vocabulary + "_parse_valid_vs_xsd", size, 0.75, n,
-      loop([documents, parse, schema] {
+      loop([documents, schema] { documents(); validating(schema); }, [documents, parse, schema] {
         const quendel::ParseOptions& options = validating(schema);
         for (const Document& d : *documents()) {
           benchmark::DoNotOptimize(parse(d.bytes, d.name, options));
         }
       }),
-      loop([documents, xsdParse, schema] {
+      loop(documents, [documents, xsdParse, schema] {
         const xml_schema::properties properties = xsdValidating(schema);
         for (const Document& d : *documents()) {
           MemBufInputSource source(bytesOf(d.bytes), d.bytes.size(), d.name.c_str());
@@ -329,10 +340,10 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
   };
   registerPair(
       vocabulary + "_bind_vs_xsd", size, 0.5, n,
-      loop([parsed, read] {
+      loop(parsed, [parsed, read] {
         for (const DOMDocument* d : *parsed()) benchmark::DoNotOptimize(read(d));
       }),
-      loop([parsed, xsdRead] {
+      loop(parsed, [parsed, xsdRead] {
         for (const DOMDocument* d : *parsed()) benchmark::DoNotOptimize(xsdRead(*d));
       }));
 }
@@ -463,6 +474,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
   }
   quendel::peer::parsedDocuments().clear();
+  quendel::peer::validatingOptions().clear();
   quendel::peer::releaseInputs();
   xercesc::XMLPlatformUtils::Terminate();
   return status;
