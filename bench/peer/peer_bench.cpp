@@ -14,10 +14,14 @@
 //                                bytes with xml_schema::flags::dont_validate
 //   parse_valid_vs_xsd           the same, both validating against the schema: quendel with a
 //                                quendel::Schema loaded once, C++/Tree as its parsing function does
-//                                (the schema named by properties::no_namespace_schema_location)
+//                                (the schema named by properties::no_namespace_schema_location,
+//                                which loads it for every document)
+//   parse_valid_vs_xsdpool       the same, C++/Tree at its best for many documents: a reused
+//                                validating DOMLSParser with the schema in a grammar pool, then its
+//                                parsing function from the DOMDocument
 // for the catalogue at 1,000, 20,000 and 200,000 items (per item), and <vocabulary>_parse_vs_xsd,
-// <vocabulary>_parse_valid_vs_xsd and <vocabulary>_bind_vs_xsd for the documents of the foomatic
-// printer database (per document).
+// <vocabulary>_parse_valid_vs_xsd, <vocabulary>_parse_valid_vs_xsdpool and <vocabulary>_bind_vs_xsd
+// for the documents of the foomatic printer database that its schemas accept (per document).
 //
 // `quendel_peer_bench --memory` prints instead the peak memory of each side, per input.
 #include "counting_new.hpp"
@@ -35,9 +39,13 @@
 #include "peer/printer/printer.hxx"
 
 #include <quendel/document.hpp>
+#include <quendel/utf8.hpp>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
@@ -114,6 +122,61 @@ const xml_schema::flags kXsdValidation = xml_schema::flags::dont_initialize;
 
 const XMLByte* bytesOf(const std::string& text) {
   return reinterpret_cast<const XMLByte*>(text.data());
+}
+
+// The peer at its best on many documents, as its guide advises for them: one validating
+// DOMLSParser set up as C++/Tree's parsing functions set theirs, with the schema loaded once into
+// a grammar pool, reused for every document; the classes then bound from the DOMDocument.
+class XsdPooledParser {
+ public:
+  explicit XsdPooledParser(const std::string& schema)
+      : pool_(std::make_unique<XMLGrammarPoolImpl>(XMLPlatformUtils::fgMemoryManager)) {
+    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+    parser_ = implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr,
+                                             XMLPlatformUtils::fgMemoryManager, pool_.get());
+    DOMConfiguration* c = parser_->getDomConfig();
+    c->setParameter(XMLUni::fgDOMComments, false);
+    c->setParameter(XMLUni::fgDOMDatatypeNormalization, true);
+    c->setParameter(XMLUni::fgDOMEntities, false);
+    c->setParameter(XMLUni::fgDOMNamespaces, true);
+    c->setParameter(XMLUni::fgDOMElementContentWhitespace, false);
+    c->setParameter(XMLUni::fgDOMValidate, true);
+    c->setParameter(XMLUni::fgXercesSchema, true);
+    c->setParameter(XMLUni::fgXercesSchemaFullChecking, false);
+    c->setParameter(XMLUni::fgXercesUseCachedGrammarInParse, true);
+    c->setParameter(XMLUni::fgXercesLoadSchema, false);
+    c->setParameter(XMLUni::fgXercesUserAdoptsDOMDocument, true);
+    const std::u16string path = quendel::fromUtf8(schema);
+    if (parser_->loadGrammar(path.c_str(), Grammar::SchemaGrammarType, true) == nullptr) {
+      throw std::runtime_error("cannot load " + schema);
+    }
+    pool_->lockPool();
+  }
+  ~XsdPooledParser() { parser_->release(); }
+  XsdPooledParser(const XsdPooledParser&) = delete;
+  XsdPooledParser& operator=(const XsdPooledParser&) = delete;
+
+  quendel::DocumentPtr parse(const std::string& bytes, const char* name) {
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), name);
+    Wrapper4InputSource input(&source, false);
+    return quendel::DocumentPtr(parser_->parse(&input));
+  }
+
+ private:
+  std::unique_ptr<XMLGrammarPoolImpl> pool_;
+  DOMLSParser* parser_ = nullptr;
+};
+
+// Kept until main releases them, before the parser is terminated.
+std::map<std::string, std::unique_ptr<XsdPooledParser>>& pooledParsers() {
+  static std::map<std::string, std::unique_ptr<XsdPooledParser>> parsers;
+  return parsers;
+}
+
+XsdPooledParser& pooledParser(const std::string& schema) {
+  auto& parser = pooledParsers()[schema];
+  if (!parser) parser = std::make_unique<XsdPooledParser>(schema);
+  return *parser;
 }
 
 // ---- the hand-written sides -------------------------------------------------------------------
@@ -289,6 +352,17 @@ void registerCataloguePairs() {
           benchmark::DoNotOptimize(peer_catalogue::catalogue(
               source, kXsdValidation, xsdValidating(kCatalogueSchema)));
         }));
+    registerPair(
+        "parse_valid_vs_xsdpool", size, 0.75, n,
+        loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
+          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name,
+                                                             validating(kCatalogueSchema)));
+        }),
+        loop([text] { text(); pooledParser(kCatalogueSchema); }, [items, name] {
+          quendel::DocumentPtr document =
+              pooledParser(kCatalogueSchema).parse(catalogueBytes(items), name.c_str());
+          benchmark::DoNotOptimize(peer_catalogue::catalogue(*document, kXsdNoValidation));
+        }));
   }
 }
 
@@ -330,6 +404,23 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
           benchmark::DoNotOptimize(xsdParse(source, kXsdValidation, properties));
         }
       }));
+
+  registerPair(
+      vocabulary + "_parse_valid_vs_xsdpool", size, 0.75, n,
+      loop([documents, schema] { documents(); validating(schema); }, [documents, parse, schema] {
+        const quendel::ParseOptions& options = validating(schema);
+        for (const Document& d : *documents()) {
+          benchmark::DoNotOptimize(parse(d.bytes, d.name, options));
+        }
+      }),
+      loop([documents, schema] { documents(); pooledParser(schema); },
+           [documents, xsdRead, schema] {
+             XsdPooledParser& parser = pooledParser(schema);
+             for (const Document& d : *documents()) {
+               quendel::DocumentPtr document = parser.parse(d.bytes, d.name.c_str());
+               benchmark::DoNotOptimize(xsdRead(*document));
+             }
+           }));
 
   auto doms = std::make_shared<std::vector<const DOMDocument*>>();
   auto parsed = [documents, doms, folder] {
@@ -475,6 +566,7 @@ int main(int argc, char** argv) {
   }
   quendel::peer::parsedDocuments().clear();
   quendel::peer::validatingOptions().clear();
+  quendel::peer::pooledParsers().clear();
   quendel::peer::releaseInputs();
   xercesc::XMLPlatformUtils::Terminate();
   return status;
