@@ -195,7 +195,8 @@ def first_difference(a, b, unordered):
         if x[1] != y[1]:
             return path, f"attributes {dict(x[1])} written as {dict(y[1])}"
         if len(x[2]) != len(y[2]) or any(p[0] != q[0] for p, q in zip(x[2], y[2])):
-            return path, (f"content {[c[0] for c in x[2]]} written as {[c[0] for c in y[2]]}")
+            shape = lambda content: [c[1][0][1] if c[0] == "element" else "text" for c in content]
+            return path, f"content {shape(x[2])} written as {shape(y[2])}"
         index = 0  # among the element children
         for p, q in zip(x[2], y[2]):
             if p[0] == "text" and p[1] != q[1]:
