@@ -1,6 +1,7 @@
-// quendel-gen refuses what it does not map, and says what and where: each refused construct, an
-// invalid or unreadable schema and each command-line error gives its exit status and a message
-// naming the construct and its place in the schema.
+// The command line of quendel-gen: it refuses what it does not map, and says what and where (each
+// refused construct, an invalid or unreadable schema and each usage error gives its exit status and
+// a message naming the construct and its place in the schema); and it derives the C++ namespace
+// and file names as documented.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -140,6 +141,47 @@ const CommandCase commandCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(commandCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct NamingCase {
+  const char* name;
+  const char* targetNamespace;  // null: none
+  const char* arguments;        // before the schema
+  const char* file;             // the schema file
+  const char* header;           // the header written
+  const char* opening;          // the namespace it opens
+};
+
+class OutputNames : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(OutputNames, FollowTheOptionsOrTheTargetNamespaceOrTheStem) {
+  const NamingCase& c = GetParam();
+  const fs::path dir = workDir(std::string("naming_") + c.name);
+  const std::string tns = c.targetNamespace == nullptr
+                              ? std::string()
+                              : std::string(" targetNamespace='") + c.targetNamespace + "'";
+  write(dir, c.file,
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'" + tns +
+            "><xs:element name='e' type='xs:string'/></xs:schema>\n");
+  const Outcome run = generate(dir, std::string(c.arguments) + " " + c.file);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / c.header);
+  std::stringstream header;
+  header << in.rdbuf();
+  EXPECT_NE(header.str().find(std::string("\nnamespace ") + c.opening + " {\n"), std::string::npos)
+      << header.str();
+}
+
+const NamingCase namingCases[] = {
+    {"urn", "urn:example:books", "", "b.xsd", "b.hpp", "books"},
+    {"url_with_version", "http://example.com/Cat-Alog/1.0/", "", "c.xsd", "c.hpp", "cat_alog"},
+    {"no_target_namespace", nullptr, "", "my-schema.xsd", "my-schema.hpp", "my_schema"},
+    {"keyword_stem", nullptr, "", "class.xsd", "class.hpp", "class_"},
+    {"options", "urn:x", "--namespace a::b --name bindings --output-dir gen", "s.xsd",
+     "gen/bindings.hpp", "a::b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Derived, OutputNames, ::testing::ValuesIn(namingCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CommandLineHelp, HelpAndVersionSucceed) {
