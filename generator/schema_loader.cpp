@@ -243,6 +243,24 @@ class Builder {
       named.push_back(static_cast<XSComplexTypeDefinition*>(type));
     }
     sortBySchemaOrder(named, scan_.typeOrder);
+    // A named type that derives from another can stand for it in a document (xsi:type), unless
+    // the base or the element blocks that derivation.
+    for (XSComplexTypeDefinition* type : named) {
+      short methods = 0;
+      for (XSTypeDefinition* base = type; base->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE;) {
+        auto* complex = static_cast<XSComplexTypeDefinition*>(base);
+        XSTypeDefinition* next = complex->getBaseType();
+        if (next == nullptr || next == base || isXsd(next, u"anyType") ||
+            next->getTypeCategory() != XSTypeDefinition::COMPLEX_TYPE)
+          break;
+        methods = static_cast<short>(methods | complex->getDerivationMethod());
+        auto* ancestor = static_cast<XSComplexTypeDefinition*>(next);
+        const short open = static_cast<short>(methods & ~ancestor->getProhibitedSubstitutions());
+        if (open != 0 && !derived_.count(typeKey(ancestor)))
+          derived_[typeKey(ancestor)] = {utf8(type->getName()), open};
+        base = next;
+      }
+    }
     for (XSComplexTypeDefinition* type : named) {
       if (!isNil(type)) reservedNames_[typeKey(type)] = unique(classNames_, identifier(utf8(type->getName()), true));
     }
@@ -317,6 +335,15 @@ class Builder {
   }
 
   void checkElement(XSElementDeclaration* element) const {
+    if (element->getTypeDefinition()->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE) {
+      auto* type = static_cast<XSComplexTypeDefinition*>(element->getTypeDefinition());
+      auto found = derived_.find(typeKey(type));
+      if (found != derived_.end() &&
+          (found->second.second & ~element->getDisallowedSubstitutions()) != 0)
+        refuse("xsi:type polymorphism (complexType '" + found->second.first + "' derives from '" +
+               utf8(type->getName()) + "', the type of this element; block=\"#all\" on the "
+               "element or the base type rules it out)");
+    }
     if (element->getAbstract()) refuse("abstract elements (substitution groups)");
     if (element->getNillable()) refuse("nillable elements (xsi:nil)");
     if (element->getSubstitutionGroupAffiliation() != nullptr) refuse("substitution groups");
@@ -693,6 +720,8 @@ class Builder {
   std::set<std::string> classNames_;
   std::map<std::string, std::string> reservedNames_;
   std::map<std::string, std::size_t> classOf_;
+  // Named types that another named type may stand for: the first such type and the methods open.
+  std::map<std::string, std::pair<std::string, short>> derived_;
   std::vector<Pending> pending_;
   std::vector<std::string> path_;
 };

@@ -84,6 +84,13 @@ const SchemaCase schemaCases[] = {
     {"any_type", "<xs:complexType name='T'><xs:sequence><xs:element name='free'/></xs:sequence>"
                  "</xs:complexType>\n",
      5, "complexType 'T' > element 'free': unsupported: xs:anyType"},
+    {"xsi_type", "<xs:element name='person' type='Person'/>\n"
+                 "<xs:complexType name='Person'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
+                 "<xs:complexType name='Employee'><xs:complexContent><xs:extension base='Person'>"
+                 "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
+                 "</xs:complexType>\n",
+     5, "xsi_type.xsd: element 'person': unsupported: xsi:type polymorphism (complexType "
+        "'Employee' derives from 'Person'"},
     // Schemas that are not valid XML Schema: the parser's message with its location.
     {"undefined_type", "<xs:element name='e' type='Missing'/>\n", 4, "undefined_type.xsd:2:"},
     {"not_well_formed", "<xs:element name='e' type='xs:string'>\n", 4, "not_well_formed.xsd:"},
