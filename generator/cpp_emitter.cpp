@@ -212,7 +212,7 @@ class Emitter {
       << "#include <quendel/values.hpp>\n\n"
       << "#include <xercesc/dom/DOMDocument.hpp>\n"
       << "#include <xercesc/dom/DOMElement.hpp>\n\n"
-      << "#include <optional>\n#include <string>\n#include <string_view>\n#include <variant>\n#include <vector>\n\n"
+      << "#include <cstdint>\n#include <optional>\n#include <string>\n#include <string_view>\n#include <variant>\n#include <vector>\n\n"
       << "namespace " << ns_ << " {\n\n";
     if (!model_.classes.empty()) {
       for (const Class& c : model_.classes) h << "class " << c.name << ";\n";
@@ -280,6 +280,12 @@ class Emitter {
         if (!note.empty()) h << "  // " << note;
         h << "\n";
       }
+    }
+    if (!c.orderMember.empty()) {
+      h << "\n  // The order the elements above were read in, as their indexes (0 for the first).\n"
+        << "  // writeToDOM writes them in this order, then the others in schema order. Not compared\n"
+        << "  // by ==: the order of xs:all members carries no meaning.\n"
+        << "  std::vector<std::uint16_t> " << c.orderMember << ";\n";
     }
     h << "};\n\n";
   }
@@ -479,7 +485,28 @@ class Emitter {
     if (c.anyAttribute) s << "  quendel::writeAnyAttributes(element, " << c.anyAttributeMember << ");\n";
     if (c.content == Class::Content::Simple)
       s << "  quendel::writeContent(element, " << c.valueMember << ");\n";
-    for (const Item& item : c.items) writeItem(s, c, item, target);
+    if (c.orderMember.empty()) {
+      for (const Item& item : c.items) writeItem(s, c, item, target);
+    } else {
+      const std::string n = std::to_string(c.items.size());
+      s << "  const auto writeAt = [this, element](std::size_t index) {\n    switch (index) {\n";
+      for (std::size_t i = 0; i < c.items.size(); ++i) {
+        std::ostringstream one;
+        writeItem(one, c, c.items[i], target);
+        s << "      case " << i << ":\n      " << one.str() << "        break;\n";
+      }
+      s << "      default:\n        break;\n    }\n  };\n"
+        << "  bool written[" << n << "] = {};\n"
+        << "  for (const std::uint16_t index : " << c.orderMember << ") {\n"
+        << "    if (index < " << n << " && !written[index]) {\n"
+        << "      written[index] = true;\n"
+        << "      writeAt(index);\n"
+        << "    }\n"
+        << "  }\n"
+        << "  for (std::size_t index = 0; index < " << n << "; ++index) {\n"
+        << "    if (!written[index]) writeAt(index);\n"
+        << "  }\n";
+    }
     s << "}\n\n";
 
     s << "bool " << c.name << "::operator==(const " << c.name << "& other) const {\n";
@@ -558,6 +585,7 @@ class Emitter {
       s << (i ? " else if" : "    if") << " (quendel::isElementNamed(next, " << name(item.name) << ")) {\n"
         << "      if (seen[" << i << "]) members.fail(\"at most one " << xmlText(item.name) << "\");\n"
         << "      seen[" << i << "] = true;\n"
+        << "      " << c.orderMember << ".push_back(" << i << ");\n"
         << "      members.read(" << name(item.name) << ", " << item.member << ");\n"
         << "    }";
     }

@@ -96,6 +96,7 @@ struct Class {
   std::string anyAttributeMember;
   std::vector<Item> items;
   bool allOptional = false;  // Content::All with minOccurs 0
+  std::string orderMember;   // Content::All: the member recording the order members were read in
 };
 
 // A global element: the document element of a document.

@@ -456,6 +456,8 @@ class Builder {
         if (group != nullptr && group->getCompositor() == XSModelGroup::COMPOSITOR_ALL) {
           c.content = Class::Content::All;
           c.allOptional = particle->getMinOccurs() == 0;
+          if (group->getParticles() != nullptr && group->getParticles()->size() > 0xFFFF)
+            refuse("xs:all with more than 65535 members");
           XSParticleList* children = group->getParticles();
           for (XMLSize_t i = 0; children != nullptr && i < children->size(); ++i)
             convert(children->elementAt(i), c.items, index);
@@ -614,7 +616,7 @@ class Builder {
                                                   "element",    "members", "other",     "parent",
                                                   "next",       "seen",  "start",       "alternative",
                                                   "present",    "index", "attribute",   "ns",
-                                                  "group"};
+                                                  "group",      "writeAt", "written"};
     for (Class& c : model_.classes) {
       std::set<std::string> used = methods;
       used.insert(classNames_.begin(), classNames_.end());
@@ -622,6 +624,7 @@ class Builder {
       if (c.anyAttribute) c.anyAttributeMember = unique(used, "anyAttribute");
       if (c.content == Class::Content::Simple) c.valueMember = unique(used, "value");
       for (Item& item : c.items) item.member = unique(used, identifier(item.member, false));
+      if (c.content == Class::Content::All && !c.items.empty()) c.orderMember = unique(used, "memberOrder");
     }
   }
 
