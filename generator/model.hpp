@@ -109,6 +109,7 @@ struct Root {
 struct Model {
   std::string schemaFile;  // the file name, for comments
   std::string targetNamespace;
+  std::vector<std::string> documents;  // every schema file read, the given one first
   std::vector<Class> classes;  // in the order they are to be defined
   std::vector<Root> roots;
 };

@@ -191,6 +191,24 @@ const NamingCase namingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Derived, OutputNames, ::testing::ValuesIn(namingCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {
+  const fs::path dir = workDir("depfile");
+  fs::create_directories(dir / "parts" / "more");
+  write(dir, "main.xsd", std::string(head) + "<xs:include schemaLocation='parts/a b.xsd'/>\n" +
+                             "<xs:element name='e' type='T'/>\n" + tail);
+  write(dir, "parts/a b.xsd", std::string(head) + "<xs:include schemaLocation='more/c.xsd'/>\n" + tail);
+  write(dir, "parts/more/c.xsd", std::string(head) + "<xs:simpleType name='T'>" +
+                                     "<xs:restriction base='xs:string'/></xs:simpleType>\n" + tail);
+  const Outcome run = generate(dir, "--depfile out/main.d --output-dir out main.xsd");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / "out" / "main.d");
+  std::stringstream rule;
+  rule << in.rdbuf();
+  const std::string base = fs::absolute(dir).lexically_normal().string();
+  EXPECT_EQ(rule.str(), "out/main.hpp out/main.cpp: \\\n  " + base + "/main.xsd \\\n  " + base +
+                            "/parts/a\\ b.xsd \\\n  " + base + "/parts/more/c.xsd\n");
+}
+
 TEST(CommandLineHelp, HelpAndVersionSucceed) {
   const fs::path dir = workDir("help");
   EXPECT_EQ(generate(dir, "--help").status, 0);
