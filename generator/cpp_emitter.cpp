@@ -338,7 +338,7 @@ class Emitter {
       << ". Do not edit.\n"
       << "#include \"" << base_ << ".hpp\"\n\n"
       << "#include <quendel/utf8.hpp>\n\n"
-      << "#include <xercesc/util/XMLString.hpp>\n\n"
+      << "#include <xercesc/dom/DOMNamedNodeMap.hpp>\n#include <xercesc/util/XMLString.hpp>\n\n"
       << "#include <cstddef>\n#include <utility>\n\n"
       << "namespace " << ns_ << " {\nnamespace {\n\n";
     if (!namespaceOrder_.empty()) {
@@ -542,21 +542,32 @@ class Emitter {
           << ") refuseAttribute(element, attribute);\n"
           << "  }\n";
       }
-    } else {
-      s << "  quendel::checkAttributes(element, " << list << ", " << n << ");\n";
     }
+    // Without a wildcard, the attributes are read first, counting those found: when that is every
+    // attribute of the element, none is undeclared and the full check is skipped.
+    const bool counting = !c.anyAttribute;
+    std::size_t required = 0;
+    for (const Attribute& a : c.attributes) required += a.required ? 1 : 0;
+    const bool anyOptional = required != c.attributes.size();
+    if (counting && anyOptional) s << "  XMLSize_t found = " << required << ";\n";
     for (const Attribute& a : c.attributes) {
-      if (a.defaultValue) {
+      if (a.defaultValue && !a.required) {
         const bool truth = *a.defaultValue == "true" || *a.defaultValue == "1";
         s << "  {\n"
           << "    std::optional<" << (a.isBool ? "bool" : "std::u16string") << "> present;\n"
-          << "    quendel::readAttribute(element, " << name(a.name) << ", present);\n"
-          << "    " << a.member << " = present ? std::move(*present) : "
+          << "    quendel::readAttribute(element, " << name(a.name) << ", present);\n";
+        if (counting) s << "    if (present) ++found;\n";
+        s << "    " << a.member << " = present ? std::move(*present) : "
           << (a.isBool ? (truth ? "true" : "false") : "std::u16string(" + literal(*a.defaultValue) + ")")
           << ";\n  }\n";
       } else {
         s << "  quendel::readAttribute(element, " << name(a.name) << ", " << a.member << ");\n";
+        if (counting && !a.required) s << "  if (" << a.member << ") ++found;\n";
       }
+    }
+    if (counting) {
+      s << "  if (element->getAttributes()->getLength() != " << (anyOptional ? std::string("found") : std::to_string(required))
+        << ")\n    quendel::checkAttributes(element, " << list << ", " << n << ");\n";
     }
   }
 

@@ -638,7 +638,7 @@ class Builder {
                                                   "element",    "members", "other",     "parent",
                                                   "next",       "seen",  "start",       "alternative",
                                                   "present",    "index", "attribute",   "ns",
-                                                  "group",      "writeAt", "written"};
+                                                  "group",      "writeAt", "written",     "found"};
     for (Class& c : model_.classes) {
       std::set<std::string> used = methods;
       used.insert(classNames_.begin(), classNames_.end());

@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -38,7 +39,8 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Dpi::Dpi(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[2] = {};
   while (const xercesc::DOMElement* next = members.peekElement()) {
@@ -94,7 +96,8 @@ bool Dpi::operator==(const Dpi& other) const {
 }
 
 Printer::Printer(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[4] = {};
   while (const xercesc::DOMElement* next = members.peekElement()) {

@@ -48,6 +48,7 @@ class Setting {
   bool locked = false;
   bool visible = true;  // default "true" when absent
   std::optional<bool> hidden;
+  std::u16string format = u"1";  // fixed "1" when absent
 };
 
 // Documents whose element is <setting>.
