@@ -68,6 +68,7 @@ void registerGuardPairs();
 void registerBindingPairs();
 void registerIdPairs();
 void registerSigningPairs();
+void registerDocumentPairs();
 
 // The binding toolkit's pairs, and the release of their documents (before the parser ends).
 void registerMemberPairs();

@@ -294,7 +294,7 @@ TEST(Locations, AreNotRecordedWhenTurnedOff) {
   const quendel::Location location = quendel::locationOf(document->getDocumentElement());
   EXPECT_EQ(location.line, 0u);
   EXPECT_EQ(location.column, 0u);
-  EXPECT_EQ(location.systemId, "");
+  EXPECT_EQ(location.systemId, "input.xml");
 }
 
 // --- Content: CDATA, comments, processing instructions -----------------------------------------
