@@ -20,11 +20,20 @@ int main(int argc, char** argv) {
       quendel::bench::registerGuardPairs();
       quendel::bench::registerIdPairs();
       quendel::bench::registerSigningPairs();
+      quendel::bench::registerMemberPairs();
+      quendel::bench::registerDocumentPairs();
+#ifdef QUENDEL_BENCH_GENERATED
+      quendel::bench::registerGeneratedPairs();
+#endif
       quendel::bench::registerBenchmarks();
       benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
     quendel::bench::releaseDocuments();
+    quendel::bench::releaseMemberDocuments();
+#ifdef QUENDEL_BENCH_GENERATED
+    quendel::bench::releaseGeneratedDocuments();
+#endif
   }
   xercesc::XMLPlatformUtils::Terminate();
   return status;

@@ -68,5 +68,13 @@ void registerGuardPairs();
 void registerBindingPairs();
 void registerIdPairs();
 void registerSigningPairs();
+void registerDocumentPairs();
+
+// The binding toolkit's pairs, and the release of their documents (before the parser ends).
+void registerMemberPairs();
+void releaseMemberDocuments();
+// The catalogue through generated classes (built when the generator is).
+void registerGeneratedPairs();
+void releaseGeneratedDocuments();
 
 }  // namespace quendel::bench

@@ -1,9 +1,7 @@
 // quendel-example: reads a catalogue document into its binding classes, prints a summary with an
 // identifier for every item, writes the catalogue back as a new document and signs its bytes.
 // The whole road of a binding class through quendel, from the parser guard to the signature.
-#include "catalogue/binding_support.hpp"
-#include "catalogue/catalogue.hpp"
-#include "documents.hpp"
+#include "catalogue.hpp"
 
 #include <quendel/quendel.hpp>
 
@@ -11,25 +9,35 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using catalogue::binding::toUTF8;
+using quendel::toUtf8;
 
 constexpr const char* kProgram = "quendel-example";
+
+// A signature is this many hexadecimal digits (a 512-bit MAC).
+constexpr std::size_t kSignatureDigits = 128;
 
 // The exit codes, as --help and the README list them.
 enum Exit : int {
@@ -48,11 +56,15 @@ constexpr const char* kHelp = R"(Usage: quendel-example [OPTIONS] DOCUMENT
 
 Reads the catalogue in DOCUMENT (see examples/catalogue/catalogue.xsd) into its binding classes,
 prints a summary with an identifier for every item, writes the catalogue back as a new UTF-8
-document and, given a key, signs the bytes of that document.
+document and, given a key, signs the bytes of that document. Every input is read once, so a pipe
+works. Text from the document is printed with control characters escaped (\n, \t, \x1b, ...),
+and the last line printed is always "signature: ...".
 
 Options:
   --schema FILE    validate DOCUMENT against the XML Schema in FILE first
-  --output FILE    write the new document to FILE (default: print it after the summary)
+  --output FILE    write the new document to FILE (default: print it after the summary). FILE is
+                   replaced as a whole once the summary is printed; it may not be an input, standard
+                   output, or anything but a regular file
   --key-file FILE  sign with the key in FILE: all of its bytes, as they are
   --verify SIG     only check that SIG is the signature of DOCUMENT's bytes under the key of
                    --key-file, and exit 0 when it is, 1 when it is not
@@ -62,20 +74,22 @@ Options:
 Exit codes:
   0  done (with --verify: the signature matches)
   1  with --verify: the signature does not match
-  2  wrong command line
+  2  wrong command line (an empty file name or an option given twice included)
   3  a file cannot be read or used: the document, the schema or the key file
   4  the document is not well-formed XML, or not valid against the schema
   5  the document is well-formed but not a catalogue (wrong shape)
   6  the signature text is malformed (it must be 128 hexadecimal digits)
-  7  the new document cannot be written
+  7  the new document cannot be written (standard output included), or --output is refused;
+     the old output file is then left as it was
   8  any other failure
 )";
 
+// What the command line asked for; an option not given is empty (nullopt).
 struct Options {
-  std::string document;
-  std::string schema;
-  std::string output;
-  std::string keyFile;
+  std::optional<std::string> document;
+  std::optional<std::string> schema;
+  std::optional<std::string> output;
+  std::optional<std::string> keyFile;
   std::optional<std::string> verify;
   bool timing = false;
   bool help = false;
@@ -87,39 +101,50 @@ struct Failure {
   std::string message;
 };
 
+bool isSet(const std::optional<std::string>& value) { return value.has_value(); }
+
 Options parseCommandLine(int argc, char** argv) {
   Options options;
-  const auto valueOf = [&](int& i) -> std::string {
-    if (i + 1 >= argc) throw Failure{kUsage, std::string(argv[i]) + " needs a value"};
-    return argv[++i];
+  // The value of the option at argv[i]. A file name may not be empty (an unset shell variable
+  // would turn the option off without a word), and no option may be given twice.
+  const auto valueOf = [&](int& i, auto& value, bool isFileName) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) throw Failure{kUsage, option + " needs a value"};
+    if (isSet(value)) throw Failure{kUsage, option + " given twice"};
+    const std::string text = argv[++i];
+    if (isFileName && text.empty()) {
+      throw Failure{kUsage, option + " needs a file name, not an empty value"};
+    }
+    value = text;
   };
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--schema") {
-      options.schema = valueOf(i);
+      valueOf(i, options.schema, true);
     } else if (argument == "--output") {
-      options.output = valueOf(i);
+      valueOf(i, options.output, true);
     } else if (argument == "--key-file") {
-      options.keyFile = valueOf(i);
+      valueOf(i, options.keyFile, true);
     } else if (argument == "--verify") {
-      options.verify = valueOf(i);
+      valueOf(i, options.verify, false);
     } else if (argument == "--timing") {
       options.timing = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw Failure{kUsage, "unknown option " + argument};
-    } else if (options.document.empty()) {
+    } else if (!options.document) {
+      if (argument.empty()) throw Failure{kUsage, "DOCUMENT needs a file name, not an empty value"};
       options.document = argument;
     } else {
       throw Failure{kUsage, "more than one DOCUMENT given"};
     }
   }
   if (options.help) return options;
-  if (options.document.empty()) throw Failure{kUsage, "no DOCUMENT given"};
+  if (!options.document) throw Failure{kUsage, "no DOCUMENT given"};
   if (options.verify) {
-    if (options.keyFile.empty()) throw Failure{kUsage, "--verify needs --key-file"};
-    if (!options.output.empty() || !options.schema.empty()) {
+    if (!options.keyFile) throw Failure{kUsage, "--verify needs --key-file"};
+    if (options.output || options.schema) {
       throw Failure{kUsage, "--verify reads DOCUMENT's bytes only: drop --output and --schema"};
     }
   }
@@ -131,14 +156,35 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Every byte of the file at `path`. `what` names the file in messages ("key file ").
-std::string readFile(const std::string& path, const std::string& what) {
+// An input of the run, and the file it is (device and inode), so that the output can be told
+// apart from every input whatever name it is given.
+struct Input {
+  const char* what;  // "document", "schema", "key file"
+  std::string path;
+  std::optional<std::pair<dev_t, ino_t>> identity;
+};
+
+std::optional<std::pair<dev_t, ino_t>> identityOf(const struct stat& status) {
+  return std::make_pair(status.st_dev, status.st_ino);
+}
+
+// Every byte of the file at `path`, read once (a pipe works), at most `limit` of them. `what` names
+// the file in messages ("key file "); the file's identity goes to `input`.
+std::string readFile(const std::string& path, const std::string& what, Input& input,
+                     std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   const File file(std::fopen(path.c_str(), "rb"));
   if (!file) throw Failure{kUnreadable, "cannot read " + what + path + ": " + std::strerror(errno)};
+  struct stat status {};
+  if (fstat(fileno(file.get()), &status) == 0) input.identity = identityOf(status);
   std::string bytes;
   char buffer[65536];
   std::size_t count = 0;
   while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    if (count > limit - bytes.size()) {
+      throw Failure{what.empty() ? kNotXML : kUnreadable,
+                    what + path + ": refused: it has more than the limit of " +
+                        std::to_string(limit) + " bytes"};
+    }
     bytes.append(buffer, count);
   }
   if (std::ferror(file.get()) != 0) {
@@ -147,24 +193,47 @@ std::string readFile(const std::string& path, const std::string& what) {
   return bytes;
 }
 
-std::string readKey(const std::string& path) {
-  std::string key = readFile(path, "key file ");
-  if (key.empty()) throw Failure{kUnreadable, "key file " + path + " is empty"};
+std::string readKey(Input& input) {
+  std::string key = readFile(input.path, "key file ", input);
+  if (key.empty()) throw Failure{kUnreadable, "key file " + input.path + " is empty"};
   return key;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  File file(std::fopen(path.c_str(), "wb"));
-  const auto fail = [&] {
-    throw Failure{kUnwritable, "cannot write " + path + ": " + std::strerror(errno)};
-  };
-  if (!file) fail();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) fail();
-  // Closing flushes, and so can fail too (a full disk).
-  if (std::fclose(file.release()) != 0) fail();
+// Refuses an output that would destroy an input or land on a stream the program writes itself:
+// the same file as an input, standard output or standard error (whatever their names), or
+// anything but a regular file (a device, a pipe, a directory), which replacing would not write
+// to but remove. A path that does not exist yet is fine.
+void checkOutput(const std::string& path, const std::vector<Input>& inputs) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return;  // a new file; other failures come when writing
+  const auto identity = identityOf(status);
+  const std::string refusing = "refusing to write " + path + ": ";
+  for (const auto& [descriptor, name] :
+       {std::pair<int, const char*>{
+            STDOUT_FILENO,
+            "it is standard output (leave out --output to print the new document there)"},
+        {STDERR_FILENO, "it is standard error"}}) {
+    struct stat stream {};
+    if (fstat(descriptor, &stream) == 0 && identityOf(stream) == identity) {
+      throw Failure{kUnwritable, refusing + name};
+    }
+  }
+  if (!S_ISREG(status.st_mode)) {
+    throw Failure{kUnwritable, refusing + "it is not a regular file"};
+  }
+  for (const Input& input : inputs) {
+    if (input.identity == identity) {
+      throw Failure{kUnwritable,
+                    refusing + "it is the same file as the " + input.what + " " + input.path};
+    }
+  }
 }
 
-// A signature is 128 hexadecimal digits; say precisely what is wrong with any other text.
+// Whether `text` is well-formed UTF-8.
+bool isUtf8(const std::string& text) { return toUtf8(quendel::fromUtf8(text)) == text; }
+
+// A signature is kSignatureDigits hexadecimal digits; say precisely what is wrong with any other
+// text.
 void checkSignatureText(const std::string& signature) {
   const auto bad = std::find_if(signature.begin(), signature.end(), [](char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) == 0;
@@ -175,9 +244,10 @@ void checkSignatureText(const std::string& signature) {
             << " is not a hexadecimal digit";
     throw Failure{kBadSignature, message.str()};
   }
-  if (signature.size() != 128) {
+  if (signature.size() != kSignatureDigits) {
     throw Failure{kBadSignature, "malformed signature: it has " + std::to_string(signature.size()) +
-                                     " hexadecimal digits instead of 128"};
+                                     " hexadecimal digits instead of " +
+                                     std::to_string(kSignatureDigits)};
   }
 }
 
@@ -200,27 +270,80 @@ class StepTimer {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-std::string describeParseError(const example::ParseError& error, const Options& options) {
-  std::ostringstream message;
-  message << error.source;
-  if (error.line != 0) message << ":" << error.line << ":" << error.column;
-  switch (error.kind) {
-    case example::ParseError::Kind::NotWellFormed:
-      message << ": not well-formed XML: ";
-      break;
-    case example::ParseError::Kind::Invalid:
-      message << ": not valid against " << options.schema << ": ";
-      break;
-    case example::ParseError::Kind::SchemaUnusable:
-      message << ": cannot use this schema: ";
-      break;
-  }
-  message << error.what();
-  return message.str();
+// "file:line:column" of a parse error (without the position when the parser gave none), and its
+// message without them.
+std::string placeOf(const quendel::ParseError& error) {
+  if (error.line() == 0) return error.systemId();
+  return error.systemId() + ":" + std::to_string(error.line()) + ":" +
+         std::to_string(error.column());
+}
+std::string messageOf(const quendel::ParseError& error) {
+  const std::string text = error.what();
+  const std::string prefix = placeOf(error) + ": ";
+  return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
 }
 
-void printSummary(const catalogue::Catalogue& value, const std::vector<std::string>& ids,
-                  const Options& options) {
+// The failure that a parse error of the document or the schema ends the run with.
+Failure parseFailure(const quendel::ParseError& error, const Options& options) {
+  using Kind = quendel::ParseError::Kind;
+  switch (error.kind()) {
+    case Kind::Unreadable:
+      return {kUnreadable, std::string("cannot read ") +
+                               (error.systemId() == options.schema ? "schema " : "") +
+                               error.systemId() + ": " + messageOf(error)};
+    case Kind::SchemaUnusable:
+      return {kUnreadable, placeOf(error) + ": cannot use this schema: " + messageOf(error)};
+    case Kind::NotWellFormed:
+      return {kNotXML, placeOf(error) + ": not well-formed XML: " + messageOf(error)};
+    case Kind::Invalid:
+      return {kNotXML, placeOf(error) + ": not valid against " + options.schema.value_or("") +
+                           ": " + messageOf(error)};
+    case Kind::LimitExceeded:
+      break;
+  }
+  return {kNotXML, placeOf(error) + ": refused: " + messageOf(error)};
+}
+
+// `text` (UTF-8) made safe to print on one line: a backslash, the C0 and C1 control characters,
+// DEL and the Unicode line and paragraph separators are written as escapes (\\, \n, \r, \t,
+// \x1b, \u0085, \u2028), so that no text can start a line of its own.
+std::string printable(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  static const char digits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = [&](std::size_t k) {
+      return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+    };
+    if (byte == '\\') {
+      result += "\\\\";
+    } else if (byte == '\n') {
+      result += "\\n";
+    } else if (byte == '\r') {
+      result += "\\r";
+    } else if (byte == '\t') {
+      result += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      result += {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+    } else if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {  // U+0080 to U+009F
+      result += {'\\', 'u', '0', '0', digits[next(1) >> 4], digits[next(1) & 0xF]};
+      i += 1;
+    } else if (byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+      result += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      result += static_cast<char>(byte);
+    }
+  }
+  return result;
+}
+
+// The document's text as printed in the summary.
+std::string shown(const std::u16string& text) { return printable(toUtf8(text)); }
+
+void printSummary(std::ostream& out, const catalogue::Catalogue& value,
+                  const std::vector<std::string>& ids, const Options& options) {
   const auto count = [&](bool catalogue::Item::*flag) {
     return std::count_if(value.item.begin(), value.item.end(),
                          [&](const catalogue::Item& item) { return item.*flag; });
@@ -229,105 +352,211 @@ void printSummary(const catalogue::Catalogue& value, const std::vector<std::stri
       std::count_if(value.item.begin(), value.item.end(),
                     [](const catalogue::Item& item) { return item.discontinued.has_value(); });
 
-  std::cout << options.document << ": catalogue \"" << toUTF8(value.title) << "\"\n"
-            << "  edition " << toUTF8(value.edition) << ", issued " << toUTF8(value.issued)
-            << ", prices in " << toUTF8(value.currency) << ", "
-            << (value.openForOrders ? "open for orders" : "closed for orders") << "\n"
-            << "  " << value.item.size() << " items: " << count(&catalogue::Item::inStock)
-            << " in stock, " << count(&catalogue::Item::onSale) << " on sale, " << discontinued
-            << " discontinued\n";
+  out << printable(*options.document) << ": catalogue \"" << shown(value.title) << "\"\n"
+      << "  edition " << shown(value.edition) << ", issued " << shown(value.issued)
+      << ", prices in " << shown(value.currency) << ", "
+      << (value.openForOrders ? "open for orders" : "closed for orders") << "\n"
+      << "  " << value.item.size() << " items: " << count(&catalogue::Item::inStock)
+      << " in stock, " << count(&catalogue::Item::onSale) << " on sale, " << discontinued
+      << " discontinued\n";
   if (value.item.empty()) return;
 
+  std::vector<std::string> skus;
+  skus.reserve(value.item.size());
   std::size_t idWidth = std::string("identifier").size();
   std::size_t skuWidth = std::string("sku").size();
   for (std::size_t i = 0; i < value.item.size(); ++i) {
+    skus.push_back(shown(value.item[i].sku));
     idWidth = std::max(idWidth, ids[i].size());
-    skuWidth = std::max(skuWidth, toUTF8(value.item[i].sku).size());
+    skuWidth = std::max(skuWidth, skus[i].size());
   }
-  std::cout << "\n  " << std::left << std::setw(static_cast<int>(idWidth)) << "identifier"
-            << "  " << std::setw(static_cast<int>(skuWidth)) << "sku" << std::right << std::setw(9)
-            << "price"
-            << "  stock  sale  name\n";
+  out << "\n  " << std::left << std::setw(static_cast<int>(idWidth)) << "identifier"
+      << "  " << std::setw(static_cast<int>(skuWidth)) << "sku" << std::right << std::setw(9)
+      << "price"
+      << "  stock  sale  name\n";
   for (std::size_t i = 0; i < value.item.size(); ++i) {
     const catalogue::Item& item = value.item[i];
-    std::cout << "  " << std::left << std::setw(static_cast<int>(idWidth)) << ids[i] << "  "
-              << std::setw(static_cast<int>(skuWidth)) << toUTF8(item.sku) << std::right
-              << std::setw(9) << toUTF8(item.price) << "  " << (item.inStock ? "yes  " : "no   ")
-              << "  " << (item.onSale ? "yes " : "no  ") << "  " << toUTF8(item.name);
+    out << "  " << std::left << std::setw(static_cast<int>(idWidth)) << ids[i] << "  "
+        << std::setw(static_cast<int>(skuWidth)) << skus[i] << std::right << std::setw(9)
+        << shown(item.price) << "  " << (item.inStock ? "yes  " : "no   ") << "  "
+        << (item.onSale ? "yes " : "no  ") << "  " << shown(item.name);
     for (std::size_t a = 0; a < item.author.size(); ++a) {
-      std::cout << (a == 0 ? " (" : ", ") << toUTF8(item.author[a]);
+      out << (a == 0 ? " (" : ", ") << shown(item.author[a]);
     }
-    if (!item.author.empty()) std::cout << ")";
-    if (item.discontinued) std::cout << " [discontinued]";
-    std::cout << "\n";
+    if (!item.author.empty()) out << ")";
+    if (item.discontinued) out << " [discontinued]";
+    out << "\n";
   }
 }
 
+// A file of the program's own, removed when the value goes.
+class TemporaryFile {
+ public:
+  // A new, empty file in the temporary directory, readable by this user only.
+  TemporaryFile() {
+    path_ = (std::filesystem::temp_directory_path() / "quendel-example-XXXXXX").string();
+    descriptor_ = mkstemp(path_.data());
+    if (descriptor_ < 0) {
+      throw Failure{kFailure, "cannot make a temporary file: " + std::string(std::strerror(errno))};
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (descriptor_ >= 0) close(descriptor_);
+    unlink(path_.c_str());
+  }
+
+  const std::string& path() const { return path_; }
+
+  // Writes all of `bytes` and closes the file.
+  void write(const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t count = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+      if (count < 0 && errno != EINTR) fail();
+      if (count > 0) done += static_cast<std::size_t>(count);
+    }
+    const int descriptor = std::exchange(descriptor_, -1);
+    if (close(descriptor) != 0) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw Failure{kFailure, "cannot write a temporary file: " + std::string(std::strerror(errno))};
+  }
+
+  std::string path_;
+  int descriptor_ = -1;
+};
+
+// The schema `input` names, read once. quendel::Schema opens its file more than once (to check it,
+// then to load it), which a pipe or a FIFO does not survive: such a schema is read here, once,
+// into a private copy that the schema is loaded from (so it cannot include or import files by
+// relative names). A regular file is loaded as it is. Throws Failure, or ParseError naming the
+// schema as the user gave it.
+quendel::Schema loadSchema(Input& input, std::size_t limit) {
+  if (!isUtf8(input.path)) {
+    throw Failure{kUnreadable, "cannot use schema " + input.path + ": its name is not valid UTF-8"};
+  }
+  struct stat status {};
+  if (stat(input.path.c_str(), &status) != 0) {
+    throw Failure{kUnreadable, "cannot read schema " + input.path + ": " + std::strerror(errno)};
+  }
+  if (S_ISDIR(status.st_mode)) {
+    throw Failure{kUnreadable, "cannot read schema " + input.path + ": " + std::strerror(EISDIR)};
+  }
+  if (S_ISREG(status.st_mode)) {
+    input.identity = identityOf(status);
+    return quendel::Schema(input.path);
+  }
+  const std::string bytes = readFile(input.path, "schema ", input, limit);
+  TemporaryFile copy;
+  copy.write(bytes);
+  try {
+    return quendel::Schema(copy.path());
+  } catch (const quendel::ParseError& error) {
+    if (error.systemId() != copy.path()) throw;
+    throw quendel::ParseError(error.kind(), input.path, error.line(), error.column(),
+                              messageOf(error));
+  }
+}
+
+// Writes `text` to standard output, all of it, or throws.
+void printAll(const std::string& text) {
+  std::cout << text;
+  std::cout.flush();
+  if (!std::cout) throw Failure{kUnwritable, "cannot write to standard output"};
+}
+
 Exit verify(const Options& options) {
-  const std::string key = readKey(options.keyFile);
-  const std::string bytes = readFile(options.document, "");
+  Input keyFile{"key file", *options.keyFile, {}};
+  Input document{"document", *options.document, {}};
+  const std::string key = readKey(keyFile);
+  const std::string bytes = readFile(document.path, "", document);
   checkSignatureText(*options.verify);
   if (quendel::verifyContent(bytes, key, *options.verify)) {
-    std::cout << "signature matches " << options.document << "\n";
+    printAll("signature matches " + printable(document.path) + "\n");
     return kDone;
   }
-  std::cout << "signature does NOT match " << options.document << "\n";
+  printAll("signature does NOT match " + printable(document.path) + "\n");
   return kMismatch;
 }
 
 Exit rewrite(const Options& options) {
   StepTimer timer(options.timing);
+  std::vector<Input> inputs;
   // The key is read first, so that a bad key file stops the run before any work is done.
-  const std::optional<std::string> key =
-      options.keyFile.empty() ? std::nullopt : std::optional<std::string>(readKey(options.keyFile));
-  // Checked here for the system's reason, which the parser's message for a missing file lacks.
-  if (!options.schema.empty()) readFile(options.schema, "schema ");
-  const std::string input = readFile(options.document, "");
+  std::optional<std::string> key;
+  if (options.keyFile) key = readKey(inputs.emplace_back(Input{"key file", *options.keyFile, {}}));
+  quendel::ParseOptions parsing;
+  if (options.schema) {
+    parsing.schema =
+        loadSchema(inputs.emplace_back(Input{"schema", *options.schema, {}}), parsing.maxBytes);
+  }
+  Input& document = inputs.emplace_back(Input{"document", *options.document, {}});
+  const std::string input = readFile(document.path, "", document, parsing.maxBytes);
+  if (options.output) checkOutput(*options.output, inputs);
   timer.step("read");
 
-  example::DocumentParser parser(options.schema);
-  const example::DocumentPtr document = parser.parse(input, options.document);
+  const quendel::DocumentPtr parsed = quendel::DocumentParser(parsing).parse(input, document.path);
   timer.step("parse");
 
   catalogue::Catalogue value;
   try {
-    value = catalogue::readCatalogue(document.get());
+    value = catalogue::readCatalogue(parsed.get());
+  } catch (const quendel::DocumentShapeError& error) {
+    const quendel::Location& at = error.location();
+    std::string place = at.systemId.empty() ? document.path : at.systemId;
+    if (at.line != 0) place += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+    throw Failure{kWrongShape, place + ": not a catalogue: " + error.path() + ": expected " +
+                                   error.expected() + ", found " + error.found()};
   } catch (const quendel::MalformedDocumentError& error) {
-    throw Failure{kWrongShape, options.document + ": not a catalogue: " + error.what()};
+    throw Failure{kWrongShape, document.path + ": not a catalogue: " + error.what()};
   }
   timer.step("bind");
 
   quendel::IDGenerator identifiers;
   std::vector<std::string> ids;
   ids.reserve(value.item.size());
-  for (const catalogue::Item& item : value.item) ids.push_back(identifiers(toUTF8(item.name)));
+  for (const catalogue::Item& item : value.item) ids.push_back(identifiers(toUtf8(item.name)));
   timer.step("identify");
 
-  const example::DocumentPtr written = example::newDocument(u"catalogue");
-  catalogue::writeCatalogue(written.get(), value);
+  const quendel::DocumentPtr written = catalogue::writeCatalogue(value);
   timer.step("write");
-  const std::string bytes = example::serialise(written.get());
+  std::string bytes;
+  try {
+    bytes = quendel::serialiseDocument(written.get());
+  } catch (const quendel::SerialiseError& error) {
+    throw Failure{kUnwritable, "cannot write the new document: " + std::string(error.what())};
+  }
   timer.step("serialise");
 
   const std::optional<std::string> signature =
       key ? std::optional<std::string>(quendel::signContent(bytes, *key)) : std::nullopt;
   timer.step("sign");
 
-  printSummary(value, ids, options);
-  std::cout << "\n";
-  if (options.output.empty()) {
-    std::cout << "The new document, " << bytes.size() << " bytes:\n" << bytes << "\n";
+  // Standard output is written in full before the output file is replaced, so that a failure to
+  // print (a full disk) leaves the old file. The signature comes last, after all document text,
+  // on a line of its own: its place is what tells it from text of the document.
+  std::ostringstream out;
+  printSummary(out, value, ids, options);
+  out << "\n";
+  if (options.output) {
+    out << "written: " << printable(*options.output) << " (" << bytes.size() << " bytes, UTF-8)\n";
   } else {
-    writeFile(options.output, bytes);
-    std::cout << "written: " << options.output << " (" << bytes.size() << " bytes, UTF-8)\n";
+    out << "The new document, " << bytes.size() << " bytes:\n" << bytes << "\n";
   }
-  if (signature) {
-    std::cout << "signature: " << *signature << "\n";
-  } else {
-    std::cout << "signature: none (no --key-file given)\n";
+  out << "signature: " << signature.value_or("none (no --key-file given)") << "\n";
+  printAll(out.str());
+  if (options.output) {
+    try {
+      quendel::replaceFile(*options.output, bytes);
+    } catch (const std::system_error& error) {
+      // Standard output already announced the file: say that it did not come to be.
+      throw Failure{kUnwritable, "cannot write " + *options.output + ": " + error.code().message() +
+                                     "; nothing was written to it"};
+    }
   }
-  std::cout.flush();
-  if (!std::cout) throw Failure{kUnwritable, "cannot write to standard output"};
   timer.step("output");
   return kDone;
 }
@@ -337,17 +566,15 @@ Exit rewrite(const Options& options) {
 Exit run(const Options& options) {
   try {
     return options.verify ? verify(options) : rewrite(options);
-  } catch (const example::ParseError& error) {
-    const Exit code =
-        error.kind == example::ParseError::Kind::SchemaUnusable ? kUnreadable : kNotXML;
-    throw Failure{code, describeParseError(error, options)};
+  } catch (const quendel::ParseError& error) {
+    throw parseFailure(error, options);
   } catch (const quendel::CryptoUtilityError& error) {
     throw Failure{options.verify ? kBadSignature : kFailure,
                   std::string("signing failed: ") + error.what()};
   } catch (const xercesc::XMLException& error) {
-    throw Failure{kFailure, "parser error: " + toUTF8(quendel::XMLStr(error.getMessage()))};
+    throw Failure{kFailure, "parser error: " + toUtf8(quendel::XMLStr(error.getMessage()))};
   } catch (const xercesc::DOMException& error) {
-    throw Failure{kFailure, "DOM error: " + toUTF8(quendel::XMLStr(error.getMessage()))};
+    throw Failure{kFailure, "DOM error: " + toUtf8(quendel::XMLStr(error.getMessage()))};
   } catch (const xercesc::OutOfMemoryException&) {
     throw Failure{kFailure, "the parser ran out of memory"};
   }
@@ -359,7 +586,7 @@ int main(int argc, char** argv) {
   try {
     const Options options = parseCommandLine(argc, argv);
     if (options.help) {
-      std::cout << kHelp;
+      printAll(kHelp);
       return kDone;
     }
     const quendel::XercesInitializerGuard guard;

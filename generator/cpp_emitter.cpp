@@ -66,18 +66,11 @@ class Emitter {
   void addName(const QName& name) {
     if (names_.count({name.ns, name.local})) return;
     if (!name.ns.empty() && !namespaces_.count(name.ns)) {
-      const std::string id = name.ns == model_.targetNamespace
-                                 ? "targetNamespace"
-                                 : "namespace" + std::to_string(namespaces_.size() + 1);
-      namespaces_[name.ns] = id;
-      namespaceOrder_.push_back(name.ns);
+      addNamespace(name.ns);
     }
     std::string id = identifier(name.local, false);
     std::string candidate = id;
-    for (int n = 2; usedIds_.count(candidate) || candidate == "targetNamespace" ||
-                    candidate.rfind("namespace", 0) == 0;
-         ++n)
-      candidate = id + std::to_string(n);
+    for (int n = 2; usedIds_.count(candidate) != 0; ++n) candidate = id + std::to_string(n);
     usedIds_.insert(candidate);
     names_[{name.ns, name.local}] = candidate;
     nameOrder_.push_back(name);
@@ -104,8 +97,8 @@ class Emitter {
   }
   void addNamespace(const std::string& n) {
     if (n.empty() || namespaces_.count(n)) return;
-    namespaces_[n] = n == model_.targetNamespace ? "targetNamespace"
-                                                 : "namespace" + std::to_string(namespaces_.size() + 1);
+    // Named apart from the element and attribute names: uri::target, uri::ns2, ...
+    namespaces_[n] = n == model_.targetNamespace ? "uri::target" : "uri::ns" + std::to_string(namespaces_.size() + 1);
     namespaceOrder_.push_back(n);
   }
   std::vector<const Item*> allItems() const {
@@ -151,6 +144,7 @@ class Emitter {
   std::string memberType(const Item& item) const {
     switch (item.kind) {
       case Item::Kind::Element:
+        if (item.heldOptional) return "std::optional<" + valueType(item.type, item.boxed) + ">";
         return occurring(valueType(item.type, item.boxed), item.occurs);
       case Item::Kind::Choice:
         return occurring(variantType(item), item.occurs);
@@ -165,7 +159,7 @@ class Emitter {
   }
   static bool isScalarBool(const Item& item) {
     return item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Bool &&
-           item.occurs.max == 1 && item.occurs.min >= 1;
+           item.occurs.max == 1 && item.occurs.min >= 1 && !item.heldOptional;
   }
 
   // ---- words for messages and comments ---------------------------------------------------------
@@ -218,7 +212,7 @@ class Emitter {
       << "#include <quendel/values.hpp>\n\n"
       << "#include <xercesc/dom/DOMDocument.hpp>\n"
       << "#include <xercesc/dom/DOMElement.hpp>\n\n"
-      << "#include <optional>\n#include <string>\n#include <string_view>\n#include <variant>\n#include <vector>\n\n"
+      << "#include <cstdint>\n#include <optional>\n#include <string>\n#include <string_view>\n#include <variant>\n#include <vector>\n\n"
       << "namespace " << ns_ << " {\n\n";
     if (!model_.classes.empty()) {
       for (const Class& c : model_.classes) h << "class " << c.name << ";\n";
@@ -287,6 +281,12 @@ class Emitter {
         h << "\n";
       }
     }
+    if (!c.orderMember.empty()) {
+      h << "\n  // The order the elements above were read in, as their indexes (0 for the first).\n"
+        << "  // writeToDOM writes them in this order, then the others in schema order. Not compared\n"
+        << "  // by ==: the order of xs:all members carries no meaning.\n"
+        << "  std::vector<std::uint16_t> " << c.orderMember << ";\n";
+    }
     h << "};\n\n";
   }
 
@@ -338,12 +338,16 @@ class Emitter {
       << ". Do not edit.\n"
       << "#include \"" << base_ << ".hpp\"\n\n"
       << "#include <quendel/utf8.hpp>\n\n"
-      << "#include <xercesc/util/XMLString.hpp>\n\n"
+      << "#include <xercesc/dom/DOMNamedNodeMap.hpp>\n#include <xercesc/util/XMLString.hpp>\n\n"
       << "#include <cstddef>\n#include <utility>\n\n"
       << "namespace " << ns_ << " {\nnamespace {\n\n";
+    if (!namespaceOrder_.empty()) {
+      s << "// The namespaces of the schema's names.\nnamespace uri {\n";
+      for (const std::string& n : namespaceOrder_)
+        s << "constexpr XMLCh " << namespaces_.at(n).substr(5) << "[] = " << literal(n) << ";\n";
+      s << "}  // namespace uri\n\n";
+    }
     s << "// The names of the schema's elements and attributes.\nnamespace xml {\n";
-    for (const std::string& n : namespaceOrder_)
-      s << "constexpr XMLCh " << namespaces_.at(n) << "[] = " << literal(n) << ";\n";
     for (const QName& n : nameOrder_)
       s << "constexpr quendel::XMLName " << names_.at({n.ns, n.local}) << "{"
         << (n.ns.empty() ? "nullptr" : namespaces_.at(n.ns)) << ", " << literal(n.local) << "};\n";
@@ -373,20 +377,36 @@ class Emitter {
     return s.str();
   }
 
+  // A call of the function that tells whether the namespace `nsExpr` matches `w` ("true" for any).
   std::string predicate(const Wildcard& w, const std::string& nsExpr) {
+    if (w.kind == Wildcard::Kind::Any) return "true";
+    const std::string body = predicateBody(w, "ns");
+    auto found = predicates_.find(body);
+    if (found == predicates_.end()) {
+      const std::string function = "inWildcard" + std::to_string(predicates_.size() + 1);
+      found = predicates_.emplace(body, function).first;
+      helpers_ << "// Whether the namespace `ns` (null or empty: none) matches a wildcard of "
+               << wildcardWords(w, "names") << ".\n"
+               << "bool " << function << "(const XMLCh* ns) {\n  return " << body << ";\n}\n\n";
+    }
+    return found->second + "(" + nsExpr + ")";
+  }
+
+
+  std::string predicateBody(const Wildcard& w, const std::string& nsExpr) {
     switch (w.kind) {
       case Wildcard::Kind::Any:
         return "true";
       case Wildcard::Kind::Not: {
         std::string out = "(" + nsExpr + " != nullptr && *" + nsExpr + " != 0";
         for (const std::string& n : w.namespaces)
-          if (!n.empty()) out += " && !xercesc::XMLString::equals(" + nsExpr + ", xml::" + namespaces_.at(n) + ")";
+          if (!n.empty()) out += " &&\n          !xercesc::XMLString::equals(" + nsExpr + ", " + namespaces_.at(n) + ")";
         return out + ")";
       }
       case Wildcard::Kind::List: {
         std::string out = "(";
         for (std::size_t i = 0; i < w.namespaces.size(); ++i) {
-          out += i ? " || " : "";
+          out += i ? " ||\n          " : "";
           out += w.namespaces[i].empty() ? "(" + nsExpr + " == nullptr || *" + nsExpr + " == 0)"
                                          : "xercesc::XMLString::equals(" + nsExpr + ", " + literal(w.namespaces[i]) + ")";
         }
@@ -465,7 +485,28 @@ class Emitter {
     if (c.anyAttribute) s << "  quendel::writeAnyAttributes(element, " << c.anyAttributeMember << ");\n";
     if (c.content == Class::Content::Simple)
       s << "  quendel::writeContent(element, " << c.valueMember << ");\n";
-    for (const Item& item : c.items) writeItem(s, c, item, target);
+    if (c.orderMember.empty()) {
+      for (const Item& item : c.items) writeItem(s, c, item, target);
+    } else {
+      const std::string n = std::to_string(c.items.size());
+      s << "  const auto writeAt = [this, element](std::size_t index) {\n    switch (index) {\n";
+      for (std::size_t i = 0; i < c.items.size(); ++i) {
+        std::ostringstream one;
+        writeItem(one, c, c.items[i], target);
+        s << "      case " << i << ":\n      " << one.str() << "        break;\n";
+      }
+      s << "      default:\n        break;\n    }\n  };\n"
+        << "  bool written[" << n << "] = {};\n"
+        << "  for (const std::uint16_t index : " << c.orderMember << ") {\n"
+        << "    if (index < " << n << " && !written[index]) {\n"
+        << "      written[index] = true;\n"
+        << "      writeAt(index);\n"
+        << "    }\n"
+        << "  }\n"
+        << "  for (std::size_t index = 0; index < " << n << "; ++index) {\n"
+        << "    if (!written[index]) writeAt(index);\n"
+        << "  }\n";
+    }
     s << "}\n\n";
 
     s << "bool " << c.name << "::operator==(const " << c.name << "& other) const {\n";
@@ -497,25 +538,36 @@ class Emitter {
       if (c.anyAttribute->kind != Wildcard::Kind::Any) {
         needRefuseAttribute();
         s << "  for (const quendel::AnyAttribute& attribute : " << c.anyAttributeMember << ") {\n"
-          << "    const XMLCh* ns = attribute.ns.c_str();\n"
-          << "    if (!" << predicate(*c.anyAttribute, "ns") << ") refuseAttribute(element, attribute);\n"
+          << "    if (!" << predicate(*c.anyAttribute, "attribute.ns.c_str()")
+          << ") refuseAttribute(element, attribute);\n"
           << "  }\n";
       }
-    } else {
-      s << "  quendel::checkAttributes(element, " << list << ", " << n << ");\n";
     }
+    // Without a wildcard, the attributes are read first, counting those found: when that is every
+    // attribute of the element, none is undeclared and the full check is skipped.
+    const bool counting = !c.anyAttribute;
+    std::size_t required = 0;
+    for (const Attribute& a : c.attributes) required += a.required ? 1 : 0;
+    const bool anyOptional = required != c.attributes.size();
+    if (counting && anyOptional) s << "  XMLSize_t found = " << required << ";\n";
     for (const Attribute& a : c.attributes) {
-      if (a.defaultValue) {
+      if (a.defaultValue && !a.required) {
         const bool truth = *a.defaultValue == "true" || *a.defaultValue == "1";
         s << "  {\n"
           << "    std::optional<" << (a.isBool ? "bool" : "std::u16string") << "> present;\n"
-          << "    quendel::readAttribute(element, " << name(a.name) << ", present);\n"
-          << "    " << a.member << " = present ? std::move(*present) : "
+          << "    quendel::readAttribute(element, " << name(a.name) << ", present);\n";
+        if (counting) s << "    if (present) ++found;\n";
+        s << "    " << a.member << " = present ? std::move(*present) : "
           << (a.isBool ? (truth ? "true" : "false") : "std::u16string(" + literal(*a.defaultValue) + ")")
           << ";\n  }\n";
       } else {
         s << "  quendel::readAttribute(element, " << name(a.name) << ", " << a.member << ");\n";
+        if (counting && !a.required) s << "  if (" << a.member << ") ++found;\n";
       }
+    }
+    if (counting) {
+      s << "  if (element->getAttributes()->getLength() != " << (anyOptional ? std::string("found") : std::to_string(required))
+        << ")\n    quendel::checkAttributes(element, " << list << ", " << n << ");\n";
     }
   }
 
@@ -544,6 +596,7 @@ class Emitter {
       s << (i ? " else if" : "    if") << " (quendel::isElementNamed(next, " << name(item.name) << ")) {\n"
         << "      if (seen[" << i << "]) members.fail(\"at most one " << xmlText(item.name) << "\");\n"
         << "      seen[" << i << "] = true;\n"
+        << "      " << c.orderMember << ".push_back(" << i << ");\n"
         << "      members.read(" << name(item.name) << ", " << item.member << ");\n"
         << "    }";
     }
@@ -773,6 +826,7 @@ class Emitter {
   std::vector<std::string> namespaceOrder_;
   std::ostringstream declared_, choices_, helpers_;
   bool refuseAttributeEmitted_ = false;
+  std::map<std::string, std::string> predicates_;
   std::vector<std::pair<std::string, const Item*>> chooserBodies_;
 };
 

@@ -1,30 +1,24 @@
 // quendel-gen: generates binding classes from an XML Schema. See README.md beside this file.
 #include "model.hpp"
 
+#include <quendel/document.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
 #include <xercesc/util/XMLException.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 namespace gen = quendel::gen;
 
 const char* const usage =
-    "usage: quendel-gen [--namespace NS] [--output-dir DIR] [--name BASE] SCHEMA.xsd\n"
+    "usage: quendel-gen [--namespace NS] [--output-dir DIR] [--name BASE] [--depfile FILE]\n"
+    "                   SCHEMA.xsd\n"
     "\n"
     "Writes BASE.hpp and BASE.cpp, binding classes for the XML Schema SCHEMA.xsd that read and\n"
     "write documents through the quendel library.\n"
@@ -33,6 +27,8 @@ const char* const usage =
     "                    namespace, else the schema file's stem\n"
     "  --output-dir DIR  where the files go (created when missing); default: the current directory\n"
     "  --name BASE       base name of the files; default: the schema file's stem\n"
+    "  --depfile FILE    also write FILE, a make-style list of the schema files read (for build\n"
+    "                    tools: the outputs depend on every schema included or imported)\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -84,34 +80,19 @@ std::string namespaceFromUri(const std::string& uri) {
   return {};
 }
 
-// Replaces `path` with `bytes`: written to a temporary file in the same directory, flushed and
-// renamed over it, so that a failed run leaves the old file.
-void replaceFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create a file beside " + path.string());
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      throw std::system_error(error, std::generic_category(), "cannot write " + path.string());
-    }
-    written += static_cast<std::size_t>(n);
+// A path as a make rule writes it: spaces, '#' and '$' escaped.
+std::string escapeForMake(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
   }
-  ::fchmod(fd, 0644);
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw std::system_error(error, std::generic_category(), "cannot write " + path.string());
-  }
+  return out;
 }
 
 int run(int argc, char** argv) {
-  std::string ns, outputDir = ".", name, schema;
+  std::string ns, outputDir = ".", name, schema, depfile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
@@ -136,7 +117,9 @@ int run(int argc, char** argv) {
       std::cout << "quendel-gen " << QUENDEL_GEN_VERSION << "\n";
       return 0;
     }
-    if (option("--namespace", ns) || option("--output-dir", outputDir) || option("--name", name)) continue;
+    if (option("--namespace", ns) || option("--output-dir", outputDir) || option("--name", name) ||
+        option("--depfile", depfile))
+      continue;
     if (arg.size() > 1 && arg[0] == '-') throw gen::GeneratorError(gen::exitUsage, "unknown option " + arg);
     if (!schema.empty()) throw gen::GeneratorError(gen::exitUsage, "one schema at a time (" + schema + ", " + arg + ")");
     schema = arg;
@@ -144,6 +127,9 @@ int run(int argc, char** argv) {
   if (schema.empty()) throw gen::GeneratorError(gen::exitUsage, "no schema given");
   if (!ns.empty() && !isNamespace(ns))
     throw gen::GeneratorError(gen::exitUsage, "--namespace " + ns + " is not a C++ namespace name");
+  std::error_code error;
+  if (std::filesystem::is_directory(schema, error) || !std::ifstream(schema))
+    throw gen::GeneratorError(gen::exitUnreadable, schema + ": cannot read the schema file");
   const std::string stem = std::filesystem::path(schema).stem().string();
   if (name.empty()) name = stem;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
@@ -158,8 +144,15 @@ int run(int argc, char** argv) {
   try {
     const std::filesystem::path dir(outputDir);
     std::filesystem::create_directories(dir);
-    replaceFile(dir / (name + ".hpp"), output.header);
-    replaceFile(dir / (name + ".cpp"), output.source);
+    // Each file is replaced atomically: a failed run leaves the old one whole.
+    quendel::replaceFile((dir / (name + ".hpp")).string(), output.header);
+    quendel::replaceFile((dir / (name + ".cpp")).string(), output.source);
+    if (!depfile.empty()) {
+      std::string rule = escapeForMake((dir / (name + ".hpp")).string()) + " " +
+                         escapeForMake((dir / (name + ".cpp")).string()) + ":";
+      for (const std::string& document : model.documents) rule += " \\\n  " + escapeForMake(document);
+      quendel::replaceFile(depfile, rule + "\n");
+    }
   } catch (const std::exception& e) {
     throw gen::GeneratorError(gen::exitCannotWrite, e.what());
   }

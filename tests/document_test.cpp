@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -295,7 +294,7 @@ TEST(Locations, AreNotRecordedWhenTurnedOff) {
   const quendel::Location location = quendel::locationOf(document->getDocumentElement());
   EXPECT_EQ(location.line, 0u);
   EXPECT_EQ(location.column, 0u);
-  EXPECT_EQ(location.systemId, "");
+  EXPECT_EQ(location.systemId, "input.xml");
 }
 
 // --- Content: CDATA, comments, processing instructions -----------------------------------------
@@ -475,6 +474,7 @@ TEST(Schema, IsSharedByParsersOnManyThreads) {
 
 TEST(ParseFile, ReadsAFifoOnceAndRefusesBeyondTheSizeLimit) {
   TempDir dir;
+  ::signal(SIGPIPE, SIG_IGN);  // the parser closes the pipe early when it refuses
   const std::string fifo = dir.file("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string xml = "<a>" + repeat("x", 100000) + "</a>";
@@ -620,24 +620,21 @@ TEST(ReplaceFile, FailingPartWayLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_NE(std::string(e.what()).find(dir.file("missing/data.xml")), std::string::npos);
   }
   // A file size limit: the write stops part-way, as on a full disk.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-      quendel::replaceFile(path, std::string(5000, 'x'));
-    } catch (const std::system_error& e) {
-      _exit(std::string(e.what()).find(path) != std::string::npos && e.code().value() == EFBIG
-                ? 0 : 2);
-    }
-    _exit(1);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  try {
+    quendel::replaceFile(path, std::string(5000, 'x'));
+    ADD_FAILURE() << "replaced beyond the file size limit";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EFBIG) << e.what();
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(readFile(path), "old");
   EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
 }

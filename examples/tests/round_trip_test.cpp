@@ -1,7 +1,6 @@
 // The catalogue binding classes on the shipped samples: what they read, and that writing a
 // catalogue back and reading the written document again gives the same catalogue.
-#include "catalogue/catalogue.hpp"
-#include "documents.hpp"
+#include "catalogue.hpp"
 
 #include <quendel/quendel.hpp>
 
@@ -28,18 +27,22 @@ std::string readFile(const std::string& path) {
 class CatalogueBinding : public ::testing::Test {
  protected:
   catalogue::Catalogue read(const std::string& bytes, const std::string& name) {
-    const example::DocumentPtr document = parser.parse(bytes, name);
+    const quendel::DocumentPtr document = parser.parse(bytes, name);
     return catalogue::readCatalogue(document.get());
   }
 
-  std::string write(const catalogue::Catalogue& value) {
-    const example::DocumentPtr document = example::newDocument(u"catalogue");
-    catalogue::writeCatalogue(document.get(), value);
-    return example::serialise(document.get());
+  static std::string write(const catalogue::Catalogue& value) {
+    return catalogue::serialiseCatalogue(value);
+  }
+
+  static quendel::ParseOptions validating() {
+    quendel::ParseOptions options;
+    options.schema = quendel::Schema(kSchema);
+    return options;
   }
 
   quendel::XercesInitializerGuard guard;
-  example::DocumentParser parser{kSchema};
+  quendel::DocumentParser parser{validating()};
 };
 
 TEST_F(CatalogueBinding, ReadsTheSampleMemberByMember) {
@@ -81,6 +84,24 @@ TEST_F(CatalogueBinding, ReadsCDATASectionsAsText) {
       "cdata.xml");
   EXPECT_EQ(value.title, u"A <b> & C");
   EXPECT_TRUE(value.openForOrders);
+}
+
+TEST_F(CatalogueBinding, KeepsTextExactlyWhitespaceOnlyTextIncluded) {
+  const std::string document =
+      "<catalogue edition=' 1 ' issued='2026-01-01' currency='EUR'>"
+      "<title>  two  spaces  </title><openForOrders> true </openForOrders>"
+      "<item sku='S' price='1.00'><name>&#9;N&#10;</name><author> </author>"
+      "<inStock>false</inStock><onSale>true</onSale></item>"
+      "</catalogue>";
+  const catalogue::Catalogue value = read(document, "spaces.xml");
+  EXPECT_EQ(value.edition, u" 1 ");
+  EXPECT_EQ(value.title, u"  two  spaces  ");
+  EXPECT_TRUE(value.openForOrders);
+  ASSERT_EQ(value.item.size(), 1u);
+  EXPECT_EQ(value.item[0].name, u"\tN\n");
+  EXPECT_EQ(value.item[0].author, std::vector<std::u16string>{u" "});
+  // The written document is valid again (it is read with the schema) and holds the same text.
+  EXPECT_EQ(read(write(value), "the written document"), value);
 }
 
 // Every sample, the generated large one included.

@@ -154,7 +154,10 @@ QUENDEL_API DocumentPtr parseDocumentFile(const std::string& path,
                                           const ParseOptions& options = ParseOptions());
 
 // Where a parsed node came from. line and column are 1-based, 0 when not recorded (a node made by
-// the program, or a document parsed without locations).
+// the program, or a document parsed without locations). An element is placed just past its start
+// tag (where the parser reports its errors), text, comments and processing instructions where
+// they start, an attribute at its element. systemId is that of the parsed document, whether or
+// not locations were recorded, and empty for a document the program made.
 struct Location {
   std::string systemId;
   std::uint64_t line = 0;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -112,8 +113,12 @@ class Box {
 };
 
 // An owned deep copy of an element matched by a wildcard (xs:any), kept so that it is written
-// back as it was read. A default-built AnyElement holds none. Copies are deep; comparison is DOM
-// node equality (names, attributes, children).
+// back as it was read. The copy declares the namespaces in scope where it was taken (so that
+// prefixes in its text and attribute values keep their meaning), the default one included; where
+// it is written, declarations already in scope there are left out. A default-built AnyElement
+// holds none. Copies are deep; comparison is DOM node equality (names, namespaces, attributes,
+// children) with namespace declarations left out. Copying and comparing walk the tree without
+// recursion.
 class QUENDEL_API AnyElement {
  public:
   AnyElement() noexcept;
@@ -240,7 +245,13 @@ class QUENDEL_API Members {
     values.clear();
     while (const xercesc::DOMElement* member = take(name)) {
       if (values.size() == max) failTooMany(&name, 1, member, max);
-      readContent(member, values.emplace_back());
+      if constexpr (std::is_same_v<T, bool>) {  // std::vector<bool> hands out no bool&
+        bool value = false;
+        readContent(member, value);
+        values.push_back(value);
+      } else {
+        readContent(member, values.emplace_back());
+      }
     }
     if (values.size() < min) failTooFew(name, values.size(), min);
   }
@@ -373,7 +384,8 @@ QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
 QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name, bool& value);
 
 // Every attribute of `element` that is not among the `count` names of `declared` and not a
-// namespace declaration, in document order.
+// namespace declaration, in the order the DOM keeps attributes (Xerces-C: by qualified name).
+// On an exception `values` is unchanged.
 QUENDEL_API void readAnyAttributes(const xercesc::DOMElement* element, const XMLName* declared,
                                    std::size_t count, std::vector<AnyAttribute>& values);
 // Throws DocumentShapeError when `element` has an attribute that is neither among `declared` nor

@@ -6,6 +6,8 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/framework/MemoryManager.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <string>
@@ -129,9 +131,28 @@ void addScope(const DOMElement* from, DOMElement* to) {
       if (!made) addAttribute(to, attribute);
     }
   }
+  // Unprefixed names inside keep their namespace (or none) under any new parent.
+  if (!to->hasAttributeNS(detail::kXmlnsNamespace, u"xmlns")) {
+    const XMLCh* defaultNamespace = detail::namespaceInScope(from, nullptr);
+    to->setAttributeNS(detail::kXmlnsNamespace, u"xmlns",
+                       defaultNamespace != nullptr ? defaultNamespace : u"");
+  }
 }
 
-// Node equality as DOM Level 3 defines it, for one node without its children.
+// The attributes of `element` that are not namespace declarations.
+XMLSize_t contentAttributes(const DOMNode* element) {
+  const DOMNamedNodeMap* attributes = element->getAttributes();
+  const XMLSize_t count = attributeCount(element);
+  XMLSize_t content = 0;
+  for (XMLSize_t i = 0; i < count; ++i) {
+    if (!detail::isNamespaceDeclaration(attributes->item(i))) ++content;
+  }
+  return content;
+}
+
+// Node equality as DOM Level 3 defines it, for one node without its children, except that
+// namespace declarations do not count: a copy carries those in scope where it was taken, which
+// differ from place to place while every name keeps its namespace.
 bool sameNode(const DOMNode* a, const DOMNode* b) {
   if (a->getNodeType() != b->getNodeType() ||
       !XMLString::equals(a->getNodeName(), b->getNodeName()) ||
@@ -142,12 +163,13 @@ bool sameNode(const DOMNode* a, const DOMNode* b) {
     return false;
   }
   if (a->getNodeType() != DOMNode::ELEMENT_NODE) return true;
-  const XMLSize_t count = attributeCount(a);
-  if (count != attributeCount(b)) return false;
+  if (contentAttributes(a) != contentAttributes(b)) return false;
   const DOMNamedNodeMap* mine = a->getAttributes();
   const DOMNamedNodeMap* theirs = b->getAttributes();
+  const XMLSize_t count = attributeCount(a);
   for (XMLSize_t i = 0; i < count; ++i) {
     const DOMNode* attribute = mine->item(i);
+    if (detail::isNamespaceDeclaration(attribute)) continue;
     const DOMNode* other = attribute->getLocalName() == nullptr
                                ? theirs->getNamedItem(attribute->getNodeName())
                                : theirs->getNamedItemNS(attribute->getNamespaceURI(),
@@ -189,9 +211,78 @@ bool sameTree(const DOMNode* a, const DOMNode* b) {
   }
 }
 
+// The parser's memory manager, through which the private documents allocate. While one is being
+// created on a thread it also notes the blocks that are taken and not yet given back: Xerces-C's
+// document constructor leaks two of them when a later allocation of its own fails, and those are
+// freed here.
+class CreationMemory final : public xercesc::MemoryManager {
+ public:
+  struct Record {
+    static constexpr std::size_t kCapacity = 32;  // a document takes 5 blocks to start
+    void* blocks[kCapacity];
+    std::size_t count = 0;
+    bool overflowed = false;
+  };
+
+  void* allocate(XMLSize_t size) override {
+    void* block = manager()->allocate(size);
+    if (Record* record = recording) {
+      if (record->count < Record::kCapacity) {
+        record->blocks[record->count++] = block;
+      } else {
+        record->overflowed = true;
+      }
+    }
+    return block;
+  }
+  void deallocate(void* block) override {
+    if (Record* record = recording) {
+      for (std::size_t i = 0; i < record->count; ++i) {
+        if (record->blocks[i] == block) {
+          record->blocks[i] = record->blocks[--record->count];
+          break;
+        }
+      }
+    }
+    manager()->deallocate(block);
+  }
+  xercesc::MemoryManager* getExceptionMemoryManager() override {
+    return manager()->getExceptionMemoryManager();
+  }
+
+  // An empty document that allocates through this manager.
+  DOMDocument* newDocument() {
+    Record record;
+    recording = &record;
+    try {
+      DOMDocument* document = xercesc::DOMImplementation::getImplementation()->createDocument(this);
+      recording = nullptr;
+      return document;
+    } catch (...) {
+      recording = nullptr;
+      // Nothing else can reach the blocks of a constructor that threw.
+      if (!record.overflowed) {
+        for (std::size_t i = 0; i < record.count; ++i) manager()->deallocate(record.blocks[i]);
+      }
+      throw;
+    }
+  }
+
+ private:
+  static xercesc::MemoryManager* manager() { return xercesc::XMLPlatformUtils::fgMemoryManager; }
+  static thread_local Record* recording;
+};
+
+thread_local CreationMemory::Record* CreationMemory::recording = nullptr;
+
+CreationMemory& creationMemory() {
+  static CreationMemory memory;
+  return memory;
+}
+
 // A new document holding a copy of `element` as its document element.
 DocumentPtr copyIntoOwnDocument(const DOMElement* element) {
-  DocumentPtr document(xercesc::DOMImplementation::getImplementation()->createDocument());
+  DocumentPtr document(creationMemory().newDocument());
   DOMElement* root = emptyCopy(element, document.get());
   document->appendChild(root);
   copyAttributes(element, root, nullptr);

@@ -202,10 +202,21 @@ void writeContent(DOMElement*, const nil&) {}
 Members::Members(const DOMElement* element) noexcept
     : element_(element), cursor_(element != nullptr ? element->getFirstChild() : nullptr) {}
 
-const DOMElement* Members::peek(XMLName name) const {
-  const DOMNode* next = detail::skipSpace(cursor_);
-  return isElementNamed(next, name) ? static_cast<const DOMElement*>(next) : nullptr;
+namespace {
+
+// Members::peek without the calls through exported (interposable) symbols that the public entry
+// points would make of each other.
+inline const DOMElement* memberAt(const DOMNode* cursor, XMLName name) {
+  const DOMNode* next = detail::skipSpace(cursor);
+  return next != nullptr && next->getNodeType() == DOMNode::ELEMENT_NODE &&
+                 detail::hasName(next, name)
+             ? static_cast<const DOMElement*>(next)
+             : nullptr;
 }
+
+}  // namespace
+
+const DOMElement* Members::peek(XMLName name) const { return memberAt(cursor_, name); }
 
 const DOMElement* Members::peekElement() const {
   const DOMNode* next = detail::skipSpace(cursor_);
@@ -215,14 +226,15 @@ const DOMElement* Members::peekElement() const {
 }
 
 const DOMElement* Members::take(XMLName name) {
-  const DOMElement* member = peek(name);
+  const DOMElement* member = memberAt(cursor_, name);
   if (member != nullptr) cursor_ = member->getNextSibling();
   return member;
 }
 
 const DOMElement* Members::expect(XMLName name) {
-  const DOMElement* member = take(name);
-  if (member == nullptr) fail(memberText(name));
+  const DOMElement* member = memberAt(cursor_, name);
+  if (member == nullptr) failAt(element_, detail::skipSpace(cursor_), memberText(name));
+  cursor_ = member->getNextSibling();
   return member;
 }
 
@@ -245,8 +257,9 @@ std::size_t Members::choiceIndex(const XMLName* names, std::size_t count,
 
 void Members::failTooMany(const XMLName* names, std::size_t count, const DOMElement* extra,
                           std::size_t max) const {
-  const std::string what =
-      count == 0 ? std::string("wildcard elements") : alternativesText(names, count);
+  const std::string what = count == 0   ? std::string("wildcard elements")
+                           : count == 1 ? memberText(names[0])
+                                        : "of " + namesText(names, count);
   failAt(element_, extra, "at most " + std::to_string(max) + " " + what);
 }
 

@@ -8,9 +8,12 @@
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/XMLValidityCodes.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLReader.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -193,7 +196,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool)
       : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
         options_(options),
-        validating_(pool != nullptr) {
+        validating_(pool != nullptr),
+        readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())) {
     getScanner()->setErrorReporter(this);
     security_.setEntityExpansionLimit(options.maxEntityExpansions);
     setSecurityManager(&security_);
@@ -226,17 +230,18 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     depth_ = 0;
     lastLine_ = 0;
     lastColumn_ = 0;
-    if (options_.recordLocations) {
-      table_ = std::make_unique<LocationTable>();
-      table_->systemId = systemId;
-    }
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
                                       bytes.size(), bufferId.c_str(), false);
     try {
       parse(source);
+    } catch (const xercesc::OutOfMemoryException&) {
+      // Xerces-C leaves a parser that ran out of memory busy and in no state to parse again.
+      table_ = nullptr;
+      broken_ = true;
+      throw;
     } catch (...) {
-      table_.reset();
+      table_ = nullptr;
       resetDocumentPool();
       throw;
     }
@@ -244,9 +249,27 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (!document) {
       throw ParseError(ParseError::Kind::NotWellFormed, systemId, 0, 0, "no document");
     }
-    if (table_) attachLocations(document.get(), std::move(table_));
+    table_ = nullptr;
     return document;
   }
+
+  // The document is made here so that it can hold the location table.
+  void startDocument() override {
+    xercesc::MemoryManager* manager = getMemoryManager();
+    auto* document = new (manager) LocatedDocument(manager, *systemId_);
+    setDocument(document);
+    setCurrentNode(document);
+    fCurrentParent = document;
+    document->setErrorChecking(false);
+    document->setDocumentURI(getScanner()->getLocator()->getSystemId());
+    document->setInputEncoding(readers_->getCurrentEncodingStr());
+    if (options_.recordLocations) {
+      table_ = &document->locations;
+    }
+  }
+
+  // Whether the parser ran out of memory and cannot be used again.
+  bool broken() const noexcept { return broken_; }
 
   // Errors of the scanner and the validator: the first one ends the parse.
   void error(const unsigned int code, const XMLCh* const domain,
@@ -313,11 +336,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
                                            isEmpty, isRoot);
-    if (table_) {
-      const xercesc::Locator* locator = getScanner()->getLocator();
-      lastLine_ = locator->getLineNumber();
-      lastColumn_ = locator->getColumnNumber();
-      table_->entries.push_back({getCurrentNode(), lastLine_, lastColumn_});
+    if (table_ != nullptr) {
+      notePosition();
+      table_->add(getCurrentNode(), lastLine_, lastColumn_);
     }
   }
 
@@ -325,27 +346,27 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                   const bool isRoot, const XMLCh* const prefix) override {
     --depth_;
     xercesc::XercesDOMParser::endElement(element, uriId, isRoot, prefix);
-    if (table_) notePosition();
+    if (table_ != nullptr) notePosition();
   }
 
   void docCharacters(const XMLCh* const characters, const XMLSize_t length,
                      const bool /*cdataSection*/) override {
     const xercesc::DOMNode* before = getCurrentNode();
     xercesc::XercesDOMParser::docCharacters(characters, length, false);
-    if (table_) noteNewNode(before);
+    if (table_ != nullptr) noteNewNode(before);
   }
 
   void ignorableWhitespace(const XMLCh* const characters, const XMLSize_t length,
                            const bool cdataSection) override {
     const xercesc::DOMNode* before = getCurrentNode();
     xercesc::XercesDOMParser::ignorableWhitespace(characters, length, cdataSection);
-    if (table_) noteNewNode(before);
+    if (table_ != nullptr) noteNewNode(before);
   }
 
   void docComment(const XMLCh* const comment) override {
     const xercesc::DOMNode* before = getCurrentNode();
     if (depth_ == 0 || options_.keepComments) xercesc::XercesDOMParser::docComment(comment);
-    if (table_) noteNewNode(before);
+    if (table_ != nullptr) noteNewNode(before);
   }
 
   void docPI(const XMLCh* const target, const XMLCh* const data) override {
@@ -353,7 +374,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (depth_ == 0 || options_.keepProcessingInstructions) {
       xercesc::XercesDOMParser::docPI(target, data);
     }
-    if (table_) noteNewNode(before);
+    if (table_ != nullptr) noteNewNode(before);
   }
 
  private:
@@ -363,48 +384,68 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                      locator->getColumnNumber(), message);
   }
 
+  // The position in the document itself: read from its reader directly (two loads), or, inside
+  // an entity's replacement text, through the locator, which reports the referring document.
   void notePosition() {
-    const xercesc::Locator* locator = getScanner()->getLocator();
-    lastLine_ = locator->getLineNumber();
-    lastColumn_ = locator->getColumnNumber();
+    const xercesc::XMLReader* reader = readers_->getCurrentReader();
+    if (reader != nullptr && reader->getSource() == xercesc::XMLReader::Source_External) {
+      lastLine_ = reader->getLineNumber();
+      lastColumn_ = reader->getColumnNumber();
+    } else {
+      const xercesc::Locator* locator = getScanner()->getLocator();
+      lastLine_ = locator->getLineNumber();
+      lastColumn_ = locator->getColumnNumber();
+    }
   }
 
   // A node that a callback created starts where the previous construct ended.
   void noteNewNode(const xercesc::DOMNode* before) {
     const xercesc::DOMNode* now = getCurrentNode();
-    if (now != before && now != nullptr) table_->entries.push_back({now, lastLine_, lastColumn_});
+    if (now != before && now != nullptr) table_->add(now, lastLine_, lastColumn_);
     notePosition();
   }
 
   ParseOptions options_;
   bool validating_;
+  xercesc::ReaderMgr* readers_;
   xercesc::SecurityManager security_;
   const std::string* systemId_ = nullptr;
   std::size_t depth_ = 0;
   std::uint64_t lastLine_ = 0;
   std::uint64_t lastColumn_ = 0;
-  std::unique_ptr<LocationTable> table_;
+  LocationTable* table_ = nullptr;  // that of the document being parsed, when recorded
+  bool broken_ = false;
 };
 
 class DocumentParserImpl {
  public:
   explicit DocumentParserImpl(const ParseOptions& options)
-      : schema_(options.schema),
-        parser_(options, schema_ ? schema_.grammar()->pool() : nullptr),
-        maxBytes_(options.maxBytes) {}
+      : options_(options), parser_(makeParser()) {}
 
   DocumentPtr parse(std::string_view bytes, const std::string& systemId) {
-    return parser_.parseBytes(bytes, systemId);
+    return usableParser().parseBytes(bytes, systemId);
   }
   DocumentPtr parseFile(const std::string& path) {
-    const std::string content = readWholeFile(path, maxBytes_);
-    return parser_.parseBytes(content, path);
+    SafeDOMParser& parser = usableParser();
+    const std::string content = readWholeFile(path, options_.maxBytes);
+    return parser.parseBytes(content, path);
   }
 
  private:
-  Schema schema_;  // keeps the grammar pool alive for the parser
-  SafeDOMParser parser_;
-  std::size_t maxBytes_;
+  std::unique_ptr<SafeDOMParser> makeParser() const {
+    return std::make_unique<SafeDOMParser>(
+        options_, options_.schema ? options_.schema.grammar()->pool() : nullptr);
+  }
+  SafeDOMParser& usableParser() {
+    if (parser_->broken()) {
+      parser_.reset();
+      parser_ = makeParser();
+    }
+    return *parser_;
+  }
+
+  ParseOptions options_;  // its schema keeps the grammar pool alive for the parser
+  std::unique_ptr<SafeDOMParser> parser_;
 };
 
 }  // namespace detail

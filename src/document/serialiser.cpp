@@ -9,7 +9,6 @@
 #include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/dom/DOMErrorHandler.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
@@ -26,7 +25,6 @@
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace quendel {
 
@@ -161,8 +159,7 @@ struct OutputReleaser {
 };
 
 xercesc::DOMImplementation* implementation() {
-  static const XMLCh core[] = u"Core";
-  return xercesc::DOMImplementationRegistry::getDOMImplementation(core);
+  return xercesc::DOMImplementation::getImplementation();
 }
 
 [[noreturn]] void throwSystemError(int error, const std::string& path, const char* step) {
@@ -236,16 +233,14 @@ void replaceFile(const std::string& path, std::string_view bytes) {
       slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
                                                                   : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = directory + "/." + name + ".XXXXXX";
-  std::vector<char> pattern(temporary.begin(), temporary.end());
-  pattern.push_back('\0');
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) throwSystemError(errno, path, "cannot create a temporary file");
-  temporary.assign(pattern.data());
-  int error = 0;
-  const char* step = nullptr;
   struct stat old {};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+  // Everything that allocates comes before the temporary file exists.
+  std::string temporary = directory + "/." + name + ".XXXXXX";
+  const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) throwSystemError(errno, path, "cannot create a temporary file");
+  int error = 0;
+  const char* step = nullptr;
   if (::fchmod(fd, mode) != 0) {
     error = errno;
     step = "cannot set the permissions of the temporary file";
@@ -276,12 +271,12 @@ void replaceFile(const std::string& path, std::string_view bytes) {
     ::unlink(temporary.c_str());
     throwSystemError(error, path, step);
   }
+  // The rename is made durable where the file system allows; it has happened either way, so a
+  // failure here is not reported as a failed replacement.
   const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
-    const int synced = ::fsync(dirFd);
-    const int syncError = errno;
+    ::fsync(dirFd);
     ::close(dirFd);
-    if (synced != 0 && syncError != EINVAL) throwSystemError(syncError, path, "cannot flush the directory");
   }
 }
 

@@ -1,0 +1,187 @@
+// Document parsing, one option at a time, each beside the same parse without it: node locations,
+// the safety checks, parser reuse, a cached grammar and dropped ignorable whitespace. The heap a
+// parsed document holds per input byte is reported as a counter of the locations pair.
+#include "pairs.hpp"
+
+#include <quendel/document.hpp>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace quendel::bench {
+namespace {
+
+using namespace xercesc;
+
+// A catalogue of `count` items, pretty-printed.
+const std::string& catalogue(std::size_t count) {
+  static std::map<std::size_t, std::string> made;
+  std::string& text = made[count];
+  if (text.empty()) {
+    text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalogue>\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      text += "  <item id=\"i" + n + "\">\n    <name>Item number " + n + "</name>\n    <price>" + n +
+              ".50</price>\n    <inStock>" + (i % 2 == 0 ? "true" : "false") +
+              "</inStock>\n  </item>\n";
+    }
+    text += "</catalogue>\n";
+  }
+  return text;
+}
+
+const char kSchemaText[] = R"(<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="catalogue">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:element name="item" minOccurs="0" maxOccurs="unbounded">
+          <xs:complexType>
+            <xs:sequence>
+              <xs:element name="name" type="xs:string"/>
+              <xs:element name="price" type="xs:decimal"/>
+              <xs:element name="inStock" type="xs:boolean"/>
+            </xs:sequence>
+            <xs:attribute name="id" type="xs:ID" use="required"/>
+          </xs:complexType>
+        </xs:element>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+</xs:schema>
+)";
+
+// The schema in a file of its own for the whole run.
+const std::string& schemaPath() {
+  static const std::string path = [] {
+    const std::string p = "/tmp/quendel-bench-catalogue-" + std::to_string(::getpid()) + ".xsd";
+    std::ofstream(p) << kSchemaText;
+    std::atexit([] { std::remove(schemaPath().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+// Never destroyed: a grammar must not outlive the parser's termination at the end of main.
+const Schema& schema() {
+  static const Schema* const compiled = new Schema(schemaPath());
+  return *compiled;
+}
+
+ParseOptions options(bool locations, bool validating) {
+  ParseOptions o;
+  o.recordLocations = locations;
+  if (validating) o.schema = schema();
+  o.maxAttributes = 256;
+  return o;
+}
+
+std::size_t childCount(const DOMDocument* document) {
+  return document->getDocumentElement()->getChildNodes()->getLength();
+}
+
+// quendel's parser, made once, every document parsed and released in the loop.
+Body reusedParser(std::size_t count, bool locations, bool validating) {
+  return [=](benchmark::State& state) {
+    const std::string& text = catalogue(count);
+    DocumentParser parser(options(locations, validating));
+    if (locations && !validating) {
+      // The heap the parsed document holds, per byte of input.
+      const std::size_t before = ::mallinfo2().uordblks;
+      const DocumentPtr kept = parser.parse(text, "catalogue.xml");
+      const std::size_t after = ::mallinfo2().uordblks;
+      state.counters["heap_per_input_byte"] =
+          static_cast<double>(after - before) / static_cast<double>(text.size());
+    }
+    timedLoop(state, [&] {
+      const DocumentPtr document = parser.parse(text, "catalogue.xml");
+      benchmark::DoNotOptimize(childCount(document.get()));
+    });
+  };
+}
+
+// A new quendel parser for every document.
+Body oneOffParser(std::size_t count) {
+  return [=](benchmark::State& state) {
+    const std::string& text = catalogue(count);
+    const ParseOptions o = options(false, false);
+    timedLoop(state, [&] {
+      const DocumentPtr document = parseDocument(text, "catalogue.xml", o);
+      benchmark::DoNotOptimize(childCount(document.get()));
+    });
+  };
+}
+
+// Xerces-C's own parser, reused: namespaces on, nothing else set (validating: against a grammar
+// pool that holds the schema, keeping ignorable whitespace, as Xerces-C does by default).
+Body bareParser(std::size_t count, bool validating, bool reloadGrammar) {
+  return [=](benchmark::State& state) {
+    const std::string& text = catalogue(count);
+    XMLGrammarPoolImpl pool;
+    XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, &pool);
+    parser.setDoNamespaces(true);
+    if (validating) {
+      parser.setDoSchema(true);
+      parser.setValidationScheme(XercesDOMParser::Val_Always);
+      parser.useCachedGrammarInParse(true);
+      if (!reloadGrammar) {
+        parser.loadGrammar(schemaPath().c_str(), Grammar::SchemaGrammarType, true);
+        pool.lockPool();
+      }
+    }
+    timedLoop(state, [&] {
+      if (reloadGrammar) {
+        parser.resetCachedGrammarPool();
+        parser.loadGrammar(schemaPath().c_str(), Grammar::SchemaGrammarType, true);
+      }
+      MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(),
+                               "catalogue.xml");
+      parser.parse(source);
+      DOMDocument* document = parser.adoptDocument();
+      benchmark::DoNotOptimize(childCount(document));
+      document->release();
+    });
+  };
+}
+
+}  // namespace
+
+void registerDocumentPairs() {
+  for (const std::size_t count : {std::size_t{1000}, std::size_t{20000}}) {
+    const std::string size = std::to_string(count);
+    const auto items = static_cast<std::int64_t>(count);
+    // Locations recorded against none.
+    registerPair("parse_locations", size, 1.10, items, reusedParser(count, true, false),
+                 reusedParser(count, false, false));
+    // The limits and refusals against Xerces-C's parser with nothing set.
+    registerPair("parse_safe", size, 1.10, items, reusedParser(count, false, false),
+                 bareParser(count, false, false));
+    // Validation with ignorable whitespace dropped against Xerces-C keeping it.
+    registerPair("parse_validating", size, 1.0, items, reusedParser(count, false, true),
+                 bareParser(count, true, false));
+  }
+  for (const std::size_t count : {std::size_t{1}, std::size_t{100}}) {
+    const std::string size = std::to_string(count);
+    const auto items = static_cast<std::int64_t>(count);
+    // One parser reused against a new parser per document.
+    registerPair("parse_reused", size, 1.0, items, reusedParser(count, false, false),
+                 oneOffParser(count));
+    // A grammar compiled once against one loaded for every document.
+    registerPair("parse_grammar_cached", size, 1.0, items, reusedParser(count, false, true),
+                 bareParser(count, true, true));
+  }
+}
+
+}  // namespace quendel::bench

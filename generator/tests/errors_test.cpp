@@ -1,0 +1,218 @@
+// The command line of quendel-gen: it refuses what it does not map, and says what and where (each
+// refused construct, an invalid or unreadable schema and each usage error gives its exit status and
+// a message naming the construct and its place in the schema); and it derives the C++ namespace
+// and file names as documented.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const head = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n";
+const char* const tail = "</xs:schema>\n";
+
+struct Outcome {
+  int status;
+  std::string errors;
+};
+
+// A work directory of its own for each case, so that cases may run at once.
+fs::path workDir(const std::string& name) {
+  const fs::path dir = fs::path(QUENDEL_GEN_WORK_DIR) / name;
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Runs quendel-gen with `arguments` (paths made here, never from outside) in `dir`.
+Outcome generate(const fs::path& dir, const std::string& arguments) {
+  const std::string errorsFile = (dir / "stderr.txt").string();
+  const std::string command = std::string("cd '") + dir.string() + "' && '" + QUENDEL_GEN + "' " +
+                              arguments + " >/dev/null 2>'" + errorsFile + "'";
+  const int raw = std::system(command.c_str());
+  std::ifstream in(errorsFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+}
+
+void write(const fs::path& dir, const std::string& name, const std::string& content) {
+  std::ofstream(dir / name) << content;
+}
+
+struct SchemaCase {
+  const char* name;
+  const char* body;      // between <xs:schema> and </xs:schema>
+  int status;
+  const char* message;   // a fragment of the message
+};
+
+class RefusedSchema : public ::testing::TestWithParam<SchemaCase> {};
+
+TEST_P(RefusedSchema, StopsWithStatusAndMessageNamingConstructAndPlace) {
+  const SchemaCase& c = GetParam();
+  const fs::path dir = workDir(c.name);
+  const std::string file = std::string(c.name) + ".xsd";
+  write(dir, file, std::string(head) + c.body + tail);
+  const Outcome run = generate(dir, "--output-dir out " + file);
+  EXPECT_EQ(run.status, c.status) << run.errors;
+  EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(dir / "out" / (std::string(c.name) + ".hpp")));
+}
+
+const SchemaCase schemaCases[] = {
+    // Refused constructs: file:line:column where the schema text shows them.
+    {"mixed", "<xs:element name='a'><xs:complexType mixed='true'><xs:sequence>"
+              "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType></xs:element>\n",
+     5, "mixed.xsd:2:"},
+    {"mixed_words", "<xs:complexType name='T' mixed='1'/>\n", 5, "unsupported: mixed content"},
+    {"substitution", "<xs:element name='head' type='xs:string'/>\n"
+                     "<xs:element name='member' type='xs:string' substitutionGroup='head'/>\n",
+     5, "substitution.xsd:3:"},
+    {"abstract_type", "<xs:complexType name='Shape' abstract='true'/>\n", 5,
+     "unsupported: abstract complexTypes"},
+    {"abstract_element", "<xs:element name='e' type='xs:string' abstract='true'/>\n", 5,
+     "unsupported: abstract elements"},
+    {"nillable", "<xs:element name='e' type='xs:string' nillable='true'/>\n", 5,
+     "nillable.xsd:2:"},
+    {"any_type", "<xs:complexType name='T'><xs:sequence><xs:element name='free'/></xs:sequence>"
+                 "</xs:complexType>\n",
+     5, "complexType 'T' > element 'free': unsupported: xs:anyType"},
+    {"xsi_type", "<xs:element name='person' type='Person'/>\n"
+                 "<xs:complexType name='Person'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
+                 "<xs:complexType name='Employee'><xs:complexContent><xs:extension base='Person'>"
+                 "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
+                 "</xs:complexType>\n",
+     5, "xsi_type.xsd: element 'person': unsupported: xsi:type polymorphism (complexType "
+        "'Employee' derives from 'Person'"},
+    // Schemas that are not valid XML Schema: the parser's message with its location.
+    {"undefined_type", "<xs:element name='e' type='Missing'/>\n", 4, "undefined_type.xsd:2:"},
+    {"not_well_formed", "<xs:element name='e' type='xs:string'>\n", 4, "not_well_formed.xsd:"},
+    {"network_include", "<xs:include schemaLocation='http://schemas.invalid/x.xsd'/>\n", 4,
+     "refusing to fetch http://schemas.invalid/x.xsd"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Constructs, RefusedSchema, ::testing::ValuesIn(schemaCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(RefusedSchemaFile, RedefineIsRefusedWhereItStands) {
+  const fs::path dir = workDir("redefine");
+  write(dir, "base.xsd", std::string(head) + "<xs:complexType name='T'/>\n" + tail);
+  write(dir, "redefine.xsd", std::string(head) +
+                            "<xs:redefine schemaLocation='base.xsd'><xs:complexType name='T'>"
+                            "<xs:complexContent><xs:extension base='T'/></xs:complexContent>"
+                            "</xs:complexType></xs:redefine>\n" +
+                            tail);
+  const Outcome run = generate(dir, "redefine.xsd");
+  EXPECT_EQ(run.status, 5) << run.errors;
+  EXPECT_NE(run.errors.find("redefine.xsd:2:"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("unsupported: xs:redefine"), std::string::npos) << run.errors;
+}
+
+struct CommandCase {
+  const char* name;
+  const char* arguments;
+  int status;
+  const char* message;
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLine, GivesStatusAndMessage) {
+  const CommandCase& c = GetParam();
+  const fs::path dir = workDir(std::string("command_") + c.name);
+  write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
+  write(dir, "a_file", "not a directory");
+  const Outcome run = generate(dir, c.arguments);
+  EXPECT_EQ(run.status, c.status) << run.errors;
+  EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+}
+
+const CommandCase commandCases[] = {
+    {"no_schema", "", 2, "no schema given"},
+    {"unknown_option", "--frobnicate good.xsd", 2, "unknown option --frobnicate"},
+    {"option_without_value", "good.xsd --namespace", 2, "--namespace needs a value"},
+    {"two_schemas", "good.xsd good.xsd", 2, "one schema at a time"},
+    {"bad_namespace", "--namespace 'a::2b' good.xsd", 2, "is not a C++ namespace name"},
+    {"keyword_namespace", "--namespace class good.xsd", 2, "is not a C++ namespace name"},
+    {"bad_name", "--name ../x good.xsd", 2, "is not a file base name"},
+    {"missing_schema", "missing.xsd", 3, "missing.xsd: cannot read the schema file"},
+    {"directory_as_schema", ". ", 3, "cannot read the schema file"},
+    {"output_under_a_file", "--output-dir a_file/out good.xsd", 6, "a_file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(commandCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct NamingCase {
+  const char* name;
+  const char* targetNamespace;  // null: none
+  const char* arguments;        // before the schema
+  const char* file;             // the schema file
+  const char* header;           // the header written
+  const char* opening;          // the namespace it opens
+};
+
+class OutputNames : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(OutputNames, FollowTheOptionsOrTheTargetNamespaceOrTheStem) {
+  const NamingCase& c = GetParam();
+  const fs::path dir = workDir(std::string("naming_") + c.name);
+  const std::string tns = c.targetNamespace == nullptr
+                              ? std::string()
+                              : std::string(" targetNamespace='") + c.targetNamespace + "'";
+  write(dir, c.file,
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'" + tns +
+            "><xs:element name='e' type='xs:string'/></xs:schema>\n");
+  const Outcome run = generate(dir, std::string(c.arguments) + " " + c.file);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / c.header);
+  std::stringstream header;
+  header << in.rdbuf();
+  EXPECT_NE(header.str().find(std::string("\nnamespace ") + c.opening + " {\n"), std::string::npos)
+      << header.str();
+}
+
+const NamingCase namingCases[] = {
+    {"urn", "urn:example:books", "", "b.xsd", "b.hpp", "books"},
+    {"url_with_version", "http://example.com/Cat-Alog/1.0/", "", "c.xsd", "c.hpp", "cat_alog"},
+    {"no_target_namespace", nullptr, "", "my-schema.xsd", "my-schema.hpp", "my_schema"},
+    {"keyword_stem", nullptr, "", "class.xsd", "class.hpp", "class_"},
+    {"options", "urn:x", "--namespace a::b --name bindings --output-dir gen", "s.xsd",
+     "gen/bindings.hpp", "a::b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Derived, OutputNames, ::testing::ValuesIn(namingCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {
+  const fs::path dir = workDir("depfile");
+  fs::create_directories(dir / "parts" / "more");
+  write(dir, "main.xsd", std::string(head) + "<xs:include schemaLocation='parts/a b.xsd'/>\n" +
+                             "<xs:element name='e' type='T'/>\n" + tail);
+  write(dir, "parts/a b.xsd", std::string(head) + "<xs:include schemaLocation='more/c.xsd'/>\n" + tail);
+  write(dir, "parts/more/c.xsd", std::string(head) + "<xs:simpleType name='T'>" +
+                                     "<xs:restriction base='xs:string'/></xs:simpleType>\n" + tail);
+  const Outcome run = generate(dir, "--depfile out/main.d --output-dir out main.xsd");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / "out" / "main.d");
+  std::stringstream rule;
+  rule << in.rdbuf();
+  const std::string base = fs::absolute(dir).lexically_normal().string();
+  EXPECT_EQ(rule.str(), "out/main.hpp out/main.cpp: \\\n  " + base + "/main.xsd \\\n  " + base +
+                            "/parts/a\\ b.xsd \\\n  " + base + "/parts/more/c.xsd\n");
+}
+
+TEST(CommandLineHelp, HelpAndVersionSucceed) {
+  const fs::path dir = workDir("help");
+  EXPECT_EQ(generate(dir, "--help").status, 0);
+  EXPECT_EQ(generate(dir, "--version").status, 0);
+}
+
+}  // namespace

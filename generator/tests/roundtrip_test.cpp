@@ -1,0 +1,199 @@
+// Classes generated at build time from the golden schemas read instance documents, write them
+// back unchanged and read the result to equal objects; documents that break the schema's shape
+// fail to read with the toolkit's location.
+#include "all.hpp"
+#include "attributes.hpp"
+#include "choice.hpp"
+#include "derivation.hpp"
+#include "groups.hpp"
+#include "names.hpp"
+#include "namespaces.hpp"
+#include "recursion.hpp"
+#include "sequence.hpp"
+#include "simple_content.hpp"
+#include "wildcards.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const quendel::SerialiseOptions compact{false, false};
+
+// Reads `document`, writes it compact, and checks that the text is the same and that reading it
+// again gives an equal object.
+template <class Parse, class Serialise>
+std::function<void(const std::string&)> roundTrip(Parse parse, Serialise serialise) {
+  return [=](const std::string& document) {
+    const auto first = parse(document, "first.xml", quendel::ParseOptions());
+    const std::string written = serialise(first, compact);
+    EXPECT_EQ(written, document);
+    const auto second = parse(written, "written.xml", quendel::ParseOptions());
+    EXPECT_TRUE(first == second) << written;
+  };
+}
+
+struct RoundTripCase {
+  const char* name;
+  std::function<void(const std::string&)> check;
+  const char* document;
+};
+
+class GeneratedClasses : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(GeneratedClasses, ReadWriteReadKeepsTheDocument) {
+  GetParam().check(GetParam().document);
+}
+
+const RoundTripCase roundTripCases[] = {
+    {"sequence", roundTrip(sequence::parseOrder, sequence::serialiseOrder),
+     "<order><id>7</id><line><sku>a</sku><quantity>1</quantity><quantity>2</quantity></line>"
+     "<line><sku> b </sku><quantity>3</quantity><quantity>4</quantity></line>"
+     "<tag>x</tag><tag>y</tag><paid>true</paid></order>"},
+    {"sequence_optional_present", roundTrip(sequence::parseOrder, sequence::serialiseOrder),
+     "<order><id/><note>n</note><line><sku>a</sku><quantity>1</quantity><quantity>2</quantity>"
+     "</line><paid>false</paid><gift>true</gift></order>"},
+    {"all_in_schema_order", roundTrip(all::parsePrinter, all::serialisePrinter),
+     "<printer><make>Alps</make><model>MD</model><color/><dpi><x>1</x><y>2</y></dpi></printer>"},
+    {"all_in_document_order", roundTrip(all::parsePrinter, all::serialisePrinter),
+     "<printer><dpi><y>2</y><x>1</x></dpi><model>MD</model><color/><make>Alps</make></printer>"},
+    {"all_empty_optional_group", roundTrip(all::parsePrinter, all::serialisePrinter),
+     "<printer><make>A</make><model>B</model><dpi/></printer>"},
+    {"choice_first", roundTrip(choice::parseShape, choice::serialiseShape),
+     "<shape><circle>1.50</circle></shape>"},
+    {"choice_flattened_nested", roundTrip(choice::parseShape, choice::serialiseShape),
+     "<shape><point/><anchor x=\"3\"/><blue>b</blue><red>r</red><blue>c</blue></shape>"},
+    {"choice_bool", roundTrip(choice::parseShape, choice::serialiseShape),
+     "<shape><filled>true</filled><label>l</label></shape>"},
+    {"groups_sequence_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
+     "<contact created=\"2024-01-01T00:00:00\"><name>n</name><street>s</street><city>c</city>"
+     "<phone>1</phone><phone>2</phone><key>k1</key><value>v1</value><key>k2</key>"
+     "<from>2024-01-01</from><to>2024-02-01</to></contact>"},
+    {"groups_element_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
+     "<contact by=\"me\" created=\"t\"><name>n</name><poBox>9</poBox></contact>"},
+    {"attributes", roundTrip(attributes::parseSetting, attributes::serialiseSetting),
+     "<setting comment=\"\" format=\"1\" hidden=\"false\" key=\"k\" locked=\"true\" unit=\"cm\" "
+     "version=\"2\" visible=\"false\"/>"},
+    {"namespaces", roundTrip(books::parseBook, books::serialiseBook),
+     "<book xmlns=\"urn:example:books\" lang=\"en\" xmlns:ns1=\"urn:example:books\" ns1:shelf=\"s\">"
+     "<title>t</title><isbn xmlns=\"\">1</isbn></book>"},
+    {"simple_content", roundTrip(simple_content::parsePrice, simple_content::serialisePrice),
+     "<price currency=\"EUR\"> 12.370 </price>"},
+    {"simple_root_text", roundTrip(simple_content::parseNote, simple_content::serialiseNote),
+     "<note>  spaced  </note>"},
+    {"simple_root_bool", roundTrip(simple_content::parseEnabled, simple_content::serialiseEnabled),
+     "<enabled>true</enabled>"},
+    {"derivation_base_members_first",
+     roundTrip(derivation::parseEmployee, derivation::serialiseEmployee),
+     "<employee id=\"e1\" manager=\"true\"><name>n</name><email>e</email>"
+     "<department>d</department></employee>"},
+    {"recursion", roundTrip(recursion::parseTree, recursion::serialiseTree),
+     "<tree><label>root</label><left><label>l</label></left><child><label>c1</label>"
+     "<child><label>c2</label></child></child><link><target><label>t</label></target></link>"
+     "</tree>"},
+    {"wildcards", roundTrip(ext::parseRecord, ext::serialiseRecord),
+     "<record xmlns=\"urn:example:ext\" a=\"1\" id=\"i\"><name>n</name>"
+     "<o:x xmlns:o=\"urn:other\" o:y=\"2\"><o:z>text</o:z></o:x></record>"},
+    {"wildcard_local", roundTrip(ext::parseExtra, ext::serialiseExtra),
+     "<extra xmlns=\"urn:example:ext\"><plain xmlns=\"\">p</plain></extra>"},
+    {"names", roundTrip(names::parseClass, names::serialiseClass),
+     "<class int=\"1\"><int>2</int><first-name>a</first-name><first.name>b</first.name>"
+     "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/><namespace>n</namespace>"
+     "<uri>u</uri></class>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTripCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
+  const attributes::Setting setting = attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
+  EXPECT_EQ(setting.key, u"k");
+  EXPECT_TRUE(setting.locked);
+  EXPECT_FALSE(setting.comment.has_value());
+  EXPECT_EQ(setting.unit, u"mm");
+  EXPECT_EQ(setting.version, u"2");
+  EXPECT_TRUE(setting.visible);
+  EXPECT_FALSE(setting.hidden.has_value());
+
+  const simple_content::Price price = simple_content::parsePrice("<price currency='X'> 1.0 </price>", "p");
+  EXPECT_EQ(price.value, u" 1.0 ");
+
+  const choice::Shape shape = choice::parseShape("<shape><square>2</square><red>r</red></shape>", "c");
+  ASSERT_EQ(shape.circleOrSquareOrPointOrFilled.index(), 1u);
+  EXPECT_EQ(std::get<1>(shape.circleOrSquareOrPointOrFilled), u"2");
+  ASSERT_EQ(shape.redOrBlue.size(), 1u);
+
+  const recursion::Node tree =
+      recursion::parseTree("<tree><label>a</label><left><label>b</label></left></tree>", "t");
+  ASSERT_TRUE(tree.left.has_value());
+  EXPECT_EQ((*tree.left)->label, u"b");
+}
+
+struct BadDocument {
+  const char* name;
+  std::function<void(const std::string&)> read;
+  const char* document;
+  const char* message;  // a fragment of what()
+};
+
+template <class Parse>
+std::function<void(const std::string&)> reader(Parse parse) {
+  return [=](const std::string& document) { parse(document, "bad.xml", quendel::ParseOptions()); };
+}
+
+class BadDocuments : public ::testing::TestWithParam<BadDocument> {};
+
+TEST_P(BadDocuments, FailToReadSayingWhere) {
+  const BadDocument& c = GetParam();
+  try {
+    c.read(c.document);
+    FAIL() << "read " << c.document;
+  } catch (const quendel::MalformedDocumentError& error) {
+    EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("bad.xml:1:"), std::string::npos) << error.what();
+  }
+}
+
+const BadDocument badDocuments[] = {
+    {"too_many", reader(sequence::parseOrder),
+     "<order><id/><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/>"
+     "</line><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/></line>"
+     "<paid>true</paid></order>",
+     "/order: expected at most 3 <line>, found <line>"},
+    {"too_few", reader(sequence::parseOrder),
+     "<order><id/><line><sku/><quantity/></line><paid>true</paid></order>", "/order/line"},
+    {"out_of_order", reader(sequence::parseOrder),
+     "<order><line><sku/><quantity/><quantity/></line><id/><paid>1</paid></order>", "<id>"},
+    {"undeclared_attribute", reader(sequence::parseOrder),
+     "<order extra='1'><id/><line><sku/><quantity/><quantity/></line><paid>1</paid></order>",
+     "extra"},
+    {"all_twice", reader(all::parsePrinter),
+     "<printer><make/><model/><make/></printer>", "at most one <make>"},
+    {"all_required_missing", reader(all::parsePrinter), "<printer><make/></printer>",
+     "expected <model>"},
+    {"all_group_partly_there", reader(all::parsePrinter),
+     "<printer><make/><model/><dpi><y>1</y></dpi></printer>", "expected <x>"},
+    {"choice_none", reader(choice::parseShape), "<shape><label/></shape>",
+     "expected one of <circle>, <square>, <point>, <filled>, found <label>"},
+    {"choice_too_many", reader(choice::parseShape),
+     "<shape><circle/><red/><red/><red/><red/><blue/></shape>", "<blue>"},
+    {"nil_with_content", reader(choice::parseShape), "<shape><point>x</point></shape>", "/shape/point"},
+    {"wildcard_own_namespace", reader(ext::parseRecord),
+     "<record xmlns='urn:example:ext'><name/><name/></record>", "<name>"},
+    {"attribute_wildcard_namespace", reader(ext::parseExtra),
+     "<extra xmlns='urn:example:ext' xmlns:e='urn:example:ext' e:a='1'><x xmlns=''/></extra>",
+     "e:a"},
+    {"required_fixed_attribute_missing", reader(attributes::parseSetting),
+     "<setting key='k' locked='1'/>", "expected the attribute format"},
+    {"undeclared_attribute_beside_optional_ones", reader(attributes::parseSetting),
+     "<setting key='k' locked='1' format='1' other='x'/>", "found the attribute other"},
+    {"wrong_root", reader(sequence::parseOrder), "<orders/>", "expected <order>"},
+    {"wrong_root_namespace", reader(books::parseBook), "<book><title/><isbn/></book>", "<book>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BadDocuments, ::testing::ValuesIn(badDocuments),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
