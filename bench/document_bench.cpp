@@ -33,8 +33,8 @@ const std::string& catalogue(std::size_t count) {
     text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalogue>\n";
     for (std::size_t i = 0; i < count; ++i) {
       const std::string n = std::to_string(i);
-      text += "  <item id=\"i" + n + "\">\n    <name>Item number " + n + "</name>\n    <price>" + n +
-              ".50</price>\n    <inStock>" + (i % 2 == 0 ? "true" : "false") +
+      text += "  <item id=\"i" + n + "\">\n    <name>Item number " + n + "</name>\n    <price>" +
+              n + ".50</price>\n    <inStock>" + (i % 2 == 0 ? "true" : "false") +
               "</inStock>\n  </item>\n";
     }
     text += "</catalogue>\n";
@@ -92,16 +92,22 @@ std::size_t childCount(const DOMDocument* document) {
   return document->getDocumentElement()->getChildNodes()->getLength();
 }
 
+// Bytes allocated from the heap, the blocks malloc maps on their own included.
+std::size_t heapInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 // quendel's parser, made once, every document parsed and released in the loop.
 Body reusedParser(std::size_t count, bool locations, bool validating) {
   return [=](benchmark::State& state) {
     const std::string& text = catalogue(count);
     DocumentParser parser(options(locations, validating));
-    if (locations && !validating) {
+    if (!validating) {
       // The heap the parsed document holds, per byte of input.
-      const std::size_t before = ::mallinfo2().uordblks;
+      const std::size_t before = heapInUse();
       const DocumentPtr kept = parser.parse(text, "catalogue.xml");
-      const std::size_t after = ::mallinfo2().uordblks;
+      const std::size_t after = heapInUse();
       state.counters["heap_per_input_byte"] =
           static_cast<double>(after - before) / static_cast<double>(text.size());
     }
@@ -172,16 +178,13 @@ void registerDocumentPairs() {
     registerPair("parse_validating", size, 1.0, items, reusedParser(count, false, true),
                  bareParser(count, true, false));
   }
-  for (const std::size_t count : {std::size_t{1}, std::size_t{100}}) {
-    const std::string size = std::to_string(count);
-    const auto items = static_cast<std::int64_t>(count);
-    // One parser reused against a new parser per document.
-    registerPair("parse_reused", size, 1.0, items, reusedParser(count, false, false),
-                 oneOffParser(count));
-    // A grammar compiled once against one loaded for every document.
-    registerPair("parse_grammar_cached", size, 1.0, items, reusedParser(count, false, true),
-                 bareParser(count, true, true));
-  }
+  // Costs per document, not per item, at one item: one size each, since the per-item cost of the
+  // bare side falls with the size by design.
+  // One parser reused against a new parser per document.
+  registerPair("parse_reused", "1", 1.0, 1, reusedParser(1, false, false), oneOffParser(1));
+  // A grammar compiled once against one loaded for every document.
+  registerPair("parse_grammar_cached", "1", 1.0, 1, reusedParser(1, false, true),
+               bareParser(1, true, true));
 }
 
 }  // namespace quendel::bench

@@ -57,14 +57,22 @@ struct Catalogue {
 // ---- The document ----------------------------------------------------------------------------
 
 std::string catalogueText(std::size_t items) {
-  static const char* const titles[] = {"Der Zauberberg", "À la recherche du temps perdu",
-                                       "吾輩は猫である", "Atlas der Alpen", "Good Omens &amp; more",
-                                       "Ὀδύσσεια", "Straßenkarte Köln–Bonn", "Cien años de soledad",
-                                       "Война и мир", "C++ in 21 Tagen!"};
-  static const char* const authors[] = {"Thomas Mann", "Marcel Proust", "夏目漱石", "",
-                                        "Terry Pratchett", "Ὅμηρος", "", "Gabriel García Márquez",
-                                        "Лев Толстой", ""};
-  static const char* const languages[] = {"de", "fr", "ja", "de", "en",
+  static const char* const titles[] = {
+      "Der Zauberberg",         "À la recherche du temps perdu", "吾輩は猫である",
+      "Atlas der Alpen",        "Good Omens &amp; more",         "Ὀδύσσεια",
+      "Straßenkarte Köln–Bonn", "Cien años de soledad",          "Война и мир",
+      "C++ in 21 Tagen!"};
+  static const char* const authors[] = {"Thomas Mann",
+                                        "Marcel Proust",
+                                        "夏目漱石",
+                                        "",
+                                        "Terry Pratchett",
+                                        "Ὅμηρος",
+                                        "",
+                                        "Gabriel García Márquez",
+                                        "Лев Толстой",
+                                        ""};
+  static const char* const languages[] = {"de",  "fr", "ja", "de", "en",
                                           "grc", "de", "es", "ru", "de"};
   std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -73,8 +81,9 @@ std::string catalogueText(std::size_t items) {
       "  <openForOrders>true</openForOrders>\n";
   for (std::size_t i = 1; i <= items; ++i) {
     const std::size_t kind = i % 10;
-    text += "  <item sku=\"X-" + std::to_string(i) + "\" price=\"" + std::to_string(5 + i * 7 % 60) +
-            "." + std::to_string(10 + i * 37 % 90) + "\">\n    <name>" + titles[kind] + "</name>\n";
+    text += "  <item sku=\"X-" + std::to_string(i) + "\" price=\"" +
+            std::to_string(5 + i * 7 % 60) + "." + std::to_string(10 + i * 37 % 90) +
+            "\">\n    <name>" + titles[kind] + "</name>\n";
     if (*authors[kind] != 0) text += std::string("    <author>") + authors[kind] + "</author>\n";
     if (i % 5 == 0) text += "    <author>Übersetzt von Anna Müller</author>\n";
     if (i % 4 != 0) text += std::string("    <language>") + languages[kind] + "</language>\n";
@@ -144,7 +153,8 @@ Item::Item(const DOMElement* element) {
 bool isSpaceUnit(XMLCh unit) { return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D); }
 
 const DOMNode* skipSpace(const DOMNode* node) {
-  for (; node != nullptr && node->getNodeType() == DOMNode::TEXT_NODE; node = node->getNextSibling()) {
+  for (; node != nullptr && node->getNodeType() == DOMNode::TEXT_NODE;
+       node = node->getNextSibling()) {
     for (const XMLCh* unit = static_cast<const xercesc::DOMText*>(node)->getData(); *unit != 0;
          ++unit) {
       if (!isSpaceUnit(*unit)) return node;

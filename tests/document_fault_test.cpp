@@ -148,7 +148,8 @@ class Replace : public Operation {
     std::ofstream(path_) << "old";
   }
   ~Replace() override {
-    for (const std::string& name : filesIn(directory_)) std::remove((directory_ + "/" + name).c_str());
+    for (const std::string& name : filesIn(directory_))
+      std::remove((directory_ + "/" + name).c_str());
     ::rmdir(directory_.c_str());
   }
   void call() override { writeDocumentFile(document_.get(), path_); }
@@ -218,7 +219,10 @@ Leaks injectIntoXerces(const std::string& label, const quendel::test::OperationF
       {
         const auto op = make();
         std::exception_ptr error;
-        if (parserSource) parserMemory().failAfter(k); else StdAllocations::failAfter(k);
+        if (parserSource)
+          parserMemory().failAfter(k);
+        else
+          StdAllocations::failAfter(k);
         try {
           op->call();
         } catch (...) {
@@ -230,9 +234,8 @@ Leaks injectIntoXerces(const std::string& label, const quendel::test::OperationF
           ADD_FAILURE() << "the failed allocation was swallowed";
           continue;
         }
-        op->checkException(parserSource ? quendel::test::Source::parser
-                                         : quendel::test::Source::standard,
-                           error);
+        op->checkException(
+            parserSource ? quendel::test::Source::parser : quendel::test::Source::standard, error);
         error = nullptr;
         op->checkStateAfterFailure();
       }
@@ -251,9 +254,9 @@ Leaks injectIntoXerces(const std::string& label, const quendel::test::OperationF
 }
 
 TEST(DocumentsUnderFailure, ParseReturnsNoDocumentAndTheParserGoesOn) {
-  EXPECT_GT(injectIntoXerces("DocumentParser::parse", [] { return std::make_unique<Parse>(); })
-                .points,
-            0);
+  EXPECT_GT(
+      injectIntoXerces("DocumentParser::parse", [] { return std::make_unique<Parse>(); }).points,
+      0);
   EXPECT_GT(injectIntoXerces("DocumentParser::parse with a schema",
                              [] { return std::make_unique<ParseValidating>(); })
                 .points,
@@ -272,9 +275,9 @@ TEST(DocumentsUnderFailure, WriteDocumentFileLeavesTheOldFile) {
 }
 
 TEST(DocumentsUnderFailure, ReplaceFileLeavesTheOldFileAndNoTemporaryFile) {
-  EXPECT_GT(injectEveryFailure("replaceFile", [] { return std::make_unique<ReplaceBytes>(); })
-                .total(),
-            0);
+  EXPECT_GT(
+      injectEveryFailure("replaceFile", [] { return std::make_unique<ReplaceBytes>(); }).total(),
+      0);
 }
 
 }  // namespace
@@ -305,9 +308,13 @@ struct MallocAllocator {
   }
   void deallocate(T* p, std::size_t) noexcept { std::free(p); }
   template <typename U>
-  bool operator==(const MallocAllocator<U>&) const noexcept { return true; }
+  bool operator==(const MallocAllocator<U>&) const noexcept {
+    return true;
+  }
   template <typename U>
-  bool operator!=(const MallocAllocator<U>&) const noexcept { return false; }
+  bool operator!=(const MallocAllocator<U>&) const noexcept {
+    return false;
+  }
 };
 
 class TrackingMemoryManager final : public xercesc::MemoryManager {

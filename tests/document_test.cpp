@@ -130,37 +130,61 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
       {"billion laughs", billionLaughs, {}, Kind::LimitExceeded, "entity declaration \"lol\""},
       {"billion laughs, declarations allowed", billionLaughs, allowEntities, Kind::LimitExceeded,
        "xpansion"},
-      {"external entity", "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret_ + "'>]><a>&x;</a>",
-       {}, Kind::LimitExceeded, "entity declaration \"x\""},
+      {"external entity",
+       "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret_ + "'>]><a>&x;</a>",
+       {},
+       Kind::LimitExceeded,
+       "entity declaration \"x\""},
       {"external entity, declarations allowed",
        "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret_ + "'>]><a>&x;</a>", allowEntities,
        Kind::LimitExceeded, "external entity \"x\""},
-      {"external DTD", "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>", {},
-       Kind::LimitExceeded, "external DTD"},
+      {"external DTD",
+       "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>",
+       {},
+       Kind::LimitExceeded,
+       "external DTD"},
       {"external DTD, declarations allowed",
-       "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>", allowEntities,
-       Kind::LimitExceeded, "external DTD"},
+       "<!DOCTYPE a SYSTEM 'file://" + dtd_ + "'><a>&leak;</a>", allowEntities, Kind::LimitExceeded,
+       "external DTD"},
       {"parameter entity", "<!DOCTYPE a [<!ENTITY % p SYSTEM 'file://" + dtd_ + "'> %p;]><a/>",
        allowEntities, Kind::LimitExceeded, "is refused"},
       {"undefined entity", "<a>&undefined;</a>", {}, Kind::NotWellFormed, "undefined"},
       {"undefined entity beside an internal subset",
-       "<!DOCTYPE a [<!ELEMENT a ANY>]><a>&undefined;</a>", {}, Kind::NotWellFormed, "undefined"},
+       "<!DOCTYPE a [<!ELEMENT a ANY>]><a>&undefined;</a>",
+       {},
+       Kind::NotWellFormed,
+       "undefined"},
       {"200,000 nested elements", nested, {}, Kind::LimitExceeded, "deeper than the limit of 256"},
-      {"100,000 attributes", "<a" + repeat(" a='1'", 1) + [] {
-         std::string attributes;
-         for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
-         return attributes;
-       }() + "/>",
-       {}, Kind::LimitExceeded, "100001 attributes, more than the limit of 256"},
-      {"100,000 namespace declarations", "<a" + [] {
-         std::string attributes;
-         for (int i = 0; i < 100000; ++i) {
-           attributes += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
-         }
-         return attributes;
-       }() + "/>",
-       {}, Kind::LimitExceeded, "100000 attributes, more than the limit of 256"},
+      {"100,000 attributes",
+       "<a" + repeat(" a='1'", 1) +
+           [] {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
+             return attributes;
+           }() +
+           "/>",
+       {},
+       Kind::LimitExceeded,
+       "100001 attributes, more than the limit of 256"},
+      {"100,000 namespace declarations",
+       "<a" +
+           [] {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i) {
+               attributes += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+             }
+             return attributes;
+           }() +
+           "/>",
+       {},
+       Kind::LimitExceeded,
+       "100000 attributes, more than the limit of 256"},
       {"not well-formed", "<a>\n  <b></a>", {}, Kind::NotWellFormed, ""},
+      {"XML declaration the DOM refuses",
+       "<?xml version=\"1.0'\"?><a/>",
+       {},
+       Kind::NotWellFormed,
+       "version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,8 +216,8 @@ TEST(Limits, HoldExactlyAtTheirValue) {
   const Case cases[] = {
       {"depth", [](ParseOptions& o, std::size_t v) { o.maxDepth = v; }, 3,
        "<a><b><c/></b><b><c/></b></a>", "<a><b><c><d/></c></b></a>"},
-      {"attributes, xmlns included", [](ParseOptions& o, std::size_t v) { o.maxAttributes = v; },
-       2, "<a xmlns='urn:x' b='1'><c d='1' e='2'/></a>", "<a xmlns='urn:x' b='1' c='2'/>"},
+      {"attributes, xmlns included", [](ParseOptions& o, std::size_t v) { o.maxAttributes = v; }, 2,
+       "<a xmlns='urn:x' b='1'><c d='1' e='2'/></a>", "<a xmlns='urn:x' b='1' c='2'/>"},
       {"bytes", [](ParseOptions& o, std::size_t v) { o.maxBytes = v; }, 8, "<a>xx</a>",
        "<a>xxx</a>"},
       {"entity expansions",
@@ -216,6 +240,18 @@ TEST(Limits, HoldExactlyAtTheirValue) {
       EXPECT_EQ(e.kind(), Kind::LimitExceeded) << e.what();
     }
   }
+}
+
+TEST(Limits, AParserReusedAfterARefusalStartsAfresh) {
+  ParseOptions options;
+  options.maxDepth = 3;
+  quendel::DocumentParser parser(options);
+  EXPECT_THROW(parser.parse("<a>\n<b><c><d/></c></b></a>", "deep.xml"), ParseError);
+  const auto document = parser.parse("<a><b><c/></b></a>", "fine.xml");
+  const DOMNode* c = document->getDocumentElement()->getFirstChild()->getFirstChild();
+  EXPECT_EQ(quendel::locationOf(c).systemId, "fine.xml");
+  EXPECT_EQ(quendel::locationOf(c).line, 1u);
+  EXPECT_EQ(quendel::locationOf(c).column, 11u);
 }
 
 TEST(Limits, EntityDeclarationsWhenAllowedExpandToText) {
@@ -304,11 +340,21 @@ std::string shapeOf(const DOMNode* parent) {
   std::string shape;
   for (const DOMNode* n = parent->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
     switch (n->getNodeType()) {
-      case DOMNode::TEXT_NODE: shape += "t(" + narrow(n->getNodeValue()) + ")"; break;
-      case DOMNode::COMMENT_NODE: shape += "c"; break;
-      case DOMNode::PROCESSING_INSTRUCTION_NODE: shape += "p"; break;
-      case DOMNode::ELEMENT_NODE: shape += "e"; break;
-      default: shape += "?"; break;
+      case DOMNode::TEXT_NODE:
+        shape += "t(" + narrow(n->getNodeValue()) + ")";
+        break;
+      case DOMNode::COMMENT_NODE:
+        shape += "c";
+        break;
+      case DOMNode::PROCESSING_INSTRUCTION_NODE:
+        shape += "p";
+        break;
+      case DOMNode::ELEMENT_NODE:
+        shape += "e";
+        break;
+      default:
+        shape += "?";
+        break;
     }
   }
   return shape;
@@ -334,6 +380,15 @@ TEST(Content, CdataBecomesTextAndCommentsAndInstructionsAreDroppedUnlessKept) {
     EXPECT_EQ(shapeOf(document->getDocumentElement()), c.root);
     // Outside the document element they are kept: they are no member's content.
     EXPECT_EQ(shapeOf(document.get()), "cpe");
+  }
+}
+
+TEST(Content, IsReadInTheEncodingTheDocumentDeclares) {
+  const std::string utf16le("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 20);
+  const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>";
+  for (const std::string& bytes : {utf16le, latin1}) {
+    const auto document = quendel::parseDocument(bytes, "encoded.xml");
+    EXPECT_EQ(std::u16string(document->getDocumentElement()->getTextContent()), u"\u00e9");
   }
 }
 
@@ -385,7 +440,9 @@ TEST_F(Validation, ReportsTheFirstErrorWithLineAndColumn) {
              "<xs:element name='catalogue'/></xs:schema>");
   const std::string xml =
       "<catalogue xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'\n"
-      "  xsi:noNamespaceSchemaLocation='" + dir_.file("lax.xsd") + "'>\n"
+      "  xsi:noNamespaceSchemaLocation='" +
+      dir_.file("lax.xsd") +
+      "'>\n"
       "  <item><name>A</name><price>cheap</price></item>\n</catalogue>";
   quendel::DocumentParser parser(options_);
   for (int round = 0; round < 2; ++round) {  // the reused parser reports the same
@@ -399,8 +456,8 @@ TEST_F(Validation, ReportsTheFirstErrorWithLineAndColumn) {
       EXPECT_EQ(e.systemId(), "invalid.xml");
     }
   }
-  EXPECT_NO_THROW(parser.parse("<catalogue><item><name/><price>1</price></item></catalogue>",
-                               "valid.xml"));
+  EXPECT_NO_THROW(
+      parser.parse("<catalogue><item><name/><price>1</price></item></catalogue>", "valid.xml"));
 }
 
 TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
@@ -410,6 +467,7 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
     std::string path;
     Kind kind;
     std::uint64_t line;
+    const char* message = "";
   };
   const Case cases[] = {
       {"missing", dir.file("missing.xsd"), Kind::Unreadable, 0},
@@ -426,7 +484,7 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
                  "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
                  "  <xs:import namespace='urn:r' schemaLocation='http://localhost:1/r.xsd'/>\n"
                  "</xs:schema>"),
-       Kind::SchemaUnusable, 0},
+       Kind::SchemaUnusable, 0, "\"http://localhost:1/r.xsd\", which is not a local file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -439,7 +497,39 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
         EXPECT_EQ(e.line(), c.line) << e.what();
       }
       EXPECT_NE(std::string(e.what()).find(".xsd"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(Schema, ReadsLocalIncludesAndImportsAndValidatesNamespacedDocuments) {
+  TempDir dir;
+  dir.write("other.xsd",
+            "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:o'>"
+            "<xs:element name='x' type='xs:int'/></xs:schema>");
+  dir.write("part.xsd",
+            "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'>"
+            "<xs:element name='p' type='xs:string'/></xs:schema>");
+  ParseOptions options;
+  options.schema = quendel::Schema(
+      dir.write("main.xsd",
+                "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'"
+                " xmlns:m='urn:m' xmlns:o='urn:o' elementFormDefault='qualified'>"
+                "<xs:import namespace='urn:o' schemaLocation='other.xsd'/>"
+                "<xs:include schemaLocation='part.xsd'/>"
+                "<xs:element name='root'><xs:complexType><xs:sequence>"
+                "<xs:element ref='o:x'/><xs:element ref='m:p'/>"
+                "</xs:sequence></xs:complexType></xs:element></xs:schema>"));
+  EXPECT_NO_THROW(quendel::parseDocument(
+      "<m:root xmlns:m='urn:m' xmlns:o='urn:o'><o:x>1</o:x><m:p/></m:root>", "ns.xml", options));
+  try {
+    quendel::parseDocument(
+        "<m:root xmlns:m='urn:m' xmlns:o='urn:o'>\n<o:x>one</o:x><m:p/></m:root>", "ns.xml",
+        options);
+    ADD_FAILURE() << "an invalid document was accepted";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();
+    EXPECT_EQ(e.line(), 2u) << e.what();
   }
 }
 
@@ -521,7 +611,9 @@ TEST(Serialise, WritesPrettyOrCompactWithOrWithoutDeclaration) {
   };
   const Case cases[] = {
       {false, false, "<a x=\"1\"><b>t&amp;</b><c/></a>"},
-      {false, true, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><a x=\"1\"><b>t&amp;</b><c/></a>"},
+      {false, true, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x=\"1\"><b>t&amp;</b><c/></a>"},
+      {true, true,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\">\n  <b>t&amp;</b>\n  <c/>\n</a>\n"},
       {true, false, "<a x=\"1\">\n  <b>t&amp;</b>\n  <c/>\n</a>\n"},
   };
   for (const Case& c : cases) {
@@ -531,11 +623,11 @@ TEST(Serialise, WritesPrettyOrCompactWithOrWithoutDeclaration) {
     EXPECT_EQ(quendel::serialiseDocument(document.get(), options), c.bytes);
   }
   // An element alone, and a new document.
-  EXPECT_EQ(quendel::serialiseDocument(document->getDocumentElement()->getFirstChild(), {false, false}),
-            "<b>t&amp;</b>");
+  EXPECT_EQ(
+      quendel::serialiseDocument(document->getDocumentElement()->getFirstChild(), {false, false}),
+      "<b>t&amp;</b>");
   const auto made = quendel::newDocument(u"urn:x", u"p:root");
-  EXPECT_EQ(quendel::serialiseDocument(made.get(), {false, false}),
-            "<p:root xmlns:p=\"urn:x\"/>");
+  EXPECT_EQ(quendel::serialiseDocument(made.get(), {false, false}), "<p:root xmlns:p=\"urn:x\"/>");
   const auto plain = quendel::newDocument(u"", u"root");
   EXPECT_EQ(quendel::serialiseDocument(plain.get(), {false, false}), "<root/>");
 }
@@ -547,18 +639,26 @@ TEST(Serialise, RefusesCharactersXmlCannotCarryNamingTheNodeAndLeavesTheOldFileI
     const char* path;
   };
   const Case cases[] = {
-      {"U+0001 in text", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+      {"U+0001 in text",
+       [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
          item->appendChild(d->createTextNode(u"a\x01z"));
-       }, "/root/item[2]"},
-      {"lone surrogate in an attribute", [](xercesc::DOMDocument*, xercesc::DOMElement* item) {
+       },
+       "/root/item[2]"},
+      {"lone surrogate in an attribute",
+       [](xercesc::DOMDocument*, xercesc::DOMElement* item) {
          item->setAttribute(u"a", u"x\xd800");
-       }, "/root/item[2]/@a"},
-      {"trailing lone surrogate in a comment", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+       },
+       "/root/item[2]/@a"},
+      {"trailing lone surrogate in a comment",
+       [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
          item->appendChild(d->createComment(u"x\xdc00"));
-       }, "/root/item[2]"},
-      {"U+FFFE in a processing instruction", [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+       },
+       "/root/item[2]"},
+      {"U+FFFE in a processing instruction",
+       [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
          item->appendChild(d->createProcessingInstruction(u"pi", u"\xfffe"));
-       }, "/root/item[2]"},
+       },
+       "/root/item[2]"},
   };
   TempDir dir;
   const std::string path = dir.write("out.xml", "old content");
@@ -587,6 +687,22 @@ TEST(Serialise, RefusesCharactersXmlCannotCarryNamingTheNodeAndLeavesTheOldFileI
   fine->getDocumentElement()->setAttribute(u"a", u"\U0001F600");
   EXPECT_EQ(quendel::serialiseDocument(fine.get(), {false, false}),
             "<root a=\"\xf0\x9f\x98\x80\"/>");
+}
+
+TEST(Serialise, RefusesTreesDeeperThanTheSerialiserCanWriteWithoutRecursing) {
+  for (const std::size_t levels : {std::size_t{4096}, std::size_t{4097}}) {
+    const auto document = quendel::newDocument(nullptr, u"e");
+    DOMNode* node = document->getDocumentElement();
+    for (std::size_t level = 1; level < levels; ++level) {
+      node = node->appendChild(document->createElement(u"e"));
+    }
+    if (levels == 4096) {
+      EXPECT_EQ(quendel::serialiseDocument(document.get(), {false, false}).size(),
+                (levels - 1) * 7 + 4);  // "<e>"..., "<e/>", "</e>"...
+    } else {
+      EXPECT_THROW(quendel::serialiseDocument(document.get()), quendel::SerialiseError);
+    }
+  }
 }
 
 // --- Replacing files ---------------------------------------------------------------------------

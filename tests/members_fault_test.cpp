@@ -124,7 +124,8 @@ TEST(MembersUnderFailure, AFailedReadMakesNoObject) {
   expectSomeFailurePoints(inject<ReadList>(
       "Members: a list with a stray member",
       std::string("<list><item sku='1'><oops/><name/></item></list>"),
-      std::string("fault.xml:1:28: /list/item: expected at least 1 <name> (0 read), found <oops>")));
+      std::string(
+          "fault.xml:1:28: /list/item: expected at least 1 <name> (0 read), found <oops>")));
   expectSomeFailurePoints(inject<ReadList>(
       "Members: a list with an undeclared attribute",
       std::string("<list><item sku='1' colour='c'><name/></item></list>"),
@@ -212,10 +213,11 @@ TEST(ContentUnderFailure, TextKeepsTheOldValue) {
 class ReadAttributes : public Operation {
  public:
   ReadAttributes()
-      : document_(parseDocument("<r sku='a sku value long enough to need its own block'"
-                                " flag='true' xmlns:p='urn:p' p:x='an attribute of a wildcard, long'"
-                                " p:y='another attribute of a wildcard, long too'/>",
-                                "fault.xml")) {}
+      : document_(
+            parseDocument("<r sku='a sku value long enough to need its own block'"
+                          " flag='true' xmlns:p='urn:p' p:x='an attribute of a wildcard, long'"
+                          " p:y='another attribute of a wildcard, long too'/>",
+                          "fault.xml")) {}
   void call() override {
     const DOMElement* root = document_->getDocumentElement();
     readAttribute(root, kSku, required_);
@@ -315,10 +317,10 @@ const std::u16string kLong(200, u'm');
 const std::u16string kLongNs = u"urn:quendel:" + std::u16string(200, u'n');
 
 TEST(WritersUnderFailure, AFailedAppendAppendsNothing) {
-  expectSomeFailurePoints(inject<AppendElement>("appendElement in the default namespace",
-                                                XMLName{kNs, kLong.c_str()}));
-  expectSomeFailurePoints(inject<AppendElement>("appendElement in no namespace",
-                                                XMLName{nullptr, kLong.c_str()}));
+  expectSomeFailurePoints(
+      inject<AppendElement>("appendElement in the default namespace", XMLName{kNs, kLong.c_str()}));
+  expectSomeFailurePoints(
+      inject<AppendElement>("appendElement in no namespace", XMLName{nullptr, kLong.c_str()}));
   expectSomeFailurePoints(inject<AppendElement>("appendElement declaring its namespace",
                                                 XMLName{kLongNs.c_str(), kLong.c_str()}));
   expectSomeFailurePoints(inject<AppendElement>("appendElement with a prefix in scope",
@@ -342,16 +344,16 @@ class WriteAttribute : public WriterFixture {
 
  private:
   bool isSet() const {
-    return root()->getAttributeNodeNS(ns_ != nullptr && *ns_ != 0 ? ns_ : nullptr,
-                                      u"attribute") != nullptr;
+    return root()->getAttributeNodeNS(ns_ != nullptr && *ns_ != 0 ? ns_ : nullptr, u"attribute") !=
+           nullptr;
   }
   const XMLCh* ns_;
 };
 
 TEST(WritersUnderFailure, AFailedAttributeWriteSetsNoAttribute) {
   expectSomeFailurePoints(inject<WriteAttribute>("writeAttribute in no namespace", nullptr));
-  expectSomeFailurePoints(inject<WriteAttribute>("writeAttribute declaring a prefix",
-                                                 u"urn:quendel:attributes"));
+  expectSomeFailurePoints(
+      inject<WriteAttribute>("writeAttribute declaring a prefix", u"urn:quendel:attributes"));
 }
 
 // ---- AnyElement copies ------------------------------------------------------------------------

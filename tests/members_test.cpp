@@ -126,7 +126,8 @@ std::string show(const std::optional<T>& value) {
 }
 template <class... T>
 std::string show(const std::variant<T...>& value) {
-  return std::to_string(value.index()) + ":" + std::visit([](const auto& v) { return show(v); }, value);
+  return std::to_string(value.index()) + ":" +
+         std::visit([](const auto& v) { return show(v); }, value);
 }
 template <class T>
 std::string show(const std::vector<T>& values) {
@@ -214,13 +215,23 @@ std::string wildcard(const DOMElement* root) {
   return show(any) + " " + show(a);
 }
 
+// At least one element of any namespace.
+std::string someWildcard(const DOMElement* root) {
+  Members members(root);
+  std::vector<AnyElement> any;
+  members.readAny(any, 1, unbounded,
+                  [](const DOMElement* e) { return e->getNamespaceURI() != nullptr; });
+  members.end();
+  return show(any);
+}
+
 // ---- The table -----------------------------------------------------------------------------
 
 struct MemberCase {
   const char* name;
   Reader read;
-  std::string xml;       // parsed with locations as "t.xml"; <r> is the root
-  std::string expected;  // what read printed, or the message of the error it threw
+  std::string xml;          // parsed with locations as "t.xml"; <r> is the root
+  std::string expected;     // what read printed, or the message of the error it threw
   bool keepMarkup = false;  // keep comments and processing instructions
 };
 
@@ -284,7 +295,8 @@ const MemberCase kMemberCases[] = {
     {"OptionalChoiceAbsent", optionalChoice, "<r><c/></r>", "none"},
     {"OptionalChoiceTwice", optionalChoice, "<r><b>0</b><a/><c/></r>",
      "t.xml:1:16: /r: expected <c>, found <a>"},
-    {"RepeatedChoiceMixed", repeatedChoice, "<r><a>x</a><b>t</b><a/></r>", R"([0:"x",1:true,0:""])"},
+    {"RepeatedChoiceMixed", repeatedChoice, "<r><a>x</a><b>t</b><a/></r>",
+     R"([0:"x",1:true,0:""])"},
     {"RepeatedChoiceAboveTheMaximum", repeatedChoice, "<r><a/><b/><a/><b/></r>",
      "t.xml:1:20: /r: expected at most 3 of <a>, <b>, found <b>"},
     {"RepeatedChoiceBelowTheMinimum", repeatedChoice, "<r></r>",
@@ -332,6 +344,8 @@ const MemberCase kMemberCases[] = {
      "t.xml:1:50: /r: expected at most 2 wildcard elements, found <o:w>"},
     {"WildcardOfAnotherNamespace", wildcard, "<r xmlns:p='urn:p'><p:w/><a/></r>",
      "t.xml:1:26: /r: expected <a>, found <p:w>"},
+    {"WildcardBelowTheMinimum", someWildcard, "<r><a/></r>",
+     "t.xml:1:8: /r: expected at least 1 wildcard elements (0 read), found <a>"},
 };
 
 class MemberCases : public ::testing::TestWithParam<MemberCase> {};
@@ -404,6 +418,19 @@ TEST(DocumentShapeError, ALocatedErrorPassesThroughNestedClassesUnchanged) {
   }
 }
 
+TEST(DocumentShapeError, RethrowWithinPassesALocatedErrorOnUnchanged) {
+  const DocumentPtr document = parseDocument("<r/>", "t.xml");
+  try {
+    try {
+      throw DocumentShapeError(Location{"inner.xml", 1, 2}, "/inner", "<a>", "<b>");
+    } catch (const MalformedDocumentError& e) {
+      detail::rethrowWithin(e, document->getDocumentElement());
+    }
+  } catch (const DocumentShapeError& e) {
+    EXPECT_STREQ(e.what(), "inner.xml:1:2: /inner: expected <a>, found <b>");
+  }
+}
+
 TEST(DocumentShapeError, APlainErrorOfAClassKeepsItsMessage) {
   struct Strict {
     explicit Strict(const DOMElement*) { throw MalformedDocumentError("price below zero"); }
@@ -472,6 +499,13 @@ TEST(Members, ReadersResetWhatTheyHeldBefore) {
   EXPECT_EQ(text, u"x");
 }
 
+std::string serialised(const DocumentPtr& document) {
+  SerialiseOptions options;
+  options.pretty = false;
+  options.declaration = false;
+  return serialiseDocument(document.get(), options);
+}
+
 // ---- Namespaces ----------------------------------------------------------------------------
 
 constexpr XMLName kNsItem{kNs, u"item"};
@@ -529,7 +563,8 @@ std::unique_ptr<xercesc::XercesDOMParser> parseWithoutNamespaces(const std::stri
 
 TEST(Namespaces, WithoutNamespacesQualifiedNamesMatch) {
   const auto parser = parseWithoutNamespaces(
-      "<t:r xmlns:t='urn:quendel:test' t:code='c' plain='p'><t:item>1</t:item><item>2</item></t:r>");
+      "<t:r xmlns:t='urn:quendel:test' t:code='c' "
+      "plain='p'><t:item>1</t:item><item>2</item></t:r>");
   const DOMElement* root = parser->getDocument()->getDocumentElement();
   Members members(root);
   std::u16string prefixed;
@@ -552,6 +587,36 @@ TEST(Namespaces, WithoutNamespacesQualifiedNamesMatch) {
   EXPECT_EQ(rest[0], (AnyAttribute{u"", u"plain", u"p"}));
 }
 
+TEST(Namespaces, WithoutNamespacesWildcardsAreCopiedAsWritten) {
+  const auto parser = parseWithoutNamespaces("<r><x:w x:a='1'>t<x:i/></x:w></r>");
+  const DOMElement* w =
+      static_cast<const DOMElement*>(parser->getDocument()->getDocumentElement()->getFirstChild());
+  const AnyElement copy(w);
+  EXPECT_EQ(toUtf8(copy.element()->getNodeName()), "x:w");
+  EXPECT_EQ(copy.element()->getLocalName(), nullptr);
+  EXPECT_EQ(toUtf8(copy.element()->getAttribute(u"x:a")), "1");
+  EXPECT_EQ(copy, AnyElement(copy));
+  const DocumentPtr target = newDocument(nullptr, u"t");
+  appendCopy(target->getDocumentElement(), copy);
+  EXPECT_EQ(
+      AnyElement(static_cast<const DOMElement*>(target->getDocumentElement()->getFirstChild())),
+      copy);
+}
+
+TEST(Namespaces, WildcardAttributesKeepTheirPrefixUnlessItMeansSomethingElse) {
+  const DocumentPtr document = newDocument(nullptr, u"r");
+  DOMElement* root = document->getDocumentElement();
+  root->setAttributeNS(u"http://www.w3.org/2000/xmlns/", u"xmlns:p", u"urn:taken");
+  writeAnyAttributes(root, {{u"urn:taken", u"p:same", u"1"},
+                            {u"urn:q", u"q:declared", u"2"},
+                            {u"urn:other", u"p:clash", u"3"},
+                            {u"", u"plain", u"4"},
+                            {u"http://www.w3.org/XML/1998/namespace", u"xml:lang", u"de"}});
+  EXPECT_EQ(serialised(document),
+            "<r xmlns:ns1=\"urn:other\" ns1:clash=\"3\" xmlns:p=\"urn:taken\" p:same=\"1\" "
+            "plain=\"4\" xmlns:q=\"urn:q\" q:declared=\"2\" xml:lang=\"de\"/>");
+}
+
 TEST(Namespaces, IsElementNamedIsFalseForNullAndOtherNodes) {
   const DocumentPtr document = parseDocument("<r>a<a/></r>", "t.xml");
   const DOMElement* root = document->getDocumentElement();
@@ -564,8 +629,8 @@ TEST(Namespaces, IsElementNamedIsFalseForNullAndOtherNodes) {
 // ---- Attributes ----------------------------------------------------------------------------
 
 TEST(Attributes, AbsentIsNotEmptyAndBooleansFollowTheReadersRule) {
-  const DocumentPtr document =
-      parseDocument("<r xmlns:t='urn:quendel:test' empty='' yes=' T' no='yes' t:code='n'/>", "t.xml");
+  const DocumentPtr document = parseDocument(
+      "<r xmlns:t='urn:quendel:test' empty='' yes=' T' no='yes' t:code='n'/>", "t.xml");
   const DOMElement* root = document->getDocumentElement();
   std::optional<std::u16string> text = u"old";
   readAttribute(root, XMLName{nullptr, u"empty"}, text);
@@ -591,14 +656,16 @@ TEST(Attributes, AbsentIsNotEmptyAndBooleansFollowTheReadersRule) {
     readAttribute(root, XMLName{kNs, u"missing"}, required);
     FAIL();
   } catch (const DocumentShapeError& e) {
-    EXPECT_STREQ(e.what(), "t.xml:1:70: /r: expected the attribute {urn:quendel:test}missing, "
-                           "found none");
+    EXPECT_STREQ(e.what(),
+                 "t.xml:1:70: /r: expected the attribute {urn:quendel:test}missing, "
+                 "found none");
   }
 }
 
 TEST(Attributes, CheckAllowsDeclaredNamespaceAndSchemaInstanceAttributesOnly) {
   const DocumentPtr document = parseDocument(
-      "<r xmlns='urn:d' xmlns:t='urn:quendel:test' xmlns:i='http://www.w3.org/2001/XMLSchema-instance'"
+      "<r xmlns='urn:d' xmlns:t='urn:quendel:test' "
+      "xmlns:i='http://www.w3.org/2001/XMLSchema-instance'"
       " a='1' t:b='2' i:nil='false'/>",
       "t.xml");
   const DOMElement* root = document->getDocumentElement();
@@ -623,19 +690,12 @@ TEST(Attributes, CheckAllowsDeclaredNamespaceAndSchemaInstanceAttributesOnly) {
   std::vector<AnyAttribute> rest{AnyAttribute{u"x", u"x", u"x"}};
   readAnyAttributes(root, onlyA, 1, rest);
   // In the DOM's order, which Xerces-C keeps by qualified name.
-  EXPECT_EQ(rest, (std::vector<AnyAttribute>{{u"http://www.w3.org/2001/XMLSchema-instance",
-                                              u"i:nil", u"false"},
-                                             {kNs, u"t:b", u"2"}}));
+  EXPECT_EQ(rest, (std::vector<AnyAttribute>{
+                      {u"http://www.w3.org/2001/XMLSchema-instance", u"i:nil", u"false"},
+                      {kNs, u"t:b", u"2"}}));
 }
 
 // ---- Writers, read back ------------------------------------------------------------------
-
-std::string serialised(const DocumentPtr& document) {
-  SerialiseOptions options;
-  options.pretty = false;
-  options.declaration = false;
-  return serialiseDocument(document.get(), options);
-}
 
 TEST(Writers, ElementsTakeThePrefixOrDefaultInScopeOrDeclareTheirNamespace) {
   const DocumentPtr document = newDocument(kNs, u"t:r");
@@ -645,8 +705,12 @@ TEST(Writers, ElementsTakeThePrefixOrDefaultInScopeOrDeclareTheirNamespace) {
   DOMElement* other = appendElement(root, XMLName{kOther, u"other"});
   appendElement(other, XMLName{kOther, u"inner"});
   appendElement(other, XMLName{kNs, u"back"});
-  appendElement(other, XMLName{nullptr, u"plain"});
+  const DOMElement* plain = appendElement(other, XMLName{nullptr, u"plain"});
   appendElement(root, XMLName{nullptr, u"plain"});
+  // The DOM itself, before any serialiser's fixing up, has it in no namespace.
+  const XMLCh* plainDefault = plain->lookupNamespaceURI(nullptr);
+  EXPECT_EQ(toUtf8(plainDefault != nullptr ? plainDefault : u""), "");
+  EXPECT_EQ(toUtf8(other->lookupNamespaceURI(nullptr)), "urn:quendel:other");
   EXPECT_EQ(serialised(document),
             "<t:r xmlns:t=\"urn:quendel:test\"><t:prefixed/>"
             "<other xmlns=\"urn:quendel:other\"><inner/><t:back/><plain xmlns=\"\"/></other>"
@@ -777,10 +841,17 @@ TEST(Writers, EveryKindOfMemberRoundTrips) {
 
 TEST(AnyElement, CopiesAreDeepOwnedAndKeepTheNamespacesInScope) {
   DocumentPtr document = parseDocument(
-      "<r xmlns='urn:d' xmlns:p='urn:p'><w p:a='1' b='2'>t<p:c>q:name</p:c><!--x--></w></r>", "t.xml");
+      "<r xmlns='urn:d' xmlns:p='urn:p'><w p:a='1' b='2'>t<p:c>q:name<p:d/></p:c>tail<e/></w></r>",
+      "t.xml");
   const DOMElement* source =
       static_cast<const DOMElement*>(document->getDocumentElement()->getFirstChild());
   const AnyElement copy(source);
+  SerialiseOptions compact;
+  compact.pretty = false;
+  compact.declaration = false;
+  EXPECT_EQ(serialiseDocument(copy.element(), compact),
+            "<w xmlns=\"urn:d\" b=\"2\" xmlns:p=\"urn:p\" "
+            "p:a=\"1\">t<p:c>q:name<p:d/></p:c>tail<e/></w>");
   AnyElement second = copy;
   document.reset();  // the copies outlive the document they came from
   ASSERT_NE(copy.element(), nullptr);
@@ -818,8 +889,8 @@ TEST(AnyElement, CopiesAreDeepOwnedAndKeepTheNamespacesInScope) {
 }
 
 TEST(AnyElement, CopyCompareAndWriteDoNotRecursePerLevel) {
-  // Deeper than any call stack would hold one frame per level under the sanitizers.
-  const std::size_t depth = 200000;
+  // Deep enough that Xerces-C's own importNode, which recurses, overflows an 8 MiB stack.
+  const std::size_t depth = 100000;
   const DocumentPtr document = newDocument(nullptr, u"r");
   DOMElement* at = document->getDocumentElement();
   for (std::size_t i = 0; i < depth; ++i) {
@@ -842,9 +913,10 @@ TEST(AnyElement, CopyCompareAndWriteDoNotRecursePerLevel) {
 }
 
 TEST(AnyElement, WrittenBackWithoutRepeatingDeclarationsInScope) {
-  const DocumentPtr document = parseDocument(
-      "<r xmlns:p='urn:p' xmlns='urn:d'><w><p:x/></w></r>", "t.xml");
-  const AnyElement copy(static_cast<const DOMElement*>(document->getDocumentElement()->getFirstChild()));
+  const DocumentPtr document =
+      parseDocument("<r xmlns:p='urn:p' xmlns='urn:d'><w><p:x/></w></r>", "t.xml");
+  const AnyElement copy(
+      static_cast<const DOMElement*>(document->getDocumentElement()->getFirstChild()));
   const DocumentPtr same = newDocument(u"urn:d", u"r");
   DOMElement* root = same->getDocumentElement();
   root->setAttributeNS(u"http://www.w3.org/2000/xmlns/", u"xmlns:p", u"urn:p");
@@ -858,10 +930,19 @@ TEST(AnyElement, WrittenBackWithoutRepeatingDeclarationsInScope) {
   const DOMNode* w = back->getDocumentElement()->getFirstChild();
   EXPECT_TRUE(isElementNamed(w, XMLName{u"urn:d", u"w"}));
   EXPECT_TRUE(isElementNamed(w->getFirstChild(), XMLName{u"urn:p", u"x"}));
-  // As a member's content: its attributes and children.
+  // As a member's content: its attributes and children, which keep their namespaces.
   const DocumentPtr member = newDocument(nullptr, u"m");
   writeContent(member->getDocumentElement(), AnyElement());
   EXPECT_EQ(serialised(member), "<m/>");
+  const DocumentPtr plain = parseDocument("<any a='1'>t<c/></any>", "t.xml");
+  const AnyElement content(plain->getDocumentElement());
+  const DocumentPtr holder = newDocument(u"urn:d", u"h");
+  writeMember(holder->getDocumentElement(), XMLName{u"urn:d", u"m"}, content);
+  const DocumentPtr reread = parseDocument(serialised(holder), "back.xml");
+  const DOMNode* m = reread->getDocumentElement()->getFirstChild();
+  EXPECT_TRUE(isElementNamed(m, XMLName{u"urn:d", u"m"})) << serialised(holder);
+  EXPECT_TRUE(isElementNamed(m->getLastChild(), XMLName{nullptr, u"c"})) << serialised(holder);
+  EXPECT_EQ(toUtf8(static_cast<const DOMElement*>(m)->getAttribute(u"a")), "1");
 }
 
 }  // namespace

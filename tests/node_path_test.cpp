@@ -108,8 +108,10 @@ TEST(DescribeNode, QuotesTextShortenedOnACharacterBoundaryWithControlsEscaped) {
       {u"say \"hi\" \\", "the text \"say \\\"hi\\\" \\\\\""},
       // 23 ASCII characters, then a two-byte, a three-byte and a four-byte character.
       {u"abcdefghijklmnopqrstuvw\u00e9\u20ac", "the text \"abcdefghijklmnopqrstuvw\xc3\xa9...\""},
-      {u"abcdefghijklmnopqrstuvw\U0001F600x", "the text \"abcdefghijklmnopqrstuvw\xf0\x9f\x98\x80...\""},
-      {u"abcdefghijklmnopqrstuvw\U0001F600", "the text \"abcdefghijklmnopqrstuvw\xf0\x9f\x98\x80\""},
+      {u"abcdefghijklmnopqrstuvw\U0001F600x",
+       "the text \"abcdefghijklmnopqrstuvw\xf0\x9f\x98\x80...\""},
+      {u"abcdefghijklmnopqrstuvw\U0001F600",
+       "the text \"abcdefghijklmnopqrstuvw\xf0\x9f\x98\x80\""},
       {u"lone \xd800 surrogate", "the text \"lone \xef\xbf\xbd surrogate\""},
   };
   const auto document = quendel::newDocument(nullptr, u"root");

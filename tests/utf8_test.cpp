@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -13,6 +14,9 @@ struct Utf8Case {
   std::u16string utf16;
   std::string utf8;
 };
+
+// Without it GoogleTest prints the case's bytes, padding included, which memcheck reports.
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 const std::u16string kNul(1, u'\0');
 
@@ -41,7 +45,9 @@ const std::u16string kR = u"\uFFFD";
 
 // Ill-formed UTF-8: each sequence becomes U+FFFD and the text around it is kept.
 const Utf8Case kIllFormedUtf8[] = {
-    {"StrayContinuationByte", u"a" + kR + u"b", "a\x80" "b"},
+    {"StrayContinuationByte", u"a" + kR + u"b",
+     "a\x80"
+     "b"},
     {"TruncatedAtTheEnd", u"a" + kR, "a\xE2\x82"},
     {"TruncatedBeforeAscii", kR + u"x", "\xE2\x82x"},
     {"OverlongTwoBytes", kR + kR, "\xC0\xAF"},

@@ -122,10 +122,10 @@ struct ParseOptions {
   bool allowEntityDeclarations = false;
 
   // Limits; reaching one is ParseError with Kind::LimitExceeded.
-  std::size_t maxDepth = 256;                      // element nesting depth
-  std::size_t maxAttributes = 256;                 // attributes per element, xmlns ones included
-  std::size_t maxBytes = std::size_t{256} << 20;   // document size in bytes
-  std::size_t maxEntityExpansions = 10000;         // entity references expanded per document
+  std::size_t maxDepth = 256;                     // element nesting depth
+  std::size_t maxAttributes = 256;                // attributes per element, xmlns ones included
+  std::size_t maxBytes = std::size_t{256} << 20;  // document size in bytes
+  std::size_t maxEntityExpansions = 10000;        // entity references expanded per document
 };
 
 // A reusable parser: the options (and the schema's grammar) are set up once and serve every
@@ -173,12 +173,13 @@ QUENDEL_API DocumentPtr newDocument(const XMLCh* namespaceURI, const XMLCh* qual
 
 // How documents are written.
 struct SerialiseOptions {
-  bool pretty = true;        // indented, one element a line; false: exactly the DOM's text
-  bool declaration = true;   // starts with <?xml version="1.0" encoding="UTF-8"?>
+  bool pretty = true;       // indented, one element a line; false: exactly the DOM's text
+  bool declaration = true;  // starts with <?xml version="1.0" encoding="UTF-8"?>
 };
 
 // `node` (a document or an element) as UTF-8 bytes. Throws SerialiseError naming the first node
-// that XML 1.0 cannot carry; nothing partial is returned.
+// that XML 1.0 cannot carry, or the first that nests deeper than 4096 levels below `node` (the
+// serialiser of Xerces-C recurses per level); nothing partial is returned.
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 

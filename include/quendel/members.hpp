@@ -58,8 +58,7 @@ inline constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max()
 // Text quoted in `found` is shortened on a character boundary.
 class QUENDEL_API DocumentShapeError : public MalformedDocumentError {
  public:
-  DocumentShapeError(Location location, std::string path, std::string expected,
-                     std::string found);
+  DocumentShapeError(Location location, std::string path, std::string expected, std::string found);
   DocumentShapeError(const DocumentShapeError& other);
   DocumentShapeError& operator=(const DocumentShapeError& other);
   ~DocumentShapeError() override;
@@ -157,7 +156,8 @@ QUENDEL_API bool isElementNamed(const xercesc::DOMNode* node, XMLName name);
 // ---- Content of one member element, by the member's type --------------------------------------
 
 // The text of `element`, exactly: every text node joined, whitespace-only text included. Throws
-// DocumentShapeError when it holds anything but text (an element, a comment, ...).
+// DocumentShapeError when it holds anything but text (an element, a comment, ...). On an
+// exception `value` is unchanged.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, std::u16string& value);
 // By the boolean reader's rule; nothing but the text may be there.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, bool& value);
@@ -292,7 +292,10 @@ class QUENDEL_API Members {
       values.emplace_back(next);
       cursor_ = next->getNextSibling();
     }
-    if (values.size() < min) fail("at least " + std::to_string(min) + " wildcard elements");
+    if (values.size() < min) {
+      fail("at least " + std::to_string(min) + " wildcard elements (" +
+           std::to_string(values.size()) + " read)");
+    }
   }
 
  private:
@@ -312,8 +315,7 @@ class QUENDEL_API Members {
   template <class Variant, std::size_t... I>
   static void emplaceAlternative(Variant& value, std::size_t index,
                                  const xercesc::DOMElement* element, std::index_sequence<I...>) {
-    (void)((index == I ? (readContent(element, value.template emplace<I>()), true) : false) ||
-           ...);
+    (void)((index == I ? (readContent(element, value.template emplace<I>()), true) : false) || ...);
   }
   // `count` names (none: a wildcard) of which `extra` is one too many.
   [[noreturn]] void failTooMany(const XMLName* names, std::size_t count,
@@ -331,10 +333,13 @@ class QUENDEL_API Members {
 
 // Appends a new, empty element `name` as the last child of `parent`. Its prefix is the one in
 // scope for its namespace (none when that namespace is the default one in scope); a namespace not
-// in scope is declared on the new element.
+// in scope is declared on the new element as its default one; an element in no namespace under a
+// default namespace undeclares it (xmlns=""). On an exception nothing is appended (the new element
+// stays with the document, outside the tree).
 QUENDEL_API xercesc::DOMElement* appendElement(xercesc::DOMNode* parent, XMLName name);
 
-// Appends a deep copy of `value`'s element to `parent` (nothing when it holds none).
+// Appends a deep copy of `value`'s element to `parent` (nothing when it holds none). On an
+// exception nothing is appended.
 QUENDEL_API void appendCopy(xercesc::DOMNode* parent, const AnyElement& value);
 
 template <class T>
@@ -352,8 +357,9 @@ void writeMember(xercesc::DOMElement* parent, XMLName name, const std::vector<T>
 template <class... T>
 void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
                  const std::variant<T...>& value) {
-  std::visit([&](const auto& alternative) { writeMember(parent, names[value.index()], alternative); },
-             value);
+  std::visit(
+      [&](const auto& alternative) { writeMember(parent, names[value.index()], alternative); },
+      value);
 }
 template <class... T>
 void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
@@ -371,7 +377,8 @@ inline void writeAny(xercesc::DOMElement* parent, const std::vector<AnyElement>&
 
 // ---- Attributes --------------------------------------------------------------------------------
 
-// The attribute `name` of `element`: absent gives nullopt, an empty attribute "".
+// The attribute `name` of `element`: absent gives nullopt, an empty attribute "". On an exception
+// (of memory) every overload leaves `value` unchanged.
 QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
                                std::optional<std::u16string>& value);
 // A required attribute: absent throws DocumentShapeError ("expected the attribute name, found
@@ -393,7 +400,10 @@ QUENDEL_API void readAnyAttributes(const xercesc::DOMElement* element, const XML
 QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLName* declared,
                                  std::size_t count);
 
-// Sets the attribute `name` (declaring its namespace with a prefix when it has one).
+// Sets the attribute `name` (declaring its namespace with a prefix when it has one: the one in
+// scope, else "xsi" for the schema instance namespace or the first free of ns1, ns2, ...). The
+// value is taken up to its first NUL. On an exception the attribute is not set (a namespace
+// declaration made for it may stay).
 QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name,
                                 const std::u16string& value);
 QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name, bool value);

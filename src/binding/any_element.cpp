@@ -170,10 +170,10 @@ bool sameNode(const DOMNode* a, const DOMNode* b) {
   for (XMLSize_t i = 0; i < count; ++i) {
     const DOMNode* attribute = mine->item(i);
     if (detail::isNamespaceDeclaration(attribute)) continue;
-    const DOMNode* other = attribute->getLocalName() == nullptr
-                               ? theirs->getNamedItem(attribute->getNodeName())
-                               : theirs->getNamedItemNS(attribute->getNamespaceURI(),
-                                                        attribute->getLocalName());
+    const DOMNode* other =
+        attribute->getLocalName() == nullptr
+            ? theirs->getNamedItem(attribute->getNodeName())
+            : theirs->getNamedItemNS(attribute->getNamespaceURI(), attribute->getLocalName());
     if (other == nullptr || !XMLString::equals(attribute->getNodeValue(), other->getNodeValue())) {
       return false;
     }
@@ -334,8 +334,32 @@ void appendCopy(DOMNode* parent, const AnyElement& value) {
 void writeContent(DOMElement* element, const AnyElement& value) {
   const DOMElement* held = value.element();
   if (held == nullptr) return;
-  copyAttributes(held, element, element);
+  // The element keeps its own name: a declaration of its own prefix (the default one for an
+  // unprefixed name) would change its namespace, so it goes to the copied children instead.
+  const bool ownBinding = element->getLocalName() != nullptr;
+  const DOMNode* ownPrefixDeclaration = nullptr;
+  const DOMNamedNodeMap* attributes = held->getAttributes();
+  const XMLSize_t count = attributeCount(held);
+  for (XMLSize_t i = 0; i < count; ++i) {
+    const DOMNode* attribute = attributes->item(i);
+    if (isRedundant(attribute, element)) continue;
+    const XMLCh* prefix = detail::declaredPrefix(attribute);
+    if (ownBinding && prefix != nullptr && XMLString::equals(prefix, element->getPrefix())) {
+      ownPrefixDeclaration = attribute;
+      continue;
+    }
+    addAttribute(element, attribute);
+  }
+  DOMNode* before = element->getLastChild();
   copyChildren(held, element);
+  if (ownPrefixDeclaration == nullptr) return;
+  for (DOMNode* child = before != nullptr ? before->getNextSibling() : element->getFirstChild();
+       child != nullptr; child = child->getNextSibling()) {
+    if (child->getNodeType() == DOMNode::ELEMENT_NODE &&
+        !isRedundant(ownPrefixDeclaration, child)) {
+      addAttribute(static_cast<DOMElement*>(child), ownPrefixDeclaration);
+    }
+  }
 }
 
 }  // namespace quendel

@@ -36,7 +36,8 @@ const DOMAttr* findAttribute(const DOMElement* element, XMLName name) {
 
 const XMLCh* valueOf(const DOMElement* element, XMLName name) {
   const DOMAttr* attribute = findAttribute(element, name);
-  if (attribute == nullptr) failAttribute(element, "the attribute " + detail::nameText(name), "none");
+  if (attribute == nullptr)
+    failAttribute(element, "the attribute " + detail::nameText(name), "none");
   return attribute->getValue();
 }
 

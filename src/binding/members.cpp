@@ -137,10 +137,10 @@ namespace detail {
   // element did not fit: the nil check after its last member, or a check of the class's own.
   static const std::string kNilMessage = MalformedDocumentError().what();
   const bool nilCheck = kNilMessage == error.what();
-  throw DocumentShapeError(locationOf(element), pathOf(element),
-                           nilCheck ? "the end of " + elementText(element)
-                                    : "the content of " + elementText(element),
-                           nilCheck ? std::string("more content") : std::string(error.what()));
+  throw DocumentShapeError(
+      locationOf(element), pathOf(element),
+      nilCheck ? "the end of " + elementText(element) : "the content of " + elementText(element),
+      nilCheck ? std::string("more content") : std::string(error.what()));
 }
 
 }  // namespace detail
@@ -264,8 +264,8 @@ void Members::failTooMany(const XMLName* names, std::size_t count, const DOMElem
 }
 
 void Members::failTooFew(XMLName name, std::size_t count, std::size_t min) const {
-  fail("at least " + std::to_string(min) + " " + memberText(name) + " (" +
-       std::to_string(count) + " read)");
+  fail("at least " + std::to_string(min) + " " + memberText(name) + " (" + std::to_string(count) +
+       " read)");
 }
 
 void Members::failChoice(const XMLName* names, std::size_t count) const {

@@ -25,7 +25,8 @@ bool hasName(const DOMNode* node, XMLName name) noexcept {
   const XMLCh* local = node->getLocalName();
   // A node made without namespaces has no local name: its qualified name is what it is called.
   if (local == nullptr) return XMLString::equals(node->getNodeName(), name.local);
-  return XMLString::equals(local, name.local) && XMLString::equals(node->getNamespaceURI(), name.ns);
+  return XMLString::equals(local, name.local) &&
+         XMLString::equals(node->getNamespaceURI(), name.ns);
 }
 
 std::string nameText(XMLName name) {

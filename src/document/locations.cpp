@@ -36,10 +36,9 @@ Location locationOf(const xercesc::DOMNode* node) {
     const xercesc::DOMNode* owner = static_cast<const xercesc::DOMAttr*>(node)->getOwnerElement();
     if (owner != nullptr) node = owner;
   }
-  const xercesc::DOMDocument* document =
-      node->getNodeType() == xercesc::DOMNode::DOCUMENT_NODE
-          ? static_cast<const xercesc::DOMDocument*>(node)
-          : node->getOwnerDocument();
+  const xercesc::DOMDocument* document = node->getNodeType() == xercesc::DOMNode::DOCUMENT_NODE
+                                             ? static_cast<const xercesc::DOMDocument*>(node)
+                                             : node->getOwnerDocument();
   const auto* located = dynamic_cast<const detail::LocatedDocument*>(document);
   if (located == nullptr) return location;
   location.systemId = located->locations.systemId;

@@ -3,8 +3,8 @@
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMAttr.hpp>
-#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMCharacterData.hpp>
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMProcessingInstruction.hpp>
 #include <xercesc/util/XMLString.hpp>
 
@@ -49,7 +49,8 @@ std::string stepOf(const DOMNode* element) {
   appendUtf8(step, element->getNodeName());
   std::size_t position = 1;
   bool shared = false;
-  for (const DOMNode* s = element->getPreviousSibling(); s != nullptr; s = s->getPreviousSibling()) {
+  for (const DOMNode* s = element->getPreviousSibling(); s != nullptr;
+       s = s->getPreviousSibling()) {
     if (s->getNodeType() == DOMNode::ELEMENT_NODE && sameName(s, element)) {
       ++position;
       shared = true;
@@ -73,11 +74,21 @@ void appendEscaped(std::string& out, const XMLCh* text, std::size_t length) {
     const XMLCh c = text[i];
     if (c < 0x20 || c == 0x7F || c == u'"' || c == u'\\') {
       switch (c) {
-        case u'\n': out += "\\n"; break;
-        case u'\t': out += "\\t"; break;
-        case u'\r': out += "\\r"; break;
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
+        case u'\n':
+          out += "\\n";
+          break;
+        case u'\t':
+          out += "\\t";
+          break;
+        case u'\r':
+          out += "\\r";
+          break;
+        case u'"':
+          out += "\\\"";
+          break;
+        case u'\\':
+          out += "\\\\";
+          break;
         default:
           out += "\\u00";
           out += hex[(c >> 4) & 0xF];

@@ -3,7 +3,7 @@
 #include "document/locations.hpp"
 #include "platform/text_conversion.hpp"
 
-#include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
@@ -19,6 +19,10 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
+#include <xercesc/validators/schema/SchemaElementDecl.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,9 +90,9 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
     }
     if (n == 0) break;
     if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
-      throw ParseError(ParseError::Kind::LimitExceeded, path, 0, 0,
-                       "the document has more than the limit of " + std::to_string(maxBytes) +
-                           " bytes");
+      throw ParseError(
+          ParseError::Kind::LimitExceeded, path, 0, 0,
+          "the document has more than the limit of " + std::to_string(maxBytes) + " bytes");
     }
     content.append(chunk, static_cast<std::size_t>(n));
   }
@@ -101,9 +105,9 @@ bool isLocalFile(const XMLCh* systemId) {
   std::size_t i = 0;
   for (; systemId[i] != 0; ++i) {
     const XMLCh c = systemId[i];
-    const bool schemeCharacter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                                 (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' ||
-                                            c == u'-' || c == u'.'));
+    const bool schemeCharacter =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+        (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
     if (!schemeCharacter) break;
   }
   if (systemId[i] != u':' || i < 2) return true;
@@ -130,6 +134,8 @@ class SchemaGrammar {
   xercesc::XMLGrammarPool* pool() const noexcept { return pool_.get(); }
 
  private:
+  void buildLazyParts();
+
   std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool_;
 };
 
@@ -148,6 +154,7 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     setLoadExternalDTD(false);
     setHandleMultipleImports(true);
     getScanner()->setErrorReporter(this);
+    getScanner()->setEntityHandler(this);
   }
 
   void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
@@ -187,7 +194,37 @@ SchemaGrammar::SchemaGrammar(const std::string& path)
   if (grammar == nullptr) {
     throw ParseError(ParseError::Kind::SchemaUnusable, path, 0, 0, "not a usable XML Schema");
   }
+  buildLazyParts();
   pool_->lockPool();
+}
+
+// Xerces-C builds a type's content model, and the text that describes it in error messages, on
+// first use and stores it in the grammar without a lock: two threads validating against a shared
+// grammar would race (a lost block at best). Built here, while one thread owns the grammar, they
+// are only read afterwards.
+void SchemaGrammar::buildLazyParts() {
+  xercesc::RefHashTableOfEnumerator<xercesc::Grammar> grammars = pool_->getGrammarEnumerator();
+  while (grammars.hasMoreElements()) {
+    xercesc::Grammar& grammar = grammars.nextElement();
+    if (grammar.getGrammarType() != xercesc::Grammar::SchemaGrammarType) continue;
+    auto& schema = static_cast<xercesc::SchemaGrammar&>(grammar);
+    if (xercesc::RefHashTableOf<xercesc::ComplexTypeInfo>* types =
+            schema.getComplexTypeRegistry()) {
+      xercesc::RefHashTableOfEnumerator<xercesc::ComplexTypeInfo> type(types);
+      while (type.hasMoreElements()) {
+        xercesc::ComplexTypeInfo& info = type.nextElement();
+        info.getContentModel();
+        info.getFormattedContentModel();
+      }
+    }
+    xercesc::RefHash3KeysIdPoolEnumerator<xercesc::SchemaElementDecl> elements =
+        schema.getElemEnumerator();
+    while (elements.hasMoreElements()) {
+      xercesc::SchemaElementDecl& element = elements.nextElement();
+      element.getContentModel();
+      element.getFormattedContentModel();
+    }
+  }
 }
 
 // Parses documents with the safe defaults of ParseOptions, recording node locations.
@@ -199,6 +236,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
         validating_(pool != nullptr),
         readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())) {
     getScanner()->setErrorReporter(this);
+    getScanner()->setEntityHandler(this);
     security_.setEntityExpansionLimit(options.maxEntityExpansions);
     setSecurityManager(&security_);
     setDoNamespaces(true);
@@ -231,8 +269,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     lastLine_ = 0;
     lastColumn_ = 0;
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
-                                      bytes.size(), bufferId.c_str(), false);
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                                      bufferId.c_str(), false);
     try {
       parse(source);
     } catch (const xercesc::OutOfMemoryException&) {
@@ -240,6 +278,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       table_ = nullptr;
       broken_ = true;
       throw;
+    } catch (const xercesc::DOMException& e) {
+      // The DOM refused what the scanner let through.
+      table_ = nullptr;
+      resetDocumentPool();
+      throw ParseError(ParseError::Kind::NotWellFormed, systemId, 0, 0, narrow(e.getMessage()));
     } catch (...) {
       table_ = nullptr;
       resetDocumentPool();
@@ -278,9 +321,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
              const XMLFileLoc column) override {
     // The expansion limit comes as a warning, after which the parser would go on without
     // expanding: a document silently shortened.
-    const bool expansionLimit =
-        code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
-        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
+    const bool expansionLimit = code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
+                                xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
     if (expansionLimit) {
       throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, line, column,
                        "more than " + std::to_string(options_.maxEntityExpansions) +
@@ -288,9 +330,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
     // Validation errors (of structure and of datatypes) are the errors that are not fatal.
-    const bool validity =
-        xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
-        (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
+    const bool validity = xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
+                          (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
     throw ParseError(validity ? ParseError::Kind::Invalid : ParseError::Kind::NotWellFormed,
                      *systemId_, line, column, narrow(text));
   }
@@ -325,8 +366,10 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   void startElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
-                    const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
-                    const XMLSize_t attributeCount, const bool isEmpty, const bool isRoot) override {
+                    const XMLCh* const prefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
+                    const XMLSize_t attributeCount, const bool isEmpty,
+                    const bool isRoot) override {
     if (++depth_ > options_.maxDepth) {
       refuse("the elements nest deeper than the limit of " + std::to_string(options_.maxDepth));
     }
@@ -361,6 +404,19 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     const xercesc::DOMNode* before = getCurrentNode();
     xercesc::XercesDOMParser::ignorableWhitespace(characters, length, cdataSection);
     if (table_ != nullptr) noteNewNode(before);
+  }
+
+  void XMLDecl(const XMLCh* const version, const XMLCh* const encoding,
+               const XMLCh* const standalone, const XMLCh* const actualEncoding) override {
+    try {
+      xercesc::XercesDOMParser::XMLDecl(version, encoding, standalone, actualEncoding);
+    } catch (const xercesc::DOMException&) {
+      const xercesc::Locator* locator = getScanner()->getLocator();
+      throw ParseError(
+          ParseError::Kind::NotWellFormed, *systemId_, locator->getLineNumber(),
+          locator->getColumnNumber(),
+          "the XML declaration gives the unsupported version \"" + narrow(version) + "\"");
+    }
   }
 
   void docComment(const XMLCh* const comment) override {

@@ -6,11 +6,11 @@
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMError.hpp>
-#include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/dom/DOMErrorHandler.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -24,6 +24,7 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace quendel {
@@ -67,9 +68,14 @@ void checkText(const DOMNode* node, const XMLCh* text, const char* part) {
   }
 }
 
-// Every name and text under `root`, checked without recursion.
+// The serialiser recurses once per level (about 150 bytes of stack each); deeper trees are
+// refused before it starts, so that a thread with a 1 MiB stack still has room to spare.
+constexpr std::size_t maxSerialisedDepth = 4096;
+
+// Every name and text under `root`, and the depth of the tree, checked without recursion.
 void checkWritable(const DOMNode* root) {
   const DOMNode* node = root;
+  std::size_t depth = 0;
   while (node != nullptr) {
     switch (node->getNodeType()) {
       case DOMNode::ELEMENT_NODE: {
@@ -99,10 +105,18 @@ void checkWritable(const DOMNode* root) {
         break;
     }
     if (node->getFirstChild() != nullptr) {
+      if (++depth > maxSerialisedDepth) {
+        throw SerialiseError(detail::pathOf(node->getFirstChild()),
+                             "the elements nest deeper than " + std::to_string(maxSerialisedDepth) +
+                                 " levels, more than the serialiser can write");
+      }
       node = node->getFirstChild();
       continue;
     }
-    while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
+    while (node != root && node->getNextSibling() == nullptr) {
+      node = node->getParentNode();
+      --depth;
+    }
     node = node == root ? nullptr : node->getNextSibling();
   }
 }
@@ -163,8 +177,7 @@ xercesc::DOMImplementation* implementation() {
 }
 
 [[noreturn]] void throwSystemError(int error, const std::string& path, const char* step) {
-  throw std::system_error(error, std::generic_category(),
-                          "cannot replace " + path + ": " + step);
+  throw std::system_error(error, std::generic_category(), "cannot replace " + path + ": " + step);
 }
 
 // The permission bits that a new file gets from the process's umask.
@@ -215,6 +228,12 @@ std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& optio
     throw SerialiseError(detail::pathOf(where),
                          errors.message().empty() ? "the serialiser failed" : errors.message());
   }
+  // Xerces-C declares every document standalone="no", which says nothing without a DTD.
+  constexpr std::string_view xercesDeclaration =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>";
+  if (bytes.compare(0, xercesDeclaration.size(), xercesDeclaration) == 0) {
+    bytes.replace(0, xercesDeclaration.size(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  }
   if (options.pretty) {
     if (!options.declaration && !bytes.empty() && bytes.front() == '\n') bytes.erase(0, 1);
     if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
@@ -229,9 +248,9 @@ void writeDocumentFile(const DOMNode* node, const std::string& path,
 
 void replaceFile(const std::string& path, std::string_view bytes) {
   const std::size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
-                                                                  : path.substr(0, slash);
+  const std::string directory = slash == std::string::npos ? std::string(".")
+                                : slash == 0               ? std::string("/")
+                                                           : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat old {};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();

@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
     const xercesc::DOMElement* note = parser.getDocument()->getDocumentElement();
     quendel::DOMAttributeReader attributes(note);
     attributes(u"lang", lang);
+    // The members family: the same attribute as a required one, by namespace and local name.
+    std::u16string required;
+    quendel::readAttribute(note, quendel::XMLName{nullptr, u"lang"}, required);
+    if (required != lang) {
+      std::cerr << "quendel-consumer: readAttribute and DOMAttributeReader disagree\n";
+      return 1;
+    }
     const xercesc::DOMNode* rest = quendel::readFromDOM(text, note->getFirstChild());
     if (rest == nullptr || rest->getNodeType() != xercesc::DOMNode::COMMENT_NODE) {
       std::cerr << "quendel-consumer: the text did not stop at the comment\n";
@@ -44,6 +51,10 @@ int main(int argc, char** argv) {
   }
   // The document is ASCII, so each code unit is one byte.
   const std::string content(text.begin(), text.end());
+  if (quendel::toUtf8(text) != content) {
+    std::cerr << "quendel-consumer: toUtf8 changed ASCII text\n";
+    return 1;
+  }
   const std::string signature = quendel::signContent(content, argv[1]);
   if (!quendel::verifyContent(content, argv[1], signature)) {
     std::cerr << "quendel-consumer: the signature does not verify\n";
