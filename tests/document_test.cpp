@@ -384,7 +384,8 @@ TEST(Content, CdataBecomesTextAndCommentsAndInstructionsAreDroppedUnlessKept) {
 }
 
 TEST(Content, IsReadInTheEncodingTheDocumentDeclares) {
-  const std::string utf16le("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 20);
+  static const char utf16leBytes[] = "\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0";
+  const std::string utf16le(utf16leBytes, sizeof utf16leBytes - 1);
   const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>";
   for (const std::string& bytes : {utf16le, latin1}) {
     const auto document = quendel::parseDocument(bytes, "encoded.xml");
