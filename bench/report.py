@@ -125,7 +125,7 @@ def main(path):
         r = rows[key]
         ratio = r["ratio"]
         target = r.get("target")
-        holds = target is None or ratio <= target
+        holds = not target or ratio <= target
         misses += 0 if holds else 1
         table.append((operation, size, str(threads), format_ns(r["quendel"]), format_ns(r["bare"]),
                       f"{ratio:.2f}", f"<= {target:g}" if target else "-",

@@ -2,8 +2,9 @@
 #
 # Generates binding classes for the XML Schema <file.xsd> with quendel-gen at build time, adds
 # <base>.cpp to <target>'s sources and the directory holding <base>.hpp to its include path. The
-# files are generated again when the schema, a file named in DEPENDS (schemas it includes or
-# imports) or the generator changes. <base> defaults to the schema's stem; <ns> to what
+# files are generated again when the schema, a schema it includes or imports (through a depfile
+# that quendel-gen writes, with the Ninja and Makefile generators), a file named in DEPENDS or the
+# generator changes. <base> defaults to the schema's stem; <ns> to what
 # quendel-gen derives (the target namespace, else the stem). A relative SCHEMA is taken from the
 # current source directory.
 #
@@ -43,10 +44,17 @@ function(quendel_generate target)
   endforeach()
 
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/${target}")
+  set(depfile)
+  if(CMAKE_GENERATOR MATCHES "Ninja" OR
+     (CMAKE_GENERATOR MATCHES "Makefiles" AND CMAKE_VERSION VERSION_GREATER_EQUAL 3.20))
+    list(APPEND options --depfile "${dir}/${base}.d")
+    set(depfile DEPFILE "${dir}/${base}.d")
+  endif()
   add_custom_command(
     OUTPUT "${dir}/${base}.hpp" "${dir}/${base}.cpp"
     COMMAND ${generator} ${options} --output-dir "${dir}" "${schema}"
     DEPENDS "${schema}" ${depends} ${generator}
+    ${depfile}
     COMMENT "Generating binding classes ${base}.hpp/.cpp from ${ARG_SCHEMA}"
     VERBATIM)
   target_sources(${target} PRIVATE "${dir}/${base}.hpp" "${dir}/${base}.cpp")

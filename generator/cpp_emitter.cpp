@@ -212,7 +212,7 @@ class Emitter {
       << "#include <quendel/values.hpp>\n\n"
       << "#include <xercesc/dom/DOMDocument.hpp>\n"
       << "#include <xercesc/dom/DOMElement.hpp>\n\n"
-      << "#include <optional>\n#include <string>\n#include <string_view>\n#include <variant>\n#include <vector>\n\n"
+      << "#include <cstdint>\n#include <optional>\n#include <string>\n#include <string_view>\n#include <variant>\n#include <vector>\n\n"
       << "namespace " << ns_ << " {\n\n";
     if (!model_.classes.empty()) {
       for (const Class& c : model_.classes) h << "class " << c.name << ";\n";
@@ -281,6 +281,12 @@ class Emitter {
         h << "\n";
       }
     }
+    if (!c.orderMember.empty()) {
+      h << "\n  // The order the elements above were read in, as their indexes (0 for the first).\n"
+        << "  // writeToDOM writes them in this order, then the others in schema order. Not compared\n"
+        << "  // by ==: the order of xs:all members carries no meaning.\n"
+        << "  std::vector<std::uint16_t> " << c.orderMember << ";\n";
+    }
     h << "};\n\n";
   }
 
@@ -332,7 +338,7 @@ class Emitter {
       << ". Do not edit.\n"
       << "#include \"" << base_ << ".hpp\"\n\n"
       << "#include <quendel/utf8.hpp>\n\n"
-      << "#include <xercesc/util/XMLString.hpp>\n\n"
+      << "#include <xercesc/dom/DOMNamedNodeMap.hpp>\n#include <xercesc/util/XMLString.hpp>\n\n"
       << "#include <cstddef>\n#include <utility>\n\n"
       << "namespace " << ns_ << " {\nnamespace {\n\n";
     if (!namespaceOrder_.empty()) {
@@ -479,7 +485,28 @@ class Emitter {
     if (c.anyAttribute) s << "  quendel::writeAnyAttributes(element, " << c.anyAttributeMember << ");\n";
     if (c.content == Class::Content::Simple)
       s << "  quendel::writeContent(element, " << c.valueMember << ");\n";
-    for (const Item& item : c.items) writeItem(s, c, item, target);
+    if (c.orderMember.empty()) {
+      for (const Item& item : c.items) writeItem(s, c, item, target);
+    } else {
+      const std::string n = std::to_string(c.items.size());
+      s << "  const auto writeAt = [this, element](std::size_t index) {\n    switch (index) {\n";
+      for (std::size_t i = 0; i < c.items.size(); ++i) {
+        std::ostringstream one;
+        writeItem(one, c, c.items[i], target);
+        s << "      case " << i << ":\n      " << one.str() << "        break;\n";
+      }
+      s << "      default:\n        break;\n    }\n  };\n"
+        << "  bool written[" << n << "] = {};\n"
+        << "  for (const std::uint16_t index : " << c.orderMember << ") {\n"
+        << "    if (index < " << n << " && !written[index]) {\n"
+        << "      written[index] = true;\n"
+        << "      writeAt(index);\n"
+        << "    }\n"
+        << "  }\n"
+        << "  for (std::size_t index = 0; index < " << n << "; ++index) {\n"
+        << "    if (!written[index]) writeAt(index);\n"
+        << "  }\n";
+    }
     s << "}\n\n";
 
     s << "bool " << c.name << "::operator==(const " << c.name << "& other) const {\n";
@@ -515,21 +542,32 @@ class Emitter {
           << ") refuseAttribute(element, attribute);\n"
           << "  }\n";
       }
-    } else {
-      s << "  quendel::checkAttributes(element, " << list << ", " << n << ");\n";
     }
+    // Without a wildcard, the attributes are read first, counting those found: when that is every
+    // attribute of the element, none is undeclared and the full check is skipped.
+    const bool counting = !c.anyAttribute;
+    std::size_t required = 0;
+    for (const Attribute& a : c.attributes) required += a.required ? 1 : 0;
+    const bool anyOptional = required != c.attributes.size();
+    if (counting && anyOptional) s << "  XMLSize_t found = " << required << ";\n";
     for (const Attribute& a : c.attributes) {
-      if (a.defaultValue) {
+      if (a.defaultValue && !a.required) {
         const bool truth = *a.defaultValue == "true" || *a.defaultValue == "1";
         s << "  {\n"
           << "    std::optional<" << (a.isBool ? "bool" : "std::u16string") << "> present;\n"
-          << "    quendel::readAttribute(element, " << name(a.name) << ", present);\n"
-          << "    " << a.member << " = present ? std::move(*present) : "
+          << "    quendel::readAttribute(element, " << name(a.name) << ", present);\n";
+        if (counting) s << "    if (present) ++found;\n";
+        s << "    " << a.member << " = present ? std::move(*present) : "
           << (a.isBool ? (truth ? "true" : "false") : "std::u16string(" + literal(*a.defaultValue) + ")")
           << ";\n  }\n";
       } else {
         s << "  quendel::readAttribute(element, " << name(a.name) << ", " << a.member << ");\n";
+        if (counting && !a.required) s << "  if (" << a.member << ") ++found;\n";
       }
+    }
+    if (counting) {
+      s << "  if (element->getAttributes()->getLength() != " << (anyOptional ? std::string("found") : std::to_string(required))
+        << ")\n    quendel::checkAttributes(element, " << list << ", " << n << ");\n";
     }
   }
 
@@ -558,6 +596,7 @@ class Emitter {
       s << (i ? " else if" : "    if") << " (quendel::isElementNamed(next, " << name(item.name) << ")) {\n"
         << "      if (seen[" << i << "]) members.fail(\"at most one " << xmlText(item.name) << "\");\n"
         << "      seen[" << i << "] = true;\n"
+        << "      " << c.orderMember << ".push_back(" << i << ");\n"
         << "      members.read(" << name(item.name) << ", " << item.member << ");\n"
         << "    }";
     }

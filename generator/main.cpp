@@ -17,7 +17,8 @@ namespace {
 namespace gen = quendel::gen;
 
 const char* const usage =
-    "usage: quendel-gen [--namespace NS] [--output-dir DIR] [--name BASE] SCHEMA.xsd\n"
+    "usage: quendel-gen [--namespace NS] [--output-dir DIR] [--name BASE] [--depfile FILE]\n"
+    "                   SCHEMA.xsd\n"
     "\n"
     "Writes BASE.hpp and BASE.cpp, binding classes for the XML Schema SCHEMA.xsd that read and\n"
     "write documents through the quendel library.\n"
@@ -26,6 +27,8 @@ const char* const usage =
     "                    namespace, else the schema file's stem\n"
     "  --output-dir DIR  where the files go (created when missing); default: the current directory\n"
     "  --name BASE       base name of the files; default: the schema file's stem\n"
+    "  --depfile FILE    also write FILE, a make-style list of the schema files read (for build\n"
+    "                    tools: the outputs depend on every schema included or imported)\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -77,8 +80,19 @@ std::string namespaceFromUri(const std::string& uri) {
   return {};
 }
 
+// A path as a make rule writes it: spaces, '#' and '$' escaped.
+std::string escapeForMake(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
 int run(int argc, char** argv) {
-  std::string ns, outputDir = ".", name, schema;
+  std::string ns, outputDir = ".", name, schema, depfile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
@@ -103,7 +117,9 @@ int run(int argc, char** argv) {
       std::cout << "quendel-gen " << QUENDEL_GEN_VERSION << "\n";
       return 0;
     }
-    if (option("--namespace", ns) || option("--output-dir", outputDir) || option("--name", name)) continue;
+    if (option("--namespace", ns) || option("--output-dir", outputDir) || option("--name", name) ||
+        option("--depfile", depfile))
+      continue;
     if (arg.size() > 1 && arg[0] == '-') throw gen::GeneratorError(gen::exitUsage, "unknown option " + arg);
     if (!schema.empty()) throw gen::GeneratorError(gen::exitUsage, "one schema at a time (" + schema + ", " + arg + ")");
     schema = arg;
@@ -131,6 +147,12 @@ int run(int argc, char** argv) {
     // Each file is replaced atomically: a failed run leaves the old one whole.
     quendel::replaceFile((dir / (name + ".hpp")).string(), output.header);
     quendel::replaceFile((dir / (name + ".cpp")).string(), output.source);
+    if (!depfile.empty()) {
+      std::string rule = escapeForMake((dir / (name + ".hpp")).string()) + " " +
+                         escapeForMake((dir / (name + ".cpp")).string()) + ":";
+      for (const std::string& document : model.documents) rule += " \\\n  " + escapeForMake(document);
+      quendel::replaceFile(depfile, rule + "\n");
+    }
   } catch (const std::exception& e) {
     throw gen::GeneratorError(gen::exitCannotWrite, e.what());
   }

@@ -96,6 +96,7 @@ struct Class {
   std::string anyAttributeMember;
   std::vector<Item> items;
   bool allOptional = false;  // Content::All with minOccurs 0
+  std::string orderMember;   // Content::All: the member recording the order members were read in
 };
 
 // A global element: the document element of a document.
@@ -108,6 +109,7 @@ struct Root {
 struct Model {
   std::string schemaFile;  // the file name, for comments
   std::string targetNamespace;
+  std::vector<std::string> documents;  // every schema file read, the given one first
   std::vector<Class> classes;  // in the order they are to be defined
   std::vector<Root> roots;
 };

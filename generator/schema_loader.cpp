@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,8 @@ struct ScanResult {
   std::map<std::pair<std::string, std::string>, std::tuple<std::size_t, XMLFileLoc, XMLFileLoc>>
       typeOrder, elementOrder;  // (namespace, name) -> (document, line, column)
   std::string targetNamespace;  // of the first document
+  // The schemaLocation of every include and import: (the document naming it, the location).
+  std::vector<std::pair<std::size_t, std::string>> locations;
 };
 
 class Scanner : public DefaultHandler {
@@ -136,6 +139,10 @@ class Scanner : public DefaultHandler {
     if (isTrue(attributes.getValue(u"abstract")))
       refuse("abstract " + name + "s (abstract=\"true\": xsi:type or substitution polymorphism)");
     if (isTrue(attributes.getValue(u"nillable"))) refuse("nillable elements (xsi:nil)");
+    if (depth_ == 2 && (name == "include" || name == "import")) {
+      if (const XMLCh* location = attributes.getValue(u"schemaLocation"))
+        result_.locations.push_back({document_, utf8(location)});
+    }
     if (depth_ == 2 && (name == "complexType" || name == "element")) {
       const XMLCh* declared = attributes.getValue(u"name");
       if (declared != nullptr) {
@@ -175,6 +182,21 @@ void scanDocument(const XMLCh* location, std::size_t index, ScanResult& result) 
   reader->setContentHandler(&scanner);
   reader->setErrorHandler(&scanner);
   reader->parse(location);
+}
+
+// The file name in a location Xerces gives (a path, or a file URI's path with %XX escapes).
+std::string fileOf(const std::string& location) {
+  std::string path;
+  for (std::size_t i = 0; i < location.size(); ++i) {
+    if (location[i] == '%' && i + 2 < location.size() && std::isxdigit(static_cast<unsigned char>(location[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(location[i + 2]))) {
+      path += static_cast<char>(std::stoi(location.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += location[i];
+    }
+  }
+  return path;
 }
 
 bool isXsd(XSObject* object, const char16_t* name) {
@@ -243,6 +265,24 @@ class Builder {
       named.push_back(static_cast<XSComplexTypeDefinition*>(type));
     }
     sortBySchemaOrder(named, scan_.typeOrder);
+    // A named type that derives from another can stand for it in a document (xsi:type), unless
+    // the base or the element blocks that derivation.
+    for (XSComplexTypeDefinition* type : named) {
+      short methods = 0;
+      for (XSTypeDefinition* base = type; base->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE;) {
+        auto* complex = static_cast<XSComplexTypeDefinition*>(base);
+        XSTypeDefinition* next = complex->getBaseType();
+        if (next == nullptr || next == base || isXsd(next, u"anyType") ||
+            next->getTypeCategory() != XSTypeDefinition::COMPLEX_TYPE)
+          break;
+        methods = static_cast<short>(methods | complex->getDerivationMethod());
+        auto* ancestor = static_cast<XSComplexTypeDefinition*>(next);
+        const short open = static_cast<short>(methods & ~ancestor->getProhibitedSubstitutions());
+        if (open != 0 && !derived_.count(typeKey(ancestor)))
+          derived_[typeKey(ancestor)] = {utf8(type->getName()), open};
+        base = next;
+      }
+    }
     for (XSComplexTypeDefinition* type : named) {
       if (!isNil(type)) reservedNames_[typeKey(type)] = unique(classNames_, identifier(utf8(type->getName()), true));
     }
@@ -317,6 +357,15 @@ class Builder {
   }
 
   void checkElement(XSElementDeclaration* element) const {
+    if (element->getTypeDefinition()->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE) {
+      auto* type = static_cast<XSComplexTypeDefinition*>(element->getTypeDefinition());
+      auto found = derived_.find(typeKey(type));
+      if (found != derived_.end() &&
+          (found->second.second & ~element->getDisallowedSubstitutions()) != 0)
+        refuse("xsi:type polymorphism (complexType '" + found->second.first + "' derives from '" +
+               utf8(type->getName()) + "', the type of this element; block=\"#all\" on the "
+               "element or the base type rules it out)");
+    }
     if (element->getAbstract()) refuse("abstract elements (substitution groups)");
     if (element->getNillable()) refuse("nillable elements (xsi:nil)");
     if (element->getSubstitutionGroupAffiliation() != nullptr) refuse("substitution groups");
@@ -429,6 +478,8 @@ class Builder {
         if (group != nullptr && group->getCompositor() == XSModelGroup::COMPOSITOR_ALL) {
           c.content = Class::Content::All;
           c.allOptional = particle->getMinOccurs() == 0;
+          if (group->getParticles() != nullptr && group->getParticles()->size() > 0xFFFF)
+            refuse("xs:all with more than 65535 members");
           XSParticleList* children = group->getParticles();
           for (XMLSize_t i = 0; children != nullptr && i < children->size(); ++i)
             convert(children->elementAt(i), c.items, index);
@@ -587,7 +638,7 @@ class Builder {
                                                   "element",    "members", "other",     "parent",
                                                   "next",       "seen",  "start",       "alternative",
                                                   "present",    "index", "attribute",   "ns",
-                                                  "group"};
+                                                  "group",      "writeAt", "written",     "found"};
     for (Class& c : model_.classes) {
       std::set<std::string> used = methods;
       used.insert(classNames_.begin(), classNames_.end());
@@ -595,6 +646,7 @@ class Builder {
       if (c.anyAttribute) c.anyAttributeMember = unique(used, "anyAttribute");
       if (c.content == Class::Content::Simple) c.valueMember = unique(used, "value");
       for (Item& item : c.items) item.member = unique(used, identifier(item.member, false));
+      if (c.content == Class::Content::All && !c.items.empty()) c.orderMember = unique(used, "memberOrder");
     }
   }
 
@@ -693,6 +745,8 @@ class Builder {
   std::set<std::string> classNames_;
   std::map<std::string, std::string> reservedNames_;
   std::map<std::string, std::size_t> classOf_;
+  // Named types that another named type may stand for: the first such type and the methods open.
+  std::map<std::string, std::pair<std::string, short>> derived_;
   std::vector<Pending> pending_;
   std::vector<std::string> path_;
 };
@@ -736,34 +790,38 @@ Model loadSchema(const std::string& given) {
   XSModel* xsmodel = pool->getXSModel(changed);
   if (xsmodel == nullptr) throw GeneratorError(exitInvalid, path + ": not an XML Schema");
 
-  // The main document first, then every other in the order Xerces read them.
-  std::vector<std::u16string> documents{widePath};
-  std::set<std::u16string> seen;
-  XSNamespaceItemList* namespaces = xsmodel->getNamespaceItems();
-  for (XMLSize_t i = 0; namespaces != nullptr && i < namespaces->size(); ++i) {
-    const StringList* locations = namespaces->elementAt(i)->getDocumentLocations();
-    for (XMLSize_t j = 0; locations != nullptr && j < locations->size(); ++j)
-      documents.push_back(locations->elementAt(j));
-  }
+  // The main document first, then the documents it includes and imports, breadth first.
   ScanResult scan;
-  std::size_t index = 0;
-  for (const std::u16string& document : documents) {
-    std::u16string key = document;
-    if (key.rfind(u"file://", 0) == 0) key.erase(0, 7);
-    if (index != 0 && (!seen.insert(key).second || key == widePath)) continue;
-    seen.insert(key);
+  std::vector<std::string> read{path};
+  for (std::size_t index = 0; index < read.size(); ++index) {
     try {
-      scanDocument(document.c_str(), index++, scan);
+      const std::u16string wide = [&] {
+        TranscodeFromStr units(reinterpret_cast<const XMLByte*>(read[index].data()), read[index].size(), "UTF-8");
+        return std::u16string(units.str(), units.length());
+      }();
+      const std::size_t named = scan.locations.size();
+      scanDocument(wide.c_str(), index, scan);
+      for (std::size_t k = named; k < scan.locations.size(); ++k) {
+        std::string location = scan.locations[k].second;
+        if (location.rfind("file://", 0) == 0) location = fileOf(location.substr(7));
+        else if (location.find("://") != std::string::npos) continue;
+        std::filesystem::path next(location);
+        if (next.is_relative()) next = std::filesystem::path(read[index]).parent_path() / next;
+        const std::string normal = next.lexically_normal().string();
+        if (std::find(read.begin(), read.end(), normal) == read.end()) read.push_back(normal);
+      }
     } catch (const SAXParseException& e) {
       throw GeneratorError(exitInvalid, located(e.getSystemId(), e.getLineNumber(), e.getColumnNumber()) +
                                             ": " + utf8(e.getMessage()));
     } catch (const XMLException& e) {
-      throw GeneratorError(exitInvalid, utf8(document.c_str()) + ": " + utf8(e.getMessage()));
+      throw GeneratorError(exitInvalid, read[index] + ": " + utf8(e.getMessage()));
     }
   }
   std::string file = given;
   if (std::size_t slash = file.find_last_of('/'); slash != std::string::npos) file.erase(0, slash + 1);
-  return Builder(xsmodel, scan, file).build();
+  Model model = Builder(xsmodel, scan, file).build();
+  model.documents = std::move(read);
+  return model;
 }
 
 }  // namespace quendel::gen

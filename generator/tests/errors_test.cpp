@@ -1,6 +1,7 @@
-// quendel-gen refuses what it does not map, and says what and where: each refused construct, an
-// invalid or unreadable schema and each command-line error gives its exit status and a message
-// naming the construct and its place in the schema.
+// The command line of quendel-gen: it refuses what it does not map, and says what and where (each
+// refused construct, an invalid or unreadable schema and each usage error gives its exit status and
+// a message naming the construct and its place in the schema); and it derives the C++ namespace
+// and file names as documented.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,6 +84,13 @@ const SchemaCase schemaCases[] = {
     {"any_type", "<xs:complexType name='T'><xs:sequence><xs:element name='free'/></xs:sequence>"
                  "</xs:complexType>\n",
      5, "complexType 'T' > element 'free': unsupported: xs:anyType"},
+    {"xsi_type", "<xs:element name='person' type='Person'/>\n"
+                 "<xs:complexType name='Person'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
+                 "<xs:complexType name='Employee'><xs:complexContent><xs:extension base='Person'>"
+                 "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
+                 "</xs:complexType>\n",
+     5, "xsi_type.xsd: element 'person': unsupported: xsi:type polymorphism (complexType "
+        "'Employee' derives from 'Person'"},
     // Schemas that are not valid XML Schema: the parser's message with its location.
     {"undefined_type", "<xs:element name='e' type='Missing'/>\n", 4, "undefined_type.xsd:2:"},
     {"not_well_formed", "<xs:element name='e' type='xs:string'>\n", 4, "not_well_formed.xsd:"},
@@ -141,6 +149,65 @@ const CommandCase commandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(commandCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+struct NamingCase {
+  const char* name;
+  const char* targetNamespace;  // null: none
+  const char* arguments;        // before the schema
+  const char* file;             // the schema file
+  const char* header;           // the header written
+  const char* opening;          // the namespace it opens
+};
+
+class OutputNames : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(OutputNames, FollowTheOptionsOrTheTargetNamespaceOrTheStem) {
+  const NamingCase& c = GetParam();
+  const fs::path dir = workDir(std::string("naming_") + c.name);
+  const std::string tns = c.targetNamespace == nullptr
+                              ? std::string()
+                              : std::string(" targetNamespace='") + c.targetNamespace + "'";
+  write(dir, c.file,
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'" + tns +
+            "><xs:element name='e' type='xs:string'/></xs:schema>\n");
+  const Outcome run = generate(dir, std::string(c.arguments) + " " + c.file);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / c.header);
+  std::stringstream header;
+  header << in.rdbuf();
+  EXPECT_NE(header.str().find(std::string("\nnamespace ") + c.opening + " {\n"), std::string::npos)
+      << header.str();
+}
+
+const NamingCase namingCases[] = {
+    {"urn", "urn:example:books", "", "b.xsd", "b.hpp", "books"},
+    {"url_with_version", "http://example.com/Cat-Alog/1.0/", "", "c.xsd", "c.hpp", "cat_alog"},
+    {"no_target_namespace", nullptr, "", "my-schema.xsd", "my-schema.hpp", "my_schema"},
+    {"keyword_stem", nullptr, "", "class.xsd", "class.hpp", "class_"},
+    {"options", "urn:x", "--namespace a::b --name bindings --output-dir gen", "s.xsd",
+     "gen/bindings.hpp", "a::b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Derived, OutputNames, ::testing::ValuesIn(namingCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {
+  const fs::path dir = workDir("depfile");
+  fs::create_directories(dir / "parts" / "more");
+  write(dir, "main.xsd", std::string(head) + "<xs:include schemaLocation='parts/a b.xsd'/>\n" +
+                             "<xs:element name='e' type='T'/>\n" + tail);
+  write(dir, "parts/a b.xsd", std::string(head) + "<xs:include schemaLocation='more/c.xsd'/>\n" + tail);
+  write(dir, "parts/more/c.xsd", std::string(head) + "<xs:simpleType name='T'>" +
+                                     "<xs:restriction base='xs:string'/></xs:simpleType>\n" + tail);
+  const Outcome run = generate(dir, "--depfile out/main.d --output-dir out main.xsd");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / "out" / "main.d");
+  std::stringstream rule;
+  rule << in.rdbuf();
+  const std::string base = fs::absolute(dir).lexically_normal().string();
+  EXPECT_EQ(rule.str(), "out/main.hpp out/main.cpp: \\\n  " + base + "/main.xsd \\\n  " + base +
+                            "/parts/a\\ b.xsd \\\n  " + base + "/parts/more/c.xsd\n");
+}
 
 TEST(CommandLineHelp, HelpAndVersionSucceed) {
   const fs::path dir = workDir("help");

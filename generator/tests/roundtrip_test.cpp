@@ -57,6 +57,8 @@ const RoundTripCase roundTripCases[] = {
      "</line><paid>false</paid><gift>true</gift></order>"},
     {"all_in_schema_order", roundTrip(all::parsePrinter, all::serialisePrinter),
      "<printer><make>Alps</make><model>MD</model><color/><dpi><x>1</x><y>2</y></dpi></printer>"},
+    {"all_in_document_order", roundTrip(all::parsePrinter, all::serialisePrinter),
+     "<printer><dpi><y>2</y><x>1</x></dpi><model>MD</model><color/><make>Alps</make></printer>"},
     {"all_empty_optional_group", roundTrip(all::parsePrinter, all::serialisePrinter),
      "<printer><make>A</make><model>B</model><dpi/></printer>"},
     {"choice_first", roundTrip(choice::parseShape, choice::serialiseShape),
@@ -72,8 +74,8 @@ const RoundTripCase roundTripCases[] = {
     {"groups_element_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
      "<contact by=\"me\" created=\"t\"><name>n</name><poBox>9</poBox></contact>"},
     {"attributes", roundTrip(attributes::parseSetting, attributes::serialiseSetting),
-     "<setting comment=\"\" hidden=\"false\" key=\"k\" locked=\"true\" unit=\"cm\" version=\"2\" "
-     "visible=\"false\"/>"},
+     "<setting comment=\"\" format=\"1\" hidden=\"false\" key=\"k\" locked=\"true\" unit=\"cm\" "
+     "version=\"2\" visible=\"false\"/>"},
     {"namespaces", roundTrip(books::parseBook, books::serialiseBook),
      "<book xmlns=\"urn:example:books\" lang=\"en\" xmlns:ns1=\"urn:example:books\" ns1:shelf=\"s\">"
      "<title>t</title><isbn xmlns=\"\">1</isbn></book>"},
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTri
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
-  const attributes::Setting setting = attributes::parseSetting("<setting key='k' locked='1'/>", "s");
+  const attributes::Setting setting = attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
   EXPECT_EQ(setting.key, u"k");
   EXPECT_TRUE(setting.locked);
   EXPECT_FALSE(setting.comment.has_value());
@@ -183,6 +185,10 @@ const BadDocument badDocuments[] = {
     {"attribute_wildcard_namespace", reader(ext::parseExtra),
      "<extra xmlns='urn:example:ext' xmlns:e='urn:example:ext' e:a='1'><x xmlns=''/></extra>",
      "e:a"},
+    {"required_fixed_attribute_missing", reader(attributes::parseSetting),
+     "<setting key='k' locked='1'/>", "expected the attribute format"},
+    {"undeclared_attribute_beside_optional_ones", reader(attributes::parseSetting),
+     "<setting key='k' locked='1' format='1' other='x'/>", "found the attribute other"},
     {"wrong_root", reader(sequence::parseOrder), "<orders/>", "expected <order>"},
     {"wrong_root_namespace", reader(books::parseBook), "<book><title/><isbn/></book>", "<book>"},
 };

@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -38,17 +39,20 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Dpi::Dpi(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[2] = {};
   while (const xercesc::DOMElement* next = members.peekElement()) {
     if (quendel::isElementNamed(next, xml::x)) {
       if (seen[0]) members.fail("at most one <x>");
       seen[0] = true;
+      memberOrder.push_back(0);
       members.read(xml::x, x);
     } else if (quendel::isElementNamed(next, xml::y)) {
       if (seen[1]) members.fail("at most one <y>");
       seen[1] = true;
+      memberOrder.push_back(1);
       members.read(xml::y, y);
     } else {
       break;
@@ -62,8 +66,28 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
 }
 
 void Dpi::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeMember(element, xml::x, x);
-  quendel::writeMember(element, xml::y, y);
+  const auto writeAt = [this, element](std::size_t index) {
+    switch (index) {
+      case 0:
+        quendel::writeMember(element, xml::x, x);
+        break;
+      case 1:
+        quendel::writeMember(element, xml::y, y);
+        break;
+      default:
+        break;
+    }
+  };
+  bool written[2] = {};
+  for (const std::uint16_t index : memberOrder) {
+    if (index < 2 && !written[index]) {
+      written[index] = true;
+      writeAt(index);
+    }
+  }
+  for (std::size_t index = 0; index < 2; ++index) {
+    if (!written[index]) writeAt(index);
+  }
 }
 
 bool Dpi::operator==(const Dpi& other) const {
@@ -72,25 +96,30 @@ bool Dpi::operator==(const Dpi& other) const {
 }
 
 Printer::Printer(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[4] = {};
   while (const xercesc::DOMElement* next = members.peekElement()) {
     if (quendel::isElementNamed(next, xml::make)) {
       if (seen[0]) members.fail("at most one <make>");
       seen[0] = true;
+      memberOrder.push_back(0);
       members.read(xml::make, make);
     } else if (quendel::isElementNamed(next, xml::model)) {
       if (seen[1]) members.fail("at most one <model>");
       seen[1] = true;
+      memberOrder.push_back(1);
       members.read(xml::model, model);
     } else if (quendel::isElementNamed(next, xml::color)) {
       if (seen[2]) members.fail("at most one <color>");
       seen[2] = true;
+      memberOrder.push_back(2);
       members.read(xml::color, color);
     } else if (quendel::isElementNamed(next, xml::dpi)) {
       if (seen[3]) members.fail("at most one <dpi>");
       seen[3] = true;
+      memberOrder.push_back(3);
       members.read(xml::dpi, dpi);
     } else {
       break;
@@ -102,10 +131,34 @@ Printer::Printer(const xercesc::DOMElement* element) {
 }
 
 void Printer::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeMember(element, xml::make, make);
-  quendel::writeMember(element, xml::model, model);
-  quendel::writeMember(element, xml::color, color);
-  quendel::writeMember(element, xml::dpi, dpi);
+  const auto writeAt = [this, element](std::size_t index) {
+    switch (index) {
+      case 0:
+        quendel::writeMember(element, xml::make, make);
+        break;
+      case 1:
+        quendel::writeMember(element, xml::model, model);
+        break;
+      case 2:
+        quendel::writeMember(element, xml::color, color);
+        break;
+      case 3:
+        quendel::writeMember(element, xml::dpi, dpi);
+        break;
+      default:
+        break;
+    }
+  };
+  bool written[4] = {};
+  for (const std::uint16_t index : memberOrder) {
+    if (index < 4 && !written[index]) {
+      written[index] = true;
+      writeAt(index);
+    }
+  }
+  for (std::size_t index = 0; index < 4; ++index) {
+    if (!written[index]) writeAt(index);
+  }
 }
 
 bool Printer::operator==(const Printer& other) const {

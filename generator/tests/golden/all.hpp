@@ -17,6 +17,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ class Dpi {
   // elements, in any order
   std::optional<std::u16string> x;
   std::optional<std::u16string> y;
+
+  // The order the elements above were read in, as their indexes (0 for the first).
+  // writeToDOM writes them in this order, then the others in schema order. Not compared
+  // by ==: the order of xs:all members carries no meaning.
+  std::vector<std::uint16_t> memberOrder;
 };
 
 // the anonymous complex type of element <printer> (element 'printer').
@@ -62,6 +68,11 @@ class Printer {
   std::u16string model;
   std::optional<quendel::nil> color;
   std::optional<Dpi> dpi;
+
+  // The order the elements above were read in, as their indexes (0 for the first).
+  // writeToDOM writes them in this order, then the others in schema order. Not compared
+  // by ==: the order of xs:all members carries no meaning.
+  std::vector<std::uint16_t> memberOrder;
 };
 
 // Documents whose element is <printer>.

@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -21,11 +22,12 @@ constexpr quendel::XMLName version{nullptr, u"version"};
 constexpr quendel::XMLName locked{nullptr, u"locked"};
 constexpr quendel::XMLName visible{nullptr, u"visible"};
 constexpr quendel::XMLName hidden{nullptr, u"hidden"};
+constexpr quendel::XMLName format{nullptr, u"format"};
 }  // namespace xml
 
 // The attributes each class declares.
 namespace declared {
-constexpr quendel::XMLName Setting[] = {xml::key, xml::comment, xml::unit, xml::version, xml::locked, xml::visible, xml::hidden};
+constexpr quendel::XMLName Setting[] = {xml::key, xml::comment, xml::unit, xml::version, xml::locked, xml::visible, xml::hidden, xml::format};
 }  // namespace declared
 
 // The document element of `document`, which must be named `name`.
@@ -44,26 +46,34 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Setting::Setting(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Setting, 7);
+  XMLSize_t found = 3;
   quendel::readAttribute(element, xml::key, key);
   quendel::readAttribute(element, xml::comment, comment);
+  if (comment) ++found;
   {
     std::optional<std::u16string> present;
     quendel::readAttribute(element, xml::unit, present);
+    if (present) ++found;
     unit = present ? std::move(*present) : std::u16string(u"mm");
   }
   {
     std::optional<std::u16string> present;
     quendel::readAttribute(element, xml::version, present);
+    if (present) ++found;
     version = present ? std::move(*present) : std::u16string(u"2");
   }
   quendel::readAttribute(element, xml::locked, locked);
   {
     std::optional<bool> present;
     quendel::readAttribute(element, xml::visible, present);
+    if (present) ++found;
     visible = present ? std::move(*present) : true;
   }
   quendel::readAttribute(element, xml::hidden, hidden);
+  if (hidden) ++found;
+  quendel::readAttribute(element, xml::format, format);
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::Setting, 8);
   quendel::Members(element).end();
 }
 
@@ -75,6 +85,7 @@ void Setting::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttribute(element, xml::locked, locked);
   quendel::writeAttribute(element, xml::visible, visible);
   quendel::writeAttribute(element, xml::hidden, hidden);
+  quendel::writeAttribute(element, xml::format, format);
 }
 
 bool Setting::operator==(const Setting& other) const {
@@ -84,7 +95,8 @@ bool Setting::operator==(const Setting& other) const {
          version == other.version &&
          locked == other.locked &&
          visible == other.visible &&
-         hidden == other.hidden;
+         hidden == other.hidden &&
+         format == other.format;
 }
 
 Setting parseSetting(std::string_view bytes, const std::string& systemId,

@@ -17,6 +17,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,7 @@ class Setting {
   bool locked = false;
   bool visible = true;  // default "true" when absent
   std::optional<bool> hidden;
+  std::u16string format = u"1";  // fixed "1" when absent
 };
 
 // Documents whose element is <setting>.

@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -53,8 +54,9 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Anchor::Anchor(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Anchor, 1);
   quendel::readAttribute(element, xml::x, x);
+  if (element->getAttributes()->getLength() != 1)
+    quendel::checkAttributes(element, declared::Anchor, 1);
   quendel::Members(element).end();
 }
 
@@ -67,7 +69,8 @@ bool Anchor::operator==(const Anchor& other) const {
 }
 
 Shape::Shape(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   members.readChoice(choices::Shape_circleOrSquareOrPointOrFilled, circleOrSquareOrPointOrFilled);
   members.readChoice(choices::Shape_labelOrAnchor, labelOrAnchor);

@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -44,8 +45,9 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Person::Person(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Person, 1);
   quendel::readAttribute(element, xml::id, id);
+  if (element->getAttributes()->getLength() != 1)
+    quendel::checkAttributes(element, declared::Person, 1);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.read(xml::email, email);
@@ -65,9 +67,12 @@ bool Person::operator==(const Person& other) const {
 }
 
 Employee::Employee(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Employee, 2);
+  XMLSize_t found = 1;
   quendel::readAttribute(element, xml::id, id);
   quendel::readAttribute(element, xml::manager, manager);
+  if (manager) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::Employee, 2);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.read(xml::email, email);
@@ -92,8 +97,9 @@ bool Employee::operator==(const Employee& other) const {
 }
 
 Anonymous::Anonymous(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Anonymous, 1);
   quendel::readAttribute(element, xml::id, id);
+  if (element->getAttributes()->getLength() != 1)
+    quendel::checkAttributes(element, declared::Anonymous, 1);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.end();

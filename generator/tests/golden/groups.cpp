@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -121,9 +122,12 @@ bool ContactFromGroup::operator==(const ContactFromGroup& other) const {
 }
 
 Contact::Contact(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Contact, 2);
+  XMLSize_t found = 1;
   quendel::readAttribute(element, xml::created, created);
   quendel::readAttribute(element, xml::by, by);
+  if (by) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::Contact, 2);
   quendel::Members members(element);
   members.read(xml::name, name);
   // one of a group starting with <street> or <poBox>

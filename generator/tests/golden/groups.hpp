@@ -17,6 +17,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

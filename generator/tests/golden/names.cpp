@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -45,8 +46,11 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Class::Class(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Class, 1);
+  XMLSize_t found = 0;
   quendel::readAttribute(element, xml::int_, int_);
+  if (int_) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::Class, 1);
   quendel::Members members(element);
   members.read(xml::int_, int_2);
   members.read(xml::first_name, first_name);

@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -46,9 +47,13 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Book::Book(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Book, 2);
+  XMLSize_t found = 0;
   quendel::readAttribute(element, xml::lang, lang);
+  if (lang) ++found;
   quendel::readAttribute(element, xml::shelf, shelf);
+  if (shelf) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::Book, 2);
   quendel::Members members(element);
   members.read(xml::title, title);
   members.read(xml::isbn, isbn);

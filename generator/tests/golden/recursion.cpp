@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -43,7 +44,8 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Node::Node(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   members.read(xml::label, label);
   members.read(xml::left, left);
@@ -67,7 +69,8 @@ bool Node::operator==(const Node& other) const {
 }
 
 Link::Link(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   members.readChoice(choices::Link_targetOrHref, targetOrHref);
   members.end();

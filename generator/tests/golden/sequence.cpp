@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -40,7 +41,8 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Line::Line(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   members.read(xml::sku, sku);
   members.read(xml::quantity, quantity, 2);
@@ -58,7 +60,8 @@ bool Line::operator==(const Line& other) const {
 }
 
 Order::Order(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, nullptr, 0);
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   members.read(xml::id, id);
   members.read(xml::note, note);

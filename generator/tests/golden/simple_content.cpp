@@ -3,6 +3,7 @@
 
 #include <quendel/utf8.hpp>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstddef>
@@ -43,8 +44,9 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
 }  // namespace
 
 Price::Price(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Price, 1);
   quendel::readAttribute(element, xml::currency, currency);
+  if (element->getAttributes()->getLength() != 1)
+    quendel::checkAttributes(element, declared::Price, 1);
   quendel::readContent(element, value);
 }
 
@@ -59,8 +61,11 @@ bool Price::operator==(const Price& other) const {
 }
 
 Flag::Flag(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::Flag, 1);
+  XMLSize_t found = 0;
   quendel::readAttribute(element, xml::value, value);
+  if (value) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::Flag, 1);
   quendel::readContent(element, value2);
 }
 
@@ -75,8 +80,9 @@ bool Flag::operator==(const Flag& other) const {
 }
 
 SmallPrice::SmallPrice(const xercesc::DOMElement* element) {
-  quendel::checkAttributes(element, declared::SmallPrice, 1);
   quendel::readAttribute(element, xml::currency, currency);
+  if (element->getAttributes()->getLength() != 1)
+    quendel::checkAttributes(element, declared::SmallPrice, 1);
   quendel::readContent(element, value);
 }
 
