@@ -9,24 +9,35 @@ namespace {
 
 // C++17 keywords and alternative tokens, sorted.
 constexpr std::array<const char*, 84> keywords = {
-    "alignas",   "alignof",      "and",          "and_eq",      "asm",
-    "auto",      "bitand",       "bitor",        "bool",        "break",
-    "case",      "catch",        "char",         "char16_t",    "char32_t",
-    "char8_t",   "class",        "co_await",     "co_return",   "co_yield",
-    "compl",     "concept",      "const",        "const_cast",  "consteval",
-    "constexpr", "constinit",    "continue",     "decltype",    "default",
-    "delete",    "do",           "double",       "dynamic_cast", "else",
-    "enum",      "explicit",     "export",       "extern",      "false",
-    "float",     "for",          "friend",       "goto",        "if",
-    "inline",    "int",          "long",         "mutable",     "namespace",
-    "new",       "noexcept",     "not",          "not_eq",      "nullptr",
-    "operator",  "or",           "or_eq",        "private",     "protected",
-    "public",    "register",     "reinterpret_cast", "requires", "return",
-    "short",     "signed",       "sizeof",       "static",      "static_assert",
-    "static_cast", "struct",     "switch",       "template",    "this",
-    "thread_local", "throw",     "true",         "try",         "typedef",
-    "typeid",    "typename",     "union",        "unsigned"};
-constexpr std::array<const char*, 6> moreKeywords = {"using", "virtual", "void",
+    "alignas",       "alignof",     "and",
+    "and_eq",        "asm",         "auto",
+    "bitand",        "bitor",       "bool",
+    "break",         "case",        "catch",
+    "char",          "char16_t",    "char32_t",
+    "char8_t",       "class",       "co_await",
+    "co_return",     "co_yield",    "compl",
+    "concept",       "const",       "const_cast",
+    "consteval",     "constexpr",   "constinit",
+    "continue",      "decltype",    "default",
+    "delete",        "do",          "double",
+    "dynamic_cast",  "else",        "enum",
+    "explicit",      "export",      "extern",
+    "false",         "float",       "for",
+    "friend",        "goto",        "if",
+    "inline",        "int",         "long",
+    "mutable",       "namespace",   "new",
+    "noexcept",      "not",         "not_eq",
+    "nullptr",       "operator",    "or",
+    "or_eq",         "private",     "protected",
+    "public",        "register",    "reinterpret_cast",
+    "requires",      "return",      "short",
+    "signed",        "sizeof",      "static",
+    "static_assert", "static_cast", "struct",
+    "switch",        "template",    "this",
+    "thread_local",  "throw",       "true",
+    "try",           "typedef",     "typeid",
+    "typename",      "union",       "unsigned"};
+constexpr std::array<const char*, 6> moreKeywords = {"using",    "virtual", "void",
                                                      "volatile", "wchar_t", "while"};
 
 bool isKeyword(const std::string& name) {
@@ -47,7 +58,8 @@ std::string identifier(const std::string& xmlName, bool upperFirst) {
     const unsigned char c = static_cast<unsigned char>(xmlName[i]);
     if (c >= 0x80) {
       // One '_' for a whole UTF-8 sequence.
-      while (i + 1 < xmlName.size() && (static_cast<unsigned char>(xmlName[i + 1]) & 0xC0) == 0x80) ++i;
+      while (i + 1 < xmlName.size() && (static_cast<unsigned char>(xmlName[i + 1]) & 0xC0) == 0x80)
+        ++i;
       name += '_';
     } else {
       name += isIdentifierChar(static_cast<char>(c)) ? static_cast<char>(c) : '_';
@@ -55,7 +67,8 @@ std::string identifier(const std::string& xmlName, bool upperFirst) {
   }
   if (name.empty()) name = "_";
   if (name[0] >= '0' && name[0] <= '9') name.insert(name.begin(), '_');
-  if (upperFirst && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  if (upperFirst && name[0] >= 'a' && name[0] <= 'z')
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
   if (isKeyword(name)) name += '_';
   return name;
 }

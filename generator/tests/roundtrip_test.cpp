@@ -43,9 +43,7 @@ struct RoundTripCase {
 
 class GeneratedClasses : public ::testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(GeneratedClasses, ReadWriteReadKeepsTheDocument) {
-  GetParam().check(GetParam().document);
-}
+TEST_P(GeneratedClasses, ReadWriteReadKeepsTheDocument) { GetParam().check(GetParam().document); }
 
 const RoundTripCase roundTripCases[] = {
     {"sequence", roundTrip(sequence::parseOrder, sequence::serialiseOrder),
@@ -77,7 +75,8 @@ const RoundTripCase roundTripCases[] = {
      "<setting comment=\"\" format=\"1\" hidden=\"false\" key=\"k\" locked=\"true\" unit=\"cm\" "
      "version=\"2\" visible=\"false\"/>"},
     {"namespaces", roundTrip(books::parseBook, books::serialiseBook),
-     "<book xmlns=\"urn:example:books\" lang=\"en\" xmlns:ns1=\"urn:example:books\" ns1:shelf=\"s\">"
+     "<book xmlns=\"urn:example:books\" lang=\"en\" xmlns:ns1=\"urn:example:books\" "
+     "ns1:shelf=\"s\">"
      "<title>t</title><isbn xmlns=\"\">1</isbn></book>"},
     {"simple_content", roundTrip(simple_content::parsePrice, simple_content::serialisePrice),
      "<price currency=\"EUR\"> 12.370 </price>"},
@@ -108,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTri
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
-  const attributes::Setting setting = attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
+  const attributes::Setting setting =
+      attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
   EXPECT_EQ(setting.key, u"k");
   EXPECT_TRUE(setting.locked);
   EXPECT_FALSE(setting.comment.has_value());
@@ -117,10 +117,12 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   EXPECT_TRUE(setting.visible);
   EXPECT_FALSE(setting.hidden.has_value());
 
-  const simple_content::Price price = simple_content::parsePrice("<price currency='X'> 1.0 </price>", "p");
+  const simple_content::Price price =
+      simple_content::parsePrice("<price currency='X'> 1.0 </price>", "p");
   EXPECT_EQ(price.value, u" 1.0 ");
 
-  const choice::Shape shape = choice::parseShape("<shape><square>2</square><red>r</red></shape>", "c");
+  const choice::Shape shape =
+      choice::parseShape("<shape><square>2</square><red>r</red></shape>", "c");
   ASSERT_EQ(shape.circleOrSquareOrPointOrFilled.index(), 1u);
   EXPECT_EQ(std::get<1>(shape.circleOrSquareOrPointOrFilled), u"2");
   ASSERT_EQ(shape.redOrBlue.size(), 1u);
@@ -169,8 +171,8 @@ const BadDocument badDocuments[] = {
     {"undeclared_attribute", reader(sequence::parseOrder),
      "<order extra='1'><id/><line><sku/><quantity/><quantity/></line><paid>1</paid></order>",
      "extra"},
-    {"all_twice", reader(all::parsePrinter),
-     "<printer><make/><model/><make/></printer>", "at most one <make>"},
+    {"all_twice", reader(all::parsePrinter), "<printer><make/><model/><make/></printer>",
+     "at most one <make>"},
     {"all_required_missing", reader(all::parsePrinter), "<printer><make/></printer>",
      "expected <model>"},
     {"all_group_partly_there", reader(all::parsePrinter),
@@ -179,7 +181,8 @@ const BadDocument badDocuments[] = {
      "expected one of <circle>, <square>, <point>, <filled>, found <label>"},
     {"choice_too_many", reader(choice::parseShape),
      "<shape><circle/><red/><red/><red/><red/><blue/></shape>", "<blue>"},
-    {"nil_with_content", reader(choice::parseShape), "<shape><point>x</point></shape>", "/shape/point"},
+    {"nil_with_content", reader(choice::parseShape), "<shape><point>x</point></shape>",
+     "/shape/point"},
     {"wildcard_own_namespace", reader(ext::parseRecord),
      "<record xmlns='urn:example:ext'><name/><name/></record>", "<name>"},
     {"attribute_wildcard_namespace", reader(ext::parseExtra),
