@@ -100,7 +100,7 @@ const RoundTripCase roundTripCases[] = {
     {"names", roundTrip(names::parseClass, names::serialiseClass),
      "<class int=\"1\"><int>2</int><first-name>a</first-name><first.name>b</first.name>"
      "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/><namespace>n</namespace>"
-     "<uri>u</uri></class>"},
+     "<uri>u</uri><errno>0</errno></class>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTripCases),

@@ -23,6 +23,7 @@ constexpr quendel::XMLName empty{nullptr, u"empty"};
 constexpr quendel::XMLName element{nullptr, u"element"};
 constexpr quendel::XMLName namespace_{nullptr, u"namespace"};
 constexpr quendel::XMLName uri{nullptr, u"uri"};
+constexpr quendel::XMLName errno_{nullptr, u"errno"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -61,6 +62,7 @@ Class::Class(const xercesc::DOMElement* element) {
   members.read(xml::class_, class_);
   members.read(xml::namespace_, namespace_);
   members.read(xml::uri, uri);
+  members.read(xml::errno_, errno_);
   members.end();
 }
 
@@ -75,6 +77,7 @@ void Class::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMember(element, xml::class_, class_);
   quendel::writeMember(element, xml::namespace_, namespace_);
   quendel::writeMember(element, xml::uri, uri);
+  quendel::writeMember(element, xml::errno_, errno_);
 }
 
 bool Class::operator==(const Class& other) const {
@@ -87,7 +90,8 @@ bool Class::operator==(const Class& other) const {
          element2 == other.element2 &&
          class_ == other.class_ &&
          namespace_ == other.namespace_ &&
-         uri == other.uri;
+         uri == other.uri &&
+         errno_ == other.errno_;
 }
 
 Class parseClass(std::string_view bytes, const std::string& systemId,

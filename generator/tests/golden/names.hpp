@@ -53,6 +53,7 @@ class Class {
   std::optional<quendel::nil> class_;
   std::u16string namespace_;
   std::u16string uri;
+  std::u16string errno_;
 };
 
 // Documents whose element is <class>.
