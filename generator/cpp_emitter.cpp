@@ -189,13 +189,27 @@ class Emitter {
       else if (item.kind == Item::Kind::Choice)
         return describeAlternative(item.alternatives.front());
       else
-        first = "any element";
+        first = wildcardElement(item.wildcard);
     }
     return first;
   }
+  static std::string wildcardElement(const Wildcard& w) {
+    switch (w.kind) {
+      case Wildcard::Kind::Any:
+        return "any element";
+      case Wildcard::Kind::Not:
+        return "an element of another namespace";
+      case Wildcard::Kind::List:
+        break;
+    }
+    return "an element of a namespace the wildcard lists";
+  }
   std::string describeAlternative(const Alternative& a) const {
-    return a.isElement ? xmlText(a.name)
-                       : "a group starting with " + describe(model_.classes[a.groupClass].items);
+    if (a.isElement) return xmlText(a.name);
+    const std::vector<Item>& items = model_.classes[a.groupClass].items;
+    if (items.size() == 1 && items.front().kind == Item::Kind::Any && items.front().occurs.one())
+      return wildcardElement(items.front().wildcard);
+    return "a group starting with " + describe(items);
   }
   std::string describeChoice(const Item& item) const {
     std::string out;

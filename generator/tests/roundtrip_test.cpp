@@ -97,6 +97,9 @@ const RoundTripCase roundTripCases[] = {
      "<o:x xmlns:o=\"urn:other\" o:y=\"2\"><o:z>text</o:z></o:x></record>"},
     {"wildcard_local", roundTrip(ext::parseExtra, ext::serialiseExtra),
      "<extra xmlns=\"urn:example:ext\"><plain xmlns=\"\">p</plain></extra>"},
+    {"wildcard_alternative", roundTrip(ext::parseEither, ext::serialiseEither),
+     "<either xmlns=\"urn:example:ext\"><code>1</code><o:x xmlns:o=\"urn:other\"/><code>2</code>"
+     "</either>"},
     {"names", roundTrip(names::parseClass, names::serialiseClass),
      "<class int=\"1\"><int>2</int><first-name>a</first-name><first.name>b</first.name>"
      "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/><namespace>n</namespace>"
