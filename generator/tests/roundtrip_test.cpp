@@ -136,6 +136,19 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   EXPECT_EQ((*tree.left)->label, u"b");
 }
 
+TEST(GeneratedValues, RecursiveTypesReadAndWriteAsDeepAsTheParserAllows) {
+  std::string document;
+  const int depth = 200;  // below ParseOptions::maxDepth
+  for (int i = 0; i < depth; ++i)
+    document += "<" + std::string(i == 0 ? "tree" : "left") + "><label/>";
+  for (int i = depth - 1; i >= 0; --i)
+    document += "</" + std::string(i == 0 ? "tree" : "left") + ">";
+  const recursion::Node tree = recursion::parseTree(document, "deep.xml");
+  EXPECT_EQ(recursion::serialiseTree(tree, compact), document);
+  const recursion::Node copy = tree;
+  EXPECT_TRUE(copy == tree);
+}
+
 struct BadDocument {
   const char* name;
   std::function<void(const std::string&)> read;
