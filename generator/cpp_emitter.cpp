@@ -721,9 +721,15 @@ class Emitter {
               << "    " << item.member << ".emplace_back().read(members);\n"
               << "    if (members.position() == start) break;\n"
               << "  }\n";
-            if (o.min > 0)
+            std::vector<std::string> tests;
+            if (o.min > 0 && firstSet(g.items, tests)) {
+              // Too few, which groups that may be empty make up for.
+              s << "  while (" << item.member << ".size() < " << o.min << ") " << item.member
+                << ".emplace_back();\n";
+            } else if (o.min > 0) {
               s << "  if (" << item.member << ".size() < " << o.min << ") members.fail(\"at least "
                 << o.min << " " << what << "\");\n";
+            }
           }
           break;
         }
@@ -766,8 +772,16 @@ class Emitter {
       for (std::size_t i = 0; i < none; ++i)
         s << "    case " << i << ":\n      " << readAlternative(item.alternatives[i], i, variant)
           << ";\n      break;\n";
-      s << "    default:\n      "
-        << (optional ? "break" : "members.fail(\"" + describeChoice(item) + "\")") << ";\n  }\n";
+      s << "    default:\n      ";
+      if (optional) {
+        s << "break";
+      } else if (const std::size_t empty = emptyAlternative(item); empty != none) {
+        // Nothing matches, which an alternative that may be empty allows.
+        s << readAlternative(item.alternatives[empty], empty, variant) << ";\n      break";
+      } else {
+        s << "members.fail(\"" << describeChoice(item) << "\")";
+      }
+      s << ";\n  }\n";
     } else {
       const std::string what = "of " + describeChoice(item);
       s << "  " << item.member << ".clear();\n"
@@ -784,10 +798,29 @@ class Emitter {
           << readAlternative(item.alternatives[i], i, "alternative") << ";\n        break;\n";
       s << "      default:\n        break;\n    }\n"
         << "    if (members.position() == start) break;\n  }\n";
-      if (o.min > 0)
-        s << "  if (" << item.member << ".size() < " << o.min << ") members.fail(\"at least "
-          << o.min << " " << what << "\");\n";
+      if (o.min > 0) {
+        if (const std::size_t empty = emptyAlternative(item); empty != none) {
+          // Too few, which alternatives that may be empty make up for.
+          s << "  while (" << item.member << ".size() < " << o.min << ") "
+            << readAlternative(item.alternatives[empty], empty, item.member + ".emplace_back()")
+            << ";\n";
+        } else {
+          s << "  if (" << item.member << ".size() < " << o.min << ") members.fail(\"at least "
+            << o.min << " " << what << "\");\n";
+        }
+      }
     }
+  }
+
+  // The first alternative of `item` that may be empty (a group of optional members), or the
+  // number of alternatives for none.
+  std::size_t emptyAlternative(const Item& item) {
+    for (std::size_t i = 0; i < item.alternatives.size(); ++i) {
+      const Alternative& a = item.alternatives[i];
+      std::vector<std::string> tests;
+      if (!a.isElement && firstSet(model_.classes[a.groupClass].items, tests)) return i;
+    }
+    return item.alternatives.size();
   }
 
   void writeAlternatives(std::ostringstream& s, const Item& item, const std::string& variant,

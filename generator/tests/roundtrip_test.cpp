@@ -71,6 +71,9 @@ const RoundTripCase roundTripCases[] = {
      "<from>2024-01-01</from><to>2024-02-01</to></contact>"},
     {"groups_element_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
      "<contact by=\"me\" created=\"t\"><name>n</name><poBox>9</poBox></contact>"},
+    {"choice_empty_alternative", roundTrip(groups::parseNote, groups::serialiseNote), "<note/>"},
+    {"choice_empty_alternative_partly_there", roundTrip(groups::parseNote, groups::serialiseNote),
+     "<note><page>3</page></note>"},
     {"attributes", roundTrip(attributes::parseSetting, attributes::serialiseSetting),
      "<setting comment=\"\" format=\"1\" hidden=\"false\" key=\"k\" locked=\"true\" unit=\"cm\" "
      "version=\"2\" visible=\"false\"/>"},
