@@ -103,6 +103,7 @@ const RoundTripCase roundTripCases[] = {
     {"wildcard_alternative", roundTrip(ext::parseEither, ext::serialiseEither),
      "<either xmlns=\"urn:example:ext\"><code>1</code><o:x xmlns:o=\"urn:other\"/><code>2</code>"
      "</either>"},
+    {"empty_root", roundTrip(names::parseMarker, names::serialiseMarker), "<marker/>"},
     {"names", roundTrip(names::parseClass, names::serialiseClass),
      "<class int=\"1\"><int>2</int><first-name>a</first-name><first.name>b</first.name>"
      "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/><namespace>n</namespace>"

@@ -15,6 +15,7 @@ namespace {
 // The names of the schema's elements and attributes.
 namespace xml {
 constexpr quendel::XMLName class_{nullptr, u"class"};
+constexpr quendel::XMLName marker{nullptr, u"marker"};
 constexpr quendel::XMLName int_{nullptr, u"int"};
 constexpr quendel::XMLName first_name{nullptr, u"first-name"};
 constexpr quendel::XMLName first_name2{nullptr, u"first.name"};
@@ -124,6 +125,38 @@ std::string serialiseClass(const Class& value, const quendel::SerialiseOptions& 
 void serialiseClassFile(const Class& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writeClass(value).get(), path, options);
+}
+
+quendel::nil parseMarker(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options) {
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  return readMarker(document.get());
+}
+
+quendel::nil parseMarkerFile(const std::string& path, const quendel::ParseOptions& options) {
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  return readMarker(document.get());
+}
+
+quendel::nil readMarker(const xercesc::DOMDocument* document) {
+  quendel::nil value;
+  quendel::readContent(documentElement(document, xml::marker, "<marker>"), value);
+  return value;
+}
+
+quendel::DocumentPtr writeMarker(const quendel::nil& value) {
+  quendel::DocumentPtr document = quendel::newDocument(xml::marker.ns, xml::marker.local);
+  quendel::writeContent(document->getDocumentElement(), value);
+  return document;
+}
+
+std::string serialiseMarker(const quendel::nil& value, const quendel::SerialiseOptions& options) {
+  return quendel::serialiseDocument(writeMarker(value).get(), options);
+}
+
+void serialiseMarkerFile(const quendel::nil& value, const std::string& path,
+    const quendel::SerialiseOptions& options) {
+  quendel::writeDocumentFile(writeMarker(value).get(), path, options);
 }
 
 }  // namespace names
