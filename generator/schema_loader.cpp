@@ -113,13 +113,19 @@ struct ScanResult {
   std::map<std::pair<std::string, std::string>, std::tuple<std::size_t, XMLFileLoc, XMLFileLoc>>
       typeOrder, elementOrder;  // (namespace, name) -> (document, line, column)
   std::string targetNamespace;  // of the first document
-  // The schemaLocation of every include and import: (the document naming it, the location).
-  std::vector<std::pair<std::size_t, std::string>> locations;
+  // The schemaLocation of every include and import, with the target namespace that a document
+  // without one takes from the document including it.
+  struct Named {
+    std::string location;
+    std::string inheritedNamespace;
+  };
+  std::vector<Named> locations;
 };
 
 class Scanner : public DefaultHandler {
  public:
-  Scanner(ScanResult& result, std::size_t document) : result_(result), document_(document) {}
+  Scanner(ScanResult& result, std::size_t document, std::string inheritedNamespace)
+      : result_(result), document_(document), tns_(std::move(inheritedNamespace)) {}
   void setDocumentLocator(const Locator* locator) override { locator_ = locator; }
   void startElement(const XMLCh* uri, const XMLCh* local, const XMLCh*,
                     const Attributes& attributes) override {
@@ -127,7 +133,8 @@ class Scanner : public DefaultHandler {
     if (!XMLString::equals(uri, xsdNamespace)) return;
     const std::string name = utf8(local);
     if (depth_ == 1) {
-      tns_ = utf8(attributes.getValue(u"targetNamespace"));
+      // A document without a target namespace included by one with it takes the includer's.
+      if (const XMLCh* tns = attributes.getValue(u"targetNamespace")) tns_ = utf8(tns);
       if (document_ == 0) result_.targetNamespace = tns_;
     }
     if (name == "redefine" || name == "override")
@@ -141,7 +148,7 @@ class Scanner : public DefaultHandler {
     if (isTrue(attributes.getValue(u"nillable"))) refuse("nillable elements (xsi:nil)");
     if (depth_ == 2 && (name == "include" || name == "import")) {
       if (const XMLCh* location = attributes.getValue(u"schemaLocation"))
-        result_.locations.push_back({document_, utf8(location)});
+        result_.locations.push_back({utf8(location), name == "include" ? tns_ : std::string()});
     }
     if (depth_ == 2 && (name == "complexType" || name == "element")) {
       const XMLCh* declared = attributes.getValue(u"name");
@@ -173,13 +180,14 @@ class Scanner : public DefaultHandler {
   std::string tns_;
 };
 
-void scanDocument(const XMLCh* location, std::size_t index, ScanResult& result) {
+void scanDocument(const XMLCh* location, std::size_t index, const std::string& inheritedNamespace,
+                  ScanResult& result) {
   std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
   reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
   reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
   reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
   reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-  Scanner scanner(result, index);
+  Scanner scanner(result, index, inheritedNamespace);
   reader->setContentHandler(&scanner);
   reader->setErrorHandler(&scanner);
   reader->parse(location);
@@ -812,6 +820,7 @@ Model loadSchema(const std::string& given) {
   // The main document first, then the documents it includes and imports, breadth first.
   ScanResult scan;
   std::vector<std::string> read{path};
+  std::vector<std::string> inherited{std::string()};
   for (std::size_t index = 0; index < read.size(); ++index) {
     try {
       const std::u16string wide = [&] {
@@ -820,9 +829,9 @@ Model loadSchema(const std::string& given) {
         return std::u16string(units.str(), units.length());
       }();
       const std::size_t named = scan.locations.size();
-      scanDocument(wide.c_str(), index, scan);
+      scanDocument(wide.c_str(), index, inherited[index], scan);
       for (std::size_t k = named; k < scan.locations.size(); ++k) {
-        std::string location = scan.locations[k].second;
+        std::string location = scan.locations[k].location;
         if (location.rfind("file://", 0) == 0)
           location = fileOf(location.substr(7));
         else if (location.find("://") != std::string::npos)
@@ -830,7 +839,10 @@ Model loadSchema(const std::string& given) {
         std::filesystem::path next(location);
         if (next.is_relative()) next = std::filesystem::path(read[index]).parent_path() / next;
         const std::string normal = next.lexically_normal().string();
-        if (std::find(read.begin(), read.end(), normal) == read.end()) read.push_back(normal);
+        if (std::find(read.begin(), read.end(), normal) == read.end()) {
+          read.push_back(normal);
+          inherited.push_back(scan.locations[k].inheritedNamespace);
+        }
       }
     } catch (const SAXParseException& e) {
       throw GeneratorError(exitInvalid,
