@@ -34,7 +34,8 @@ const char* const usage =
     "  --version         the version\n"
     "\n"
     "Exit status: 0 written; 2 usage error; 3 schema unreadable; 4 schema not a valid XML Schema;\n"
-    "5 schema uses a construct the generator does not map; 6 output cannot be written.\n";
+    "5 schema uses a construct the generator does not map; 6 output cannot be written;\n"
+    "1 unexpected failure.\n";
 
 bool isIdentifier(const std::string& name) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
