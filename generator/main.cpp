@@ -4,6 +4,7 @@
 #include <quendel/document.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
+#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <filesystem>
@@ -180,7 +181,9 @@ int main(int argc, char** argv) {
     if (e.code() == gen::exitUsage) std::cerr << "Try 'quendel-gen --help'.\n";
     return e.code();
   } catch (const xercesc::XMLException& e) {
-    std::cerr << "quendel-gen: the XML parser failed\n";
+    const xercesc::TranscodeToStr message(e.getMessage(), "UTF-8");
+    std::cerr << "quendel-gen: the XML parser failed: "
+              << reinterpret_cast<const char*>(message.str()) << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "quendel-gen: " << e.what() << "\n";
