@@ -555,10 +555,11 @@ TEST(Schema, ReadsLocalIncludesAndImportsAndValidatesNamespacedDocuments) {
   }
 }
 
-// Feeds `content` to the FIFO `path` as `printf ... >fifo` does: one writer that writes it all
-// and closes at once, so that a reader who opens the FIFO a second time waits for a writer that
-// never comes. After 30 s such a reader is let go with an empty stream, so that the fault shows as
-// a failure, not a hang.
+// Feeds `content` (at most a pipe's buffer) to the FIFO `path` as `printf ... >fifo` does: one
+// writer that writes it all and closes at once. It opens the FIFO only once a reader waits in
+// its open, so it has written and closed before that reader could close and open again: a reader
+// that reopens finds neither the text nor a writer. If a reader still waits 30 s later, it is let
+// go with an empty stream, so that such a fault shows as a failure, not a hang.
 class OneShotFifoWriter {
  public:
   OneShotFifoWriter(std::string path, std::string content)
@@ -575,11 +576,26 @@ class OneShotFifoWriter {
   }
 
  private:
-  void run() {
-    std::ofstream(path_, std::ios::binary) << content_;  // stops on a closed pipe
+  // Whether the reader is done, after waiting up to `wait` for it.
+  bool doneAfter(std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!wake_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
-      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // fails unless a reader waits
+    return wake_.wait_for(lock, wait, [this] { return done_; });
+  }
+
+  void run() {
+    int fd = -1;
+    // Without a reader, a non-blocking open for writing fails with ENXIO.
+    while ((fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+      if (errno != ENXIO || doneAfter(std::chrono::milliseconds(1))) return;
+    }
+    for (std::size_t done = 0; done < content_.size();) {
+      const ssize_t n = ::write(fd, content_.data() + done, content_.size() - done);
+      if (n <= 0) break;  // the content fits the pipe; a reader that closed early: EPIPE
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!doneAfter(std::chrono::seconds(30))) {
+      fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0) ::close(fd);
     }
   }
@@ -602,16 +618,12 @@ TEST(Schema, IsReadOnceSoAFifoWorksAndIncludesResolveBesideIt) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ParseOptions options;
   {
-    // Larger than a pipe's buffer: the writer waits for a reader that reads, and a reader that
-    // opens, closes and opens again finds a cut-off schema or none.
     const OneShotFifoWriter writer(
         fifo,
         "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
-        "  <xs:annotation><xs:documentation>" + repeat("x", 1 << 18) +
-            "</xs:documentation></xs:annotation>\n"
         "  <xs:include schemaLocation='part.xsd'/>\n"
         "  <xs:element name='item'><xs:complexType><xs:sequence><xs:element ref='price'/>"
-            "</xs:sequence></xs:complexType></xs:element>\n</xs:schema>");
+        "</xs:sequence></xs:complexType></xs:element>\n</xs:schema>");
     ASSERT_NO_THROW(options.schema = quendel::Schema(fifo));
   }
   EXPECT_NO_THROW(quendel::parseDocument("<item><price>1.5</price></item>", "item.xml", options));
@@ -624,7 +636,8 @@ TEST(Schema, IsReadOnceSoAFifoWorksAndIncludesResolveBesideIt) {
   }
   // Errors in the schema name it as given.
   {
-    const OneShotFifoWriter writer(fifo, "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<");
+    const OneShotFifoWriter writer(fifo,
+                                   "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<");
     try {
       quendel::Schema schema(fifo);
       ADD_FAILURE() << "a broken schema was accepted";
