@@ -482,6 +482,9 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
   ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(limit + 1)), 0);
   const std::string tooLarge = "the schema has " + std::to_string(limit + 1) +
                                " bytes, more than the limit of " + std::to_string(limit);
+  // Resolved beside the including schema.
+  const std::string missingPart =
+      "unable to open primary document entity '" + dir.file("missing-part.xsd") + "'";
   const Case cases[] = {
       {"missing", dir.file("missing.xsd"), Kind::Unreadable, 0,
        "cannot open the schema: No such file or directory"},
@@ -501,6 +504,12 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
                  "  <xs:import namespace='urn:r' schemaLocation='http://localhost:1/r.xsd'/>\n"
                  "</xs:schema>"),
        Kind::SchemaUnusable, 0, "\"http://localhost:1/r.xsd\", which is not a local file"},
+      {"include that cannot be opened",
+       dir.write("partial.xsd",
+                 "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                 "  <xs:include schemaLocation='missing-part.xsd'/>\n"
+                 "</xs:schema>"),
+       Kind::SchemaUnusable, 0, missingPart.c_str()},
       {"file URL of another host",
        dir.write("host.xsd",
                  "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"

@@ -93,7 +93,8 @@ class QUENDEL_API Schema {
   // relative names resolved against `path`'s directory). The file is read once, so a pipe or a
   // FIFO works; it may have ParseOptions().maxBytes bytes at most. Throws ParseError
   // (SchemaUnusable, with line:column when the schema is not well-formed or not a valid XML
-  // Schema, and when it is larger than that or refers to anything but a local file; Unreadable,
+  // Schema, and when it is larger than that, refers to anything but a local file or includes,
+  // imports or redefines a file that cannot be opened; Unreadable,
   // with the system's reason, when the file cannot be read).
   explicit Schema(const std::string& path);
   Schema(const Schema& other) noexcept;

@@ -14,6 +14,7 @@
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLExceptMsgs.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -175,10 +176,15 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     getScanner()->setEntityHandler(this);
   }
 
-  void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
-             const XMLCh* const text, const XMLCh* const systemId, const XMLCh* const,
-             const XMLFileLoc line, const XMLFileLoc column) override {
-    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
+  // Every error ends the load, and so does the warning that an included, imported or redefined
+  // schema cannot be opened: Xerces-C would go on without its declarations.
+  void error(const unsigned int code, const XMLCh* const domain,
+             const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
+             const XMLCh* const systemId, const XMLCh* const, const XMLFileLoc line,
+             const XMLFileLoc column) override {
+    const bool cannotOpen = code == xercesc::XMLExcepts::Scan_CouldNotOpenSource_Warning &&
+                            xercesc::XMLString::equals(domain, xercesc::XMLUni::fgExceptDomain);
+    if (type == xercesc::XMLErrorReporter::ErrType_Warning && !cannotOpen) return;
     std::string where = systemId != nullptr && systemId[0] != 0 ? narrow(systemId) : path_;
     throw ParseError(ParseError::Kind::SchemaUnusable, std::move(where), line, column,
                      narrow(text));
