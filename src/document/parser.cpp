@@ -69,7 +69,7 @@ struct FileDescriptor {
 // What readWholeFile reads: its name in messages and the kind of error a file beyond the size
 // limit is.
 struct FileRole {
-  const char* noun;  // "file", "schema"
+  const char* noun;   // "file", "schema"
   const char* whole;  // "document", "schema"
   ParseError::Kind tooLarge;
 };
@@ -88,9 +88,8 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes, const F
   if (S_ISREG(status.st_mode)) {
     if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
       throw ParseError(role.tooLarge, path, 0, 0,
-                       std::string("the ") + role.whole + " has " +
-                           std::to_string(status.st_size) + " bytes, more than the limit of " +
-                           std::to_string(maxBytes));
+                       std::string("the ") + role.whole + " has " + std::to_string(status.st_size) +
+                           " bytes, more than the limit of " + std::to_string(maxBytes));
     }
     content.reserve(static_cast<std::size_t>(status.st_size));
   }
@@ -223,8 +222,7 @@ SchemaGrammar::SchemaGrammar(const std::string& path)
   const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
                                           bytes.size(), systemId.c_str(), false);
   SchemaLoader loader(path, pool_.get());
-  xercesc::Grammar* grammar =
-      loader.loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true);
+  xercesc::Grammar* grammar = loader.loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true);
   if (grammar == nullptr) {
     throw ParseError(ParseError::Kind::SchemaUnusable, path, 0, 0, "not a usable XML Schema");
   }
