@@ -153,6 +153,12 @@ struct AnyAttribute {
 // Whether `node` is an element named `name`. False for null.
 QUENDEL_API bool isElementNamed(const xercesc::DOMNode* node, XMLName name);
 
+// The index of the first of the `count` names at `names` that `element` is named (each by the
+// rule of XMLName), or `count` when it has none of them. Its name is fetched once, whatever
+// `count` is, so that a dispatch over many names costs one lookup and a comparison per name.
+QUENDEL_API std::size_t nameIndex(const xercesc::DOMElement* element, const XMLName* names,
+                                  std::size_t count) noexcept;
+
 // ---- Content of one member element, by the member's type --------------------------------------
 
 // The text of `element`, exactly: every text node joined, whitespace-only text included. Throws
@@ -207,7 +213,7 @@ class QUENDEL_API Members {
   const xercesc::DOMElement* element() const noexcept { return element_; }
   // The next child still to be read; null at the end.
   const xercesc::DOMNode* position() const noexcept { return cursor_; }
-  void seek(const xercesc::DOMNode* cursor) noexcept { cursor_ = cursor; }
+  void seek(const xercesc::DOMNode* cursor) noexcept { moveTo(cursor); }
 
   // The next member, after whitespace-only text, if it is an element named `name`; null
   // otherwise. Does not move.
@@ -290,7 +296,7 @@ class QUENDEL_API Members {
       if (next == nullptr || !matches(next)) break;
       if (values.size() == max) failTooMany(nullptr, 0, next, max);
       values.emplace_back(next);
-      cursor_ = next->getNextSibling();
+      moveTo(next->getNextSibling());
     }
     if (values.size() < min) {
       fail("at least " + std::to_string(min) + " wildcard elements (" +
@@ -308,7 +314,7 @@ class QUENDEL_API Members {
     if (next == nullptr) return false;
     const std::size_t index = choiceIndex(names, sizeof...(T), next);
     if (index == sizeof...(T)) return false;
-    cursor_ = next->getNextSibling();
+    moveTo(next->getNextSibling());
     emplaceAlternative(value, index, next, std::index_sequence_for<T...>());
     return true;
   }
@@ -325,8 +331,19 @@ class QUENDEL_API Members {
   [[noreturn]] void failChoiceTooFew(const XMLName* names, std::size_t count, std::size_t found,
                                      std::size_t min) const;
 
+  // The cursor moves to `cursor`; the next significant node there is found when first asked for.
+  void moveTo(const xercesc::DOMNode* cursor) noexcept {
+    cursor_ = cursor;
+    nextKnown_ = false;
+  }
+  // The first node from the cursor on that is not whitespace-only text (null at the end), found
+  // once per position: members that are absent cost a name comparison, not another skip.
+  const xercesc::DOMNode* next() const;
+
   const xercesc::DOMElement* element_;
   const xercesc::DOMNode* cursor_;
+  mutable const xercesc::DOMNode* next_ = nullptr;
+  mutable bool nextKnown_ = false;
 };
 
 // ---- Writing members ---------------------------------------------------------------------------

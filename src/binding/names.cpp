@@ -29,6 +29,28 @@ bool hasName(const DOMNode* node, XMLName name) noexcept {
          XMLString::equals(node->getNamespaceURI(), name.ns);
 }
 
+std::size_t nameIndex(const DOMNode* node, const XMLName* names, std::size_t count) noexcept {
+  const XMLCh* local = node->getLocalName();
+  if (local == nullptr) {
+    const XMLCh* qualified = node->getNodeName();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (XMLString::equals(qualified, names[i].local)) return i;
+    }
+    return count;
+  }
+  const XMLCh* ns = nullptr;
+  bool nsFetched = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!XMLString::equals(local, names[i].local)) continue;
+    if (!nsFetched) {
+      ns = node->getNamespaceURI();
+      nsFetched = true;
+    }
+    if (XMLString::equals(ns, names[i].ns)) return i;
+  }
+  return count;
+}
+
 std::string nameText(XMLName name) {
   std::string text;
   if (!isNoNamespace(name.ns)) {

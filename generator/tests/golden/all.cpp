@@ -23,6 +23,12 @@ constexpr quendel::XMLName color{nullptr, u"color"};
 constexpr quendel::XMLName dpi{nullptr, u"dpi"};
 }  // namespace xml
 
+// The elements of each class's xs:all group, by index.
+namespace allMembers {
+constexpr quendel::XMLName Dpi[] = {xml::x, xml::y};
+constexpr quendel::XMLName Printer[] = {xml::make, xml::model, xml::color, xml::dpi};
+}  // namespace allMembers
+
 // The document element of `document`, which must be named `name`.
 const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
                                            quendel::XMLName name, const char* expected) {
@@ -43,20 +49,25 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[2] = {};
+  memberOrder.reserve(2);
   while (const xercesc::DOMElement* next = members.peekElement()) {
-    if (quendel::isElementNamed(next, xml::x)) {
-      if (seen[0]) members.fail("at most one <x>");
-      seen[0] = true;
-      memberOrder.push_back(0);
-      members.read(xml::x, x);
-    } else if (quendel::isElementNamed(next, xml::y)) {
-      if (seen[1]) members.fail("at most one <y>");
-      seen[1] = true;
-      memberOrder.push_back(1);
-      members.read(xml::y, y);
-    } else {
-      break;
+    const std::size_t index = quendel::nameIndex(next, allMembers::Dpi, 2);
+    if (index == 2) break;
+    switch (index) {
+      case 0:
+        if (seen[0]) members.fail("at most one <x>");
+        quendel::readContent(next, x.emplace());
+        break;
+      case 1:
+        if (seen[1]) members.fail("at most one <y>");
+        quendel::readContent(next, y.emplace());
+        break;
+      default:
+        break;
     }
+    seen[index] = true;
+    memberOrder.push_back(static_cast<std::uint16_t>(index));
+    members.seek(next->getNextSibling());
   }
   if (seen[0] || seen[1]) {
     if (!seen[0]) members.fail("<x>");
@@ -100,30 +111,33 @@ Printer::Printer(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[4] = {};
+  memberOrder.reserve(4);
   while (const xercesc::DOMElement* next = members.peekElement()) {
-    if (quendel::isElementNamed(next, xml::make)) {
-      if (seen[0]) members.fail("at most one <make>");
-      seen[0] = true;
-      memberOrder.push_back(0);
-      members.read(xml::make, make);
-    } else if (quendel::isElementNamed(next, xml::model)) {
-      if (seen[1]) members.fail("at most one <model>");
-      seen[1] = true;
-      memberOrder.push_back(1);
-      members.read(xml::model, model);
-    } else if (quendel::isElementNamed(next, xml::color)) {
-      if (seen[2]) members.fail("at most one <color>");
-      seen[2] = true;
-      memberOrder.push_back(2);
-      members.read(xml::color, color);
-    } else if (quendel::isElementNamed(next, xml::dpi)) {
-      if (seen[3]) members.fail("at most one <dpi>");
-      seen[3] = true;
-      memberOrder.push_back(3);
-      members.read(xml::dpi, dpi);
-    } else {
-      break;
+    const std::size_t index = quendel::nameIndex(next, allMembers::Printer, 4);
+    if (index == 4) break;
+    switch (index) {
+      case 0:
+        if (seen[0]) members.fail("at most one <make>");
+        quendel::readContent(next, make);
+        break;
+      case 1:
+        if (seen[1]) members.fail("at most one <model>");
+        quendel::readContent(next, model);
+        break;
+      case 2:
+        if (seen[2]) members.fail("at most one <color>");
+        quendel::readContent(next, color.emplace());
+        break;
+      case 3:
+        if (seen[3]) members.fail("at most one <dpi>");
+        quendel::readContent(next, dpi.emplace());
+        break;
+      default:
+        break;
     }
+    seen[index] = true;
+    memberOrder.push_back(static_cast<std::uint16_t>(index));
+    members.seek(next->getNextSibling());
   }
   if (!seen[0]) members.fail("<make>");
   if (!seen[1]) members.fail("<model>");
