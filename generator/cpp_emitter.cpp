@@ -662,9 +662,10 @@ class Emitter {
       for (std::size_t i = 0; i < n; ++i) allMembers_ << (i ? ", " : "") << name(c.items[i].name);
       allMembers_ << "};\n";
       s << "  " << c.orderMember << ".reserve(" << n << ");\n"
+        << "  std::size_t expected = 0;  // the member after the last one read: schema order first\n"
         << "  while (const xercesc::DOMElement* next = members.peekElement()) {\n"
         << "    const std::size_t index = quendel::nameIndex(next, allMembers::" << c.name << ", "
-        << n << ");\n"
+        << n << ", expected);\n"
         << "    if (index == " << n << ") break;\n"
         << "    switch (index) {\n";
       for (std::size_t i = 0; i < n; ++i) {
@@ -680,6 +681,7 @@ class Emitter {
       s << "      default:\n        break;\n    }\n"
         << "    seen[index] = true;\n"
         << "    " << c.orderMember << ".push_back(static_cast<std::uint16_t>(index));\n"
+        << "    expected = index + 1;\n"
         << "    members.seek(next->getNextSibling());\n"
         << "  }\n";
     }

@@ -153,11 +153,13 @@ struct AnyAttribute {
 // Whether `node` is an element named `name`. False for null.
 QUENDEL_API bool isElementNamed(const xercesc::DOMNode* node, XMLName name);
 
-// The index of the first of the `count` names at `names` that `element` is named (each by the
-// rule of XMLName), or `count` when it has none of them. Its name is fetched once, whatever
-// `count` is, so that a dispatch over many names costs one lookup and a comparison per name.
+// The index of the name among the `count` names at `names` that `element` is named (by the rule
+// of XMLName), or `count` when it has none of them. The names are tried from index `first` on
+// (0 when `first` is `count` or more), then from 0: with distinct names the result is the same
+// whatever `first` is, and a caller that expects the names in order finds the expected one at
+// its first comparison. The element's own name is fetched once, whatever `count` is.
 QUENDEL_API std::size_t nameIndex(const xercesc::DOMElement* element, const XMLName* names,
-                                  std::size_t count) noexcept;
+                                  std::size_t count, std::size_t first = 0) noexcept;
 
 // ---- Content of one member element, by the member's type --------------------------------------
 

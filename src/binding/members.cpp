@@ -152,8 +152,9 @@ bool isElementNamed(const DOMNode* node, XMLName name) {
          detail::hasName(node, name);
 }
 
-std::size_t nameIndex(const DOMElement* element, const XMLName* names, std::size_t count) noexcept {
-  return detail::nameIndex(element, names, count);
+std::size_t nameIndex(const DOMElement* element, const XMLName* names, std::size_t count,
+                      std::size_t first) noexcept {
+  return detail::nameIndex(element, names, count, first);
 }
 
 // ---- Content ------------------------------------------------------------------------------

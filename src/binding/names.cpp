@@ -29,19 +29,19 @@ bool hasName(const DOMNode* node, XMLName name) noexcept {
          XMLString::equals(node->getNamespaceURI(), name.ns);
 }
 
-std::size_t nameIndex(const DOMNode* node, const XMLName* names, std::size_t count) noexcept {
+std::size_t nameIndex(const DOMNode* node, const XMLName* names, std::size_t count,
+                      std::size_t first) noexcept {
+  if (first >= count) first = 0;
   const XMLCh* local = node->getLocalName();
-  if (local == nullptr) {
-    const XMLCh* qualified = node->getNodeName();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (XMLString::equals(qualified, names[i].local)) return i;
-    }
-    return count;
-  }
+  // A node made without namespaces has no local name: its qualified name is what it is called.
+  const XMLCh* own = local != nullptr ? local : node->getNodeName();
   const XMLCh* ns = nullptr;
   bool nsFetched = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!XMLString::equals(local, names[i].local)) continue;
+  for (std::size_t n = 0, i = first; n < count; ++n, i = i + 1 == count ? 0 : i + 1) {
+    const XMLCh* candidate = names[i].local;
+    // The first unit decides most comparisons without a call.
+    if (candidate == nullptr || *candidate != *own || !XMLString::equals(own, candidate)) continue;
+    if (local == nullptr) return i;
     if (!nsFetched) {
       ns = node->getNamespaceURI();
       nsFetched = true;

@@ -50,8 +50,9 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
   quendel::Members members(element);
   bool seen[2] = {};
   memberOrder.reserve(2);
+  std::size_t expected = 0;  // the member after the last one read: schema order first
   while (const xercesc::DOMElement* next = members.peekElement()) {
-    const std::size_t index = quendel::nameIndex(next, allMembers::Dpi, 2);
+    const std::size_t index = quendel::nameIndex(next, allMembers::Dpi, 2, expected);
     if (index == 2) break;
     switch (index) {
       case 0:
@@ -67,6 +68,7 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
     }
     seen[index] = true;
     memberOrder.push_back(static_cast<std::uint16_t>(index));
+    expected = index + 1;
     members.seek(next->getNextSibling());
   }
   if (seen[0] || seen[1]) {
@@ -112,8 +114,9 @@ Printer::Printer(const xercesc::DOMElement* element) {
   quendel::Members members(element);
   bool seen[4] = {};
   memberOrder.reserve(4);
+  std::size_t expected = 0;  // the member after the last one read: schema order first
   while (const xercesc::DOMElement* next = members.peekElement()) {
-    const std::size_t index = quendel::nameIndex(next, allMembers::Printer, 4);
+    const std::size_t index = quendel::nameIndex(next, allMembers::Printer, 4, expected);
     if (index == 4) break;
     switch (index) {
       case 0:
@@ -137,6 +140,7 @@ Printer::Printer(const xercesc::DOMElement* element) {
     }
     seen[index] = true;
     memberOrder.push_back(static_cast<std::uint16_t>(index));
+    expected = index + 1;
     members.seek(next->getNextSibling());
   }
   if (!seen[0]) members.fail("<make>");
