@@ -6,6 +6,8 @@
 
 #include <xercesc/dom/DOMText.hpp>
 
+#include <cstdint>
+#include <cstring>
 #include <locale>
 
 namespace quendel {
@@ -46,21 +48,34 @@ bool isSpaceUnder(const std::ctype_base::mask* table, const XMLCh* text) {
   return true;
 }
 
-// True when every byte of the UTF-8 form of `text` is in the space class of the ctype<char>
-// facet of the global locale. ctype<char>::is(m, c) is defined as table()[(unsigned char)c] & m,
-// so testing the table is testing the facet. The classic locale (the global one unless the
-// process installs another) is recognised by identity, which spares use_facet's dynamic_cast:
-// every character outside ASCII becomes bytes of 0x80 and above, none of which is in its space
-// class, so its test needs only the UTF-16 units, one comparison each (bench/README.md).
-bool isWhitespaceOnly(const XMLCh* text) {
+// True when every byte of the UTF-8 form of the `size` units at `text` (up to the first NUL, as
+// the text reads when taken as a string) is in the space class of the ctype<char> facet of the
+// global locale. ctype<char>::is(m, c) is defined as table()[(unsigned char)c] & m, so testing
+// the table is testing the facet. The classic locale (the global one unless the process installs
+// another) is recognised by identity, which spares use_facet's dynamic_cast: every character
+// outside ASCII becomes bytes of 0x80 and above, none of which is in its space class, so its test
+// needs only the UTF-16 units, and runs of four spaces (indentation) are taken a word at a time
+// (bench/README.md).
+bool isWhitespaceOnly(const XMLCh* text, std::size_t size) {
   const std::locale global;  // taken afresh for each node: a change applies from the next node
-  if (global == std::locale::classic()) {
-    for (; *text != 0; ++text) {
-      if (!isClassicSpace(*text)) return false;
-    }
-    return true;
+  if (!(global == std::locale::classic())) {
+    return isSpaceUnder(std::use_facet<std::ctype<char>>(global).table(), text);
   }
-  return isSpaceUnder(std::use_facet<std::ctype<char>>(global).table(), text);
+  constexpr std::uint64_t kFourSpaces = 0x0020002000200020u;  // the same in either byte order
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text + i, sizeof word);
+    if (word == kFourSpaces) continue;
+    for (std::size_t k = i; k < i + 4; ++k) {
+      if (text[k] == 0) return true;
+      if (!isClassicSpace(text[k])) return false;
+    }
+  }
+  for (; i < size && text[i] != 0; ++i) {
+    if (!isClassicSpace(text[i])) return false;
+  }
+  return true;
 }
 
 // Appends the text of `node`, taken out of the DOM through its own parser string.
@@ -81,7 +96,8 @@ namespace detail {
 
 // The skipping, shared by eatSpace, the text reader and the member readers.
 const DOMNode* skipSpace(const DOMNode* cursor) {
-  while (cursor != nullptr && isText(cursor) && isWhitespaceOnly(dataOf(cursor))) {
+  while (cursor != nullptr && isText(cursor) &&
+         isWhitespaceOnly(dataOf(cursor), static_cast<const xercesc::DOMText*>(cursor)->getLength())) {
     cursor = cursor->getNextSibling();
   }
   return cursor;
