@@ -324,10 +324,10 @@ class Emitter {
       }
     }
     if (!c.orderMember.empty()) {
-      h << "\n  // The order the elements above were read in, as their indexes (0 for the first).\n"
-        << "  // writeToDOM writes them in this order, then the others in schema order. Not "
-           "compared\n"
-        << "  // by ==: the order of xs:all members carries no meaning.\n"
+      h << "\n  // The order the elements above were read in, as their indexes (0 for the first);\n"
+        << "  // empty when they came in schema order. writeToDOM writes them in this order, then\n"
+        << "  // the others in schema order. Not compared by ==: the order of xs:all members\n"
+        << "  // carries no meaning.\n"
         << "  std::vector<std::uint16_t> " << c.orderMember << ";\n";
     }
     h << "};\n\n";
@@ -661,8 +661,7 @@ class Emitter {
       allMembers_ << "constexpr quendel::XMLName " << c.name << "[] = {";
       for (std::size_t i = 0; i < n; ++i) allMembers_ << (i ? ", " : "") << name(c.items[i].name);
       allMembers_ << "};\n";
-      s << "  " << c.orderMember << ".reserve(" << n << ");\n"
-        << "  std::size_t expected = 0;  // the member after the last one read: schema order first\n"
+      s << "  std::size_t expected = 0;  // the member after the last one read: schema order first\n"
         << "  while (const xercesc::DOMElement* next = members.peekElement()) {\n"
         << "    const std::size_t index = quendel::nameIndex(next, allMembers::" << c.name << ", "
         << n << ", expected);\n"
@@ -679,8 +678,14 @@ class Emitter {
           << "        break;\n";
       }
       s << "      default:\n        break;\n    }\n"
+        << "    if (!" << c.orderMember << ".empty() || index + 1 < expected) {\n"
+        << "      // Out of schema order: the members read so far came in it.\n"
+        << "      if (" << c.orderMember << ".empty())\n"
+        << "        for (std::uint16_t i = 0; i < " << n << "; ++i)\n"
+        << "          if (seen[i]) " << c.orderMember << ".push_back(i);\n"
+        << "      " << c.orderMember << ".push_back(static_cast<std::uint16_t>(index));\n"
+        << "    }\n"
         << "    seen[index] = true;\n"
-        << "    " << c.orderMember << ".push_back(static_cast<std::uint16_t>(index));\n"
         << "    expected = index + 1;\n"
         << "    members.seek(next->getNextSibling());\n"
         << "  }\n";

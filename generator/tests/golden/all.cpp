@@ -49,7 +49,6 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[2] = {};
-  memberOrder.reserve(2);
   std::size_t expected = 0;  // the member after the last one read: schema order first
   while (const xercesc::DOMElement* next = members.peekElement()) {
     const std::size_t index = quendel::nameIndex(next, allMembers::Dpi, 2, expected);
@@ -66,8 +65,14 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
       default:
         break;
     }
+    if (!memberOrder.empty() || index + 1 < expected) {
+      // Out of schema order: the members read so far came in it.
+      if (memberOrder.empty())
+        for (std::uint16_t i = 0; i < 2; ++i)
+          if (seen[i]) memberOrder.push_back(i);
+      memberOrder.push_back(static_cast<std::uint16_t>(index));
+    }
     seen[index] = true;
-    memberOrder.push_back(static_cast<std::uint16_t>(index));
     expected = index + 1;
     members.seek(next->getNextSibling());
   }
@@ -113,7 +118,6 @@ Printer::Printer(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[4] = {};
-  memberOrder.reserve(4);
   std::size_t expected = 0;  // the member after the last one read: schema order first
   while (const xercesc::DOMElement* next = members.peekElement()) {
     const std::size_t index = quendel::nameIndex(next, allMembers::Printer, 4, expected);
@@ -138,8 +142,14 @@ Printer::Printer(const xercesc::DOMElement* element) {
       default:
         break;
     }
+    if (!memberOrder.empty() || index + 1 < expected) {
+      // Out of schema order: the members read so far came in it.
+      if (memberOrder.empty())
+        for (std::uint16_t i = 0; i < 4; ++i)
+          if (seen[i]) memberOrder.push_back(i);
+      memberOrder.push_back(static_cast<std::uint16_t>(index));
+    }
     seen[index] = true;
-    memberOrder.push_back(static_cast<std::uint16_t>(index));
     expected = index + 1;
     members.seek(next->getNextSibling());
   }
