@@ -669,12 +669,10 @@ class Emitter {
         << "    switch (index) {\n";
       for (std::size_t i = 0; i < n; ++i) {
         const Item& item = c.items[i];
-        const bool optional = memberType(item).rfind("std::optional<", 0) == 0;
         s << "      case " << i << ":\n"
           << "        if (seen[" << i << "]) members.fail(\"at most one " << xmlText(item.name)
           << "\");\n"
-          << "        quendel::readContent(next, " << item.member << (optional ? ".emplace()" : "")
-          << ");\n"
+          << "        quendel::readContent(next, " << item.member << ");\n"
           << "        break;\n";
       }
       s << "      default:\n        break;\n    }\n"

@@ -171,21 +171,46 @@ QUENDEL_API void readContent(const xercesc::DOMElement* element, std::u16string&
 QUENDEL_API void readContent(const xercesc::DOMElement* element, bool& value);
 // Nothing but whitespace-only text may be there.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, nil& value);
+namespace detail {
+// Whether T is read by constructing it from the member element (a binding class, AnyElement).
+template <class T>
+inline constexpr bool readsByConstruction =
+    std::is_class_v<T> && !std::is_same_v<T, std::u16string> &&
+    std::is_constructible_v<T, const xercesc::DOMElement*>;
+
+// Calls `construct`, which builds a binding class from `element`; a plain MalformedDocumentError
+// from inside it (the nil check) is located at `element`.
+template <class Construct>
+void constructWithin(const xercesc::DOMElement* element, Construct&& construct) {
+  try {
+    construct();
+  } catch (const DocumentShapeError&) {
+    throw;
+  } catch (const MalformedDocumentError& error) {
+    rethrowWithin(error, element);
+  }
+}
+}  // namespace detail
+
 // A binding class; a plain MalformedDocumentError from inside it (the nil check) is located at
 // `element`.
 template <class T>
 void readContent(const xercesc::DOMElement* element, T& value) {
-  try {
-    value = T(element);
-  } catch (const DocumentShapeError&) {
-    throw;
-  } catch (const MalformedDocumentError& error) {
-    detail::rethrowWithin(error, element);
-  }
+  detail::constructWithin(element, [&] { value = T(element); });
 }
 template <class T>
 void readContent(const xercesc::DOMElement* element, Box<T>& value) {
   readContent(element, *value);
+}
+// A member that is there, read into `value` (a binding class is constructed in place). On an
+// exception `value` may be empty.
+template <class T>
+void readContent(const xercesc::DOMElement* element, std::optional<T>& value) {
+  if constexpr (detail::readsByConstruction<T>) {
+    detail::constructWithin(element, [&] { value.emplace(element); });
+  } else {
+    readContent(element, value.emplace());
+  }
 }
 
 // Appends text (nothing for empty text), "true"/"false", nothing, a binding class's content.
@@ -244,7 +269,7 @@ class QUENDEL_API Members {
   template <class T>
   void read(XMLName name, std::optional<T>& value) {
     value.reset();
-    if (const xercesc::DOMElement* member = take(name)) readContent(member, value.emplace());
+    if (const xercesc::DOMElement* member = take(name)) readContent(member, value);
   }
   // From `min` to `max` members `name`; fewer than `min`, or one more after `max`, throws.
   template <class T>
@@ -257,6 +282,8 @@ class QUENDEL_API Members {
         bool value = false;
         readContent(member, value);
         values.push_back(value);
+      } else if constexpr (detail::readsByConstruction<T>) {
+        detail::constructWithin(member, [&] { values.emplace_back(member); });
       } else {
         readContent(member, values.emplace_back());
       }

@@ -56,11 +56,11 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
     switch (index) {
       case 0:
         if (seen[0]) members.fail("at most one <x>");
-        quendel::readContent(next, x.emplace());
+        quendel::readContent(next, x);
         break;
       case 1:
         if (seen[1]) members.fail("at most one <y>");
-        quendel::readContent(next, y.emplace());
+        quendel::readContent(next, y);
         break;
       default:
         break;
@@ -133,11 +133,11 @@ Printer::Printer(const xercesc::DOMElement* element) {
         break;
       case 2:
         if (seen[2]) members.fail("at most one <color>");
-        quendel::readContent(next, color.emplace());
+        quendel::readContent(next, color);
         break;
       case 3:
         if (seen[3]) members.fail("at most one <dpi>");
-        quendel::readContent(next, dpi.emplace());
+        quendel::readContent(next, dpi);
         break;
       default:
         break;
