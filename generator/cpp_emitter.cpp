@@ -661,7 +661,8 @@ class Emitter {
       allMembers_ << "constexpr quendel::XMLName " << c.name << "[] = {";
       for (std::size_t i = 0; i < n; ++i) allMembers_ << (i ? ", " : "") << name(c.items[i].name);
       allMembers_ << "};\n";
-      s << "  std::size_t expected = 0;  // the member after the last one read: schema order first\n"
+      s << "  std::size_t expected = 0;  // the member after the last one read: schema order "
+           "first\n"
         << "  while (const xercesc::DOMElement* next = members.peekElement()) {\n"
         << "    const std::size_t index = quendel::nameIndex(next, allMembers::" << c.name << ", "
         << n << ", expected);\n"

@@ -57,8 +57,9 @@ bool isSpaceUnder(const std::ctype_base::mask* table, const XMLCh* text) {
 // needs only the UTF-16 units, and runs of four spaces (indentation) are taken a word at a time
 // (bench/README.md).
 bool isWhitespaceOnly(const XMLCh* text, std::size_t size) {
+  static const std::locale& classic = std::locale::classic();  // one object for the process
   const std::locale global;  // taken afresh for each node: a change applies from the next node
-  if (!(global == std::locale::classic())) {
+  if (!(global == classic)) {
     return isSpaceUnder(std::use_facet<std::ctype<char>>(global).table(), text);
   }
   constexpr std::uint64_t kFourSpaces = 0x0020002000200020u;  // the same in either byte order
@@ -96,8 +97,9 @@ namespace detail {
 
 // The skipping, shared by eatSpace, the text reader and the member readers.
 const DOMNode* skipSpace(const DOMNode* cursor) {
-  while (cursor != nullptr && isText(cursor) &&
-         isWhitespaceOnly(dataOf(cursor), static_cast<const xercesc::DOMText*>(cursor)->getLength())) {
+  while (
+      cursor != nullptr && isText(cursor) &&
+      isWhitespaceOnly(dataOf(cursor), static_cast<const xercesc::DOMText*>(cursor)->getLength())) {
     cursor = cursor->getNextSibling();
   }
   return cursor;
