@@ -367,7 +367,7 @@ class QUENDEL_API Members {
   }
   // The first node from the cursor on that is not whitespace-only text (null at the end), found
   // once per position: members that are absent cost a name comparison, not another skip.
-  const xercesc::DOMNode* next() const;
+  QUENDEL_LOCAL const xercesc::DOMNode* next() const;
 
   const xercesc::DOMElement* element_;
   const xercesc::DOMNode* cursor_;
