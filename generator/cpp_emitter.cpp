@@ -661,11 +661,11 @@ class Emitter {
       allMembers_ << "constexpr quendel::XMLName " << c.name << "[] = {";
       for (std::size_t i = 0; i < n; ++i) allMembers_ << (i ? ", " : "") << name(c.items[i].name);
       allMembers_ << "};\n";
-      s << "  std::size_t expected = 0;  // the member after the last one read: schema order "
-           "first\n"
+      // Locals take names that members cannot have (see nameMembers).
+      s << "  std::size_t start = 0;  // the name search starts after the member last read\n"
         << "  while (const xercesc::DOMElement* next = members.peekElement()) {\n"
         << "    const std::size_t index = quendel::nameIndex(next, allMembers::" << c.name << ", "
-        << n << ", expected);\n"
+        << n << ", start);\n"
         << "    if (index == " << n << ") break;\n"
         << "    switch (index) {\n";
       for (std::size_t i = 0; i < n; ++i) {
@@ -677,15 +677,16 @@ class Emitter {
           << "        break;\n";
       }
       s << "      default:\n        break;\n    }\n"
-        << "    if (!" << c.orderMember << ".empty() || index + 1 < expected) {\n"
+        << "    if (!" << c.orderMember << ".empty() || index + 1 < start) {\n"
         << "      // Out of schema order: the members read so far came in it.\n"
         << "      if (" << c.orderMember << ".empty())\n"
-        << "        for (std::uint16_t i = 0; i < " << n << "; ++i)\n"
-        << "          if (seen[i]) " << c.orderMember << ".push_back(i);\n"
+        << "        for (start = 0; start < " << n << "; ++start)  // reset below\n"
+        << "          if (seen[start]) " << c.orderMember
+        << ".push_back(static_cast<std::uint16_t>(start));\n"
         << "      " << c.orderMember << ".push_back(static_cast<std::uint16_t>(index));\n"
         << "    }\n"
         << "    seen[index] = true;\n"
-        << "    expected = index + 1;\n"
+        << "    start = index + 1;\n"
         << "    members.seek(next->getNextSibling());\n"
         << "  }\n";
     }

@@ -49,9 +49,9 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[2] = {};
-  std::size_t expected = 0;  // the member after the last one read: schema order first
+  std::size_t start = 0;  // the name search starts after the member last read
   while (const xercesc::DOMElement* next = members.peekElement()) {
-    const std::size_t index = quendel::nameIndex(next, allMembers::Dpi, 2, expected);
+    const std::size_t index = quendel::nameIndex(next, allMembers::Dpi, 2, start);
     if (index == 2) break;
     switch (index) {
       case 0:
@@ -65,15 +65,15 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
       default:
         break;
     }
-    if (!memberOrder.empty() || index + 1 < expected) {
+    if (!memberOrder.empty() || index + 1 < start) {
       // Out of schema order: the members read so far came in it.
       if (memberOrder.empty())
-        for (std::uint16_t i = 0; i < 2; ++i)
-          if (seen[i]) memberOrder.push_back(i);
+        for (start = 0; start < 2; ++start)  // reset below
+          if (seen[start]) memberOrder.push_back(static_cast<std::uint16_t>(start));
       memberOrder.push_back(static_cast<std::uint16_t>(index));
     }
     seen[index] = true;
-    expected = index + 1;
+    start = index + 1;
     members.seek(next->getNextSibling());
   }
   if (seen[0] || seen[1]) {
@@ -118,9 +118,9 @@ Printer::Printer(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[4] = {};
-  std::size_t expected = 0;  // the member after the last one read: schema order first
+  std::size_t start = 0;  // the name search starts after the member last read
   while (const xercesc::DOMElement* next = members.peekElement()) {
-    const std::size_t index = quendel::nameIndex(next, allMembers::Printer, 4, expected);
+    const std::size_t index = quendel::nameIndex(next, allMembers::Printer, 4, start);
     if (index == 4) break;
     switch (index) {
       case 0:
@@ -142,15 +142,15 @@ Printer::Printer(const xercesc::DOMElement* element) {
       default:
         break;
     }
-    if (!memberOrder.empty() || index + 1 < expected) {
+    if (!memberOrder.empty() || index + 1 < start) {
       // Out of schema order: the members read so far came in it.
       if (memberOrder.empty())
-        for (std::uint16_t i = 0; i < 4; ++i)
-          if (seen[i]) memberOrder.push_back(i);
+        for (start = 0; start < 4; ++start)  // reset below
+          if (seen[start]) memberOrder.push_back(static_cast<std::uint16_t>(start));
       memberOrder.push_back(static_cast<std::uint16_t>(index));
     }
     seen[index] = true;
-    expected = index + 1;
+    start = index + 1;
     members.seek(next->getNextSibling());
   }
   if (!seen[0]) members.fail("<make>");
