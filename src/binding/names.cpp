@@ -39,7 +39,7 @@ std::size_t nameIndex(const DOMNode* node, const XMLName* names, std::size_t cou
   bool nsFetched = false;
   for (std::size_t n = 0, i = first; n < count; ++n, i = i + 1 == count ? 0 : i + 1) {
     const XMLCh* candidate = names[i].local;
-    // The first unit decides most comparisons without a call.
+    // The first unit settles most mismatches.
     if (candidate == nullptr || *candidate != *own || !XMLString::equals(own, candidate)) continue;
     if (local == nullptr) return i;
     if (!nsFetched) {
