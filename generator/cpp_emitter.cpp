@@ -324,10 +324,10 @@ class Emitter {
       }
     }
     if (!c.orderMember.empty()) {
-      h << "\n  // The order the elements above were read in, as their indexes (0 for the first).\n"
-        << "  // writeToDOM writes them in this order, then the others in schema order. Not "
-           "compared\n"
-        << "  // by ==: the order of xs:all members carries no meaning.\n"
+      h << "\n  // The order the elements above were read in, as their indexes (0 for the first);\n"
+        << "  // empty when they came in schema order. writeToDOM writes them in this order, then\n"
+        << "  // the others in schema order. Not compared by ==: the order of xs:all members\n"
+        << "  // carries no meaning.\n"
         << "  std::vector<std::uint16_t> " << c.orderMember << ";\n";
     }
     h << "};\n\n";
@@ -404,6 +404,9 @@ class Emitter {
     if (!choices_.str().empty())
       s << "// The element alternatives of choices.\nnamespace choices {\n"
         << choices_.str() << "}  // namespace choices\n\n";
+    if (!allMembers_.str().empty())
+      s << "// The elements of each class's xs:all group, by index.\nnamespace allMembers {\n"
+        << allMembers_.str() << "}  // namespace allMembers\n\n";
     if (!helpers_.str().empty()) s << helpers_.str();
     if (!model_.roots.empty()) {
       s << "// The document element of `document`, which must be named `name`.\n"
@@ -649,21 +652,44 @@ class Emitter {
   }
 
   void readAll(std::ostringstream& s, const Class& c) {
-    s << "  quendel::Members members(element);\n"
-      << "  bool seen[" << c.items.size() << "] = {};\n"
-      << "  while (const xercesc::DOMElement* next = members.peekElement()) {\n";
-    for (std::size_t i = 0; i < c.items.size(); ++i) {
-      const Item& item = c.items[i];
-      s << (i ? " else if" : "    if") << " (quendel::isElementNamed(next, " << name(item.name)
-        << ")) {\n"
-        << "      if (seen[" << i << "]) members.fail(\"at most one " << xmlText(item.name)
-        << "\");\n"
-        << "      seen[" << i << "] = true;\n"
-        << "      " << c.orderMember << ".push_back(" << i << ");\n"
-        << "      members.read(" << name(item.name) << ", " << item.member << ");\n"
-        << "    }";
+    const std::size_t n = c.items.size();
+    s << "  quendel::Members members(element);\n";
+    if (n != 0) {
+      s << "  bool seen[" << n << "] = {};\n";
+      // The next element's name is matched once against the group's names; the member it names
+      // is read from it directly and the cursor moved past it.
+      allMembers_ << "constexpr quendel::XMLName " << c.name << "[] = {";
+      for (std::size_t i = 0; i < n; ++i) allMembers_ << (i ? ", " : "") << name(c.items[i].name);
+      allMembers_ << "};\n";
+      // Locals take names that members cannot have (see nameMembers).
+      s << "  std::size_t start = 0;  // the name search starts after the member last read\n"
+        << "  while (const xercesc::DOMElement* next = members.peekElement()) {\n"
+        << "    const std::size_t index = quendel::nameIndex(next, allMembers::" << c.name << ", "
+        << n << ", start);\n"
+        << "    if (index == " << n << ") break;\n"
+        << "    switch (index) {\n";
+      for (std::size_t i = 0; i < n; ++i) {
+        const Item& item = c.items[i];
+        s << "      case " << i << ":\n"
+          << "        if (seen[" << i << "]) members.fail(\"at most one " << xmlText(item.name)
+          << "\");\n"
+          << "        quendel::readContent(next, " << item.member << ");\n"
+          << "        break;\n";
+      }
+      s << "      default:\n        break;\n    }\n"
+        << "    if (!" << c.orderMember << ".empty() || index + 1 < start) {\n"
+        << "      // Out of schema order: the members read so far came in it.\n"
+        << "      if (" << c.orderMember << ".empty())\n"
+        << "        for (start = 0; start < " << n << "; ++start)  // reset below\n"
+        << "          if (seen[start]) " << c.orderMember
+        << ".push_back(static_cast<std::uint16_t>(start));\n"
+        << "      " << c.orderMember << ".push_back(static_cast<std::uint16_t>(index));\n"
+        << "    }\n"
+        << "    seen[index] = true;\n"
+        << "    start = index + 1;\n"
+        << "    members.seek(next->getNextSibling());\n"
+        << "  }\n";
     }
-    s << (c.items.empty() ? "    break;\n" : " else {\n      break;\n    }\n") << "  }\n";
     std::vector<std::size_t> required;
     for (std::size_t i = 0; i < c.items.size(); ++i)
       if (c.items[i].occurs.min > 0) required.push_back(i);
@@ -936,7 +962,7 @@ class Emitter {
   std::set<std::string> usedIds_;
   std::map<std::string, std::string> namespaces_;
   std::vector<std::string> namespaceOrder_;
-  std::ostringstream declared_, choices_, helpers_;
+  std::ostringstream declared_, choices_, allMembers_, helpers_;
   bool refuseAttributeEmitted_ = false;
   std::map<std::string, std::string> predicates_;
   std::vector<std::pair<std::string, const Item*>> chooserBodies_;

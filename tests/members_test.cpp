@@ -626,6 +626,29 @@ TEST(Namespaces, IsElementNamedIsFalseForNullAndOtherNodes) {
   EXPECT_FALSE(isElementNamed(root->getLastChild(), XMLName{kNs, u"a"}));
 }
 
+TEST(Namespaces, NameIndexMatchesLocalNameAndNamespaceFromAnyStart) {
+  const DocumentPtr document =
+      parseDocument("<r xmlns:t='urn:quendel:test'><t:a/><a/><ab/></r>", "t.xml");
+  const auto* nsA = static_cast<const DOMElement*>(document->getDocumentElement()->getFirstChild());
+  const DOMElement* a = nsA->getNextElementSibling();
+  const DOMElement* ab = a->getNextElementSibling();
+  const XMLName names[] = {kB, XMLName{kNs, u"a"}, kA, XMLName{kOther, u"a"}, {nullptr, u""}};
+  for (std::size_t first = 0; first <= 6; ++first) {
+    SCOPED_TRACE(first);
+    EXPECT_EQ(nameIndex(nsA, names, 5, first), 1u);
+    EXPECT_EQ(nameIndex(a, names, 5, first), 2u);
+    EXPECT_EQ(nameIndex(ab, names, 5, first), 5u);  // a prefix of its name is not its name
+    EXPECT_EQ(nameIndex(a, names, 0, first), 0u);
+  }
+
+  const auto parser = parseWithoutNamespaces("<r><t:a/><a/></r>");
+  const auto* qualified =
+      static_cast<const DOMElement*>(parser->getDocument()->getDocumentElement()->getFirstChild());
+  const XMLName written[] = {kA, XMLName{kNs, u"t:a"}};
+  EXPECT_EQ(nameIndex(qualified, written, 2), 1u);  // by the qualified name, whatever ns says
+  EXPECT_EQ(nameIndex(qualified->getNextElementSibling(), written, 2, 1), 0u);
+}
+
 // ---- Attributes ----------------------------------------------------------------------------
 
 TEST(Attributes, AbsentIsNotEmptyAndBooleansFollowTheReadersRule) {

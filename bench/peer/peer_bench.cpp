@@ -4,8 +4,9 @@
 // Pairs ("<operation>/quendel/<size>" against "<operation>/bare/<size>", where "bare" is the side
 // the operation names after "_vs_"):
 //   bind_vs_xsd, bind_vs_walk    the same parsed DOM to objects: generated classes against
-//                                C++/Tree's parsing function from a DOMDocument, and against a
-//                                hand-written DOM walk filling the same structs
+//                                C++/Tree's parsing function from a DOMDocument, and against the
+//                                hand-written DOM walk of ../catalogue_walk.hpp filling the same
+//                                structs with the same checks (generated_read's baseline too)
 //   write_vs_dom, write_vs_xsd   objects to a new DOM document: generated writeN against the bare
 //                                DOM calls making the same document, and against C++/Tree's
 //                                serialisation to a new DOMDocument
@@ -24,6 +25,7 @@
 // for the documents of the foomatic printer database that its schemas accept (per document).
 //
 // `quendel_peer_bench --memory` prints instead the peak memory of each side, per input.
+#include "catalogue_walk.hpp"
 #include "counting_new.hpp"
 #include "inputs.hpp"
 #include "pairs.hpp"
@@ -181,56 +183,6 @@ XsdPooledParser& pooledParser(const std::string& schema) {
 
 // ---- the hand-written sides -------------------------------------------------------------------
 
-const XMLCh* textOf(const DOMElement* element) {
-  const DOMNode* child = element->getFirstChild();
-  return child != nullptr ? child->getNodeValue() : u"";
-}
-
-bool booleanOf(const DOMElement* element) {
-  const XMLCh* text = textOf(element);
-  return XMLString::equals(text, u"true") || XMLString::equals(text, u"1");
-}
-
-// The DOM walk a person would write for catalogue.xsd, trusting the document's shape.
-[[gnu::noinline]] catalogue::Catalogue walkCatalogue(const DOMDocument* document) {
-  catalogue::Catalogue value;
-  const DOMElement* root = document->getDocumentElement();
-  value.edition = root->getAttribute(u"edition");
-  value.issued = root->getAttribute(u"issued");
-  value.currency = root->getAttribute(u"currency");
-  for (const DOMElement* e = root->getFirstElementChild(); e != nullptr;
-       e = e->getNextElementSibling()) {
-    const XMLCh* name = e->getLocalName();
-    if (XMLString::equals(name, u"item")) {
-      catalogue::Item& item = value.item.emplace_back();
-      item.sku = e->getAttribute(u"sku");
-      item.price = e->getAttribute(u"price");
-      for (const DOMElement* m = e->getFirstElementChild(); m != nullptr;
-           m = m->getNextElementSibling()) {
-        const XMLCh* member = m->getLocalName();
-        if (XMLString::equals(member, u"name")) {
-          item.name = textOf(m);
-        } else if (XMLString::equals(member, u"author")) {
-          item.author.emplace_back(textOf(m));
-        } else if (XMLString::equals(member, u"language")) {
-          item.language = textOf(m);
-        } else if (XMLString::equals(member, u"inStock")) {
-          item.inStock = booleanOf(m);
-        } else if (XMLString::equals(member, u"onSale")) {
-          item.onSale = booleanOf(m);
-        } else if (XMLString::equals(member, u"discontinued")) {
-          item.discontinued.emplace();
-        }
-      }
-    } else if (XMLString::equals(name, u"title")) {
-      value.title = textOf(e);
-    } else if (XMLString::equals(name, u"openForOrders")) {
-      value.openForOrders = booleanOf(e);
-    }
-  }
-  return value;
-}
-
 DOMElement* appendText(DOMDocument* document, DOMElement* parent, const XMLCh* name,
                        const std::u16string& text) {
   DOMElement* element = document->createElementNS(nullptr, name);
@@ -312,7 +264,7 @@ void registerCataloguePairs() {
         loop(dom, [items] {
           benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
         }),
-        loop(dom, [items] { benchmark::DoNotOptimize(walkCatalogue(catalogueDocument(items))); }));
+        loop(dom, [items] { benchmark::DoNotOptimize(quendel::bench::walkCatalogue(catalogueDocument(items))); }));
 
     auto value = std::make_shared<catalogue::Catalogue>();
     auto xsdValue = std::make_shared<std::unique_ptr<peer_catalogue::Catalogue>>();

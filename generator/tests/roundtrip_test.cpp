@@ -57,6 +57,8 @@ const RoundTripCase roundTripCases[] = {
      "<printer><make>Alps</make><model>MD</model><color/><dpi><x>1</x><y>2</y></dpi></printer>"},
     {"all_in_document_order", roundTrip(all::parsePrinter, all::serialisePrinter),
      "<printer><dpi><y>2</y><x>1</x></dpi><model>MD</model><color/><make>Alps</make></printer>"},
+    {"all_in_schema_order_then_not", roundTrip(all::parsePrinter, all::serialisePrinter),
+     "<printer><make>Alps</make><dpi><x>1</x><y>2</y></dpi><model>MD</model><color/></printer>"},
     {"all_empty_optional_group", roundTrip(all::parsePrinter, all::serialisePrinter),
      "<printer><make>A</make><model>B</model><dpi/></printer>"},
     {"choice_first", roundTrip(choice::parseShape, choice::serialiseShape),

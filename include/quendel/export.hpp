@@ -13,3 +13,11 @@
 #else
 #  define QUENDEL_API
 #endif
+
+// On a private member of an exported class that only the library itself calls: kept out of the
+// exports, so that the library's own calls of it are direct.
+#if defined(__GNUC__) && !defined(_WIN32) && !defined(__CYGWIN__)
+#  define QUENDEL_LOCAL __attribute__((visibility("hidden")))
+#else
+#  define QUENDEL_LOCAL
+#endif

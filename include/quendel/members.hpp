@@ -153,6 +153,14 @@ struct AnyAttribute {
 // Whether `node` is an element named `name`. False for null.
 QUENDEL_API bool isElementNamed(const xercesc::DOMNode* node, XMLName name);
 
+// The index of the name among the `count` names at `names` that `element` is named (by the rule
+// of XMLName), or `count` when it has none of them. The names are tried from index `first` on
+// (0 when `first` is `count` or more), then from 0: with distinct names the result is the same
+// whatever `first` is, and a caller that expects the names in order finds the expected one at
+// its first comparison. The element's own name is fetched once, whatever `count` is.
+QUENDEL_API std::size_t nameIndex(const xercesc::DOMElement* element, const XMLName* names,
+                                  std::size_t count, std::size_t first = 0) noexcept;
+
 // ---- Content of one member element, by the member's type --------------------------------------
 
 // The text of `element`, exactly: every text node joined, whitespace-only text included. Throws
@@ -163,21 +171,46 @@ QUENDEL_API void readContent(const xercesc::DOMElement* element, std::u16string&
 QUENDEL_API void readContent(const xercesc::DOMElement* element, bool& value);
 // Nothing but whitespace-only text may be there.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, nil& value);
+namespace detail {
+// Whether T is read by constructing it from the member element (a binding class, AnyElement).
+template <class T>
+inline constexpr bool readsByConstruction =
+    std::is_class_v<T> && !std::is_same_v<T, std::u16string> &&
+    std::is_constructible_v<T, const xercesc::DOMElement*>;
+
+// Calls `construct`, which builds a binding class from `element`; a plain MalformedDocumentError
+// from inside it (the nil check) is located at `element`.
+template <class Construct>
+void constructWithin(const xercesc::DOMElement* element, Construct&& construct) {
+  try {
+    construct();
+  } catch (const DocumentShapeError&) {
+    throw;
+  } catch (const MalformedDocumentError& error) {
+    rethrowWithin(error, element);
+  }
+}
+}  // namespace detail
+
 // A binding class; a plain MalformedDocumentError from inside it (the nil check) is located at
 // `element`.
 template <class T>
 void readContent(const xercesc::DOMElement* element, T& value) {
-  try {
-    value = T(element);
-  } catch (const DocumentShapeError&) {
-    throw;
-  } catch (const MalformedDocumentError& error) {
-    detail::rethrowWithin(error, element);
-  }
+  detail::constructWithin(element, [&] { value = T(element); });
 }
 template <class T>
 void readContent(const xercesc::DOMElement* element, Box<T>& value) {
   readContent(element, *value);
+}
+// A member that is there, read into `value` (a binding class is constructed in place). On an
+// exception `value` may be empty.
+template <class T>
+void readContent(const xercesc::DOMElement* element, std::optional<T>& value) {
+  if constexpr (detail::readsByConstruction<T>) {
+    detail::constructWithin(element, [&] { value.emplace(element); });
+  } else {
+    readContent(element, value.emplace());
+  }
 }
 
 // Appends text (nothing for empty text), "true"/"false", nothing, a binding class's content.
@@ -207,7 +240,7 @@ class QUENDEL_API Members {
   const xercesc::DOMElement* element() const noexcept { return element_; }
   // The next child still to be read; null at the end.
   const xercesc::DOMNode* position() const noexcept { return cursor_; }
-  void seek(const xercesc::DOMNode* cursor) noexcept { cursor_ = cursor; }
+  void seek(const xercesc::DOMNode* cursor) noexcept { moveTo(cursor); }
 
   // The next member, after whitespace-only text, if it is an element named `name`; null
   // otherwise. Does not move.
@@ -236,7 +269,7 @@ class QUENDEL_API Members {
   template <class T>
   void read(XMLName name, std::optional<T>& value) {
     value.reset();
-    if (const xercesc::DOMElement* member = take(name)) readContent(member, value.emplace());
+    if (const xercesc::DOMElement* member = take(name)) readContent(member, value);
   }
   // From `min` to `max` members `name`; fewer than `min`, or one more after `max`, throws.
   template <class T>
@@ -249,6 +282,8 @@ class QUENDEL_API Members {
         bool value = false;
         readContent(member, value);
         values.push_back(value);
+      } else if constexpr (detail::readsByConstruction<T>) {
+        detail::constructWithin(member, [&] { values.emplace_back(member); });
       } else {
         readContent(member, values.emplace_back());
       }
@@ -290,7 +325,7 @@ class QUENDEL_API Members {
       if (next == nullptr || !matches(next)) break;
       if (values.size() == max) failTooMany(nullptr, 0, next, max);
       values.emplace_back(next);
-      cursor_ = next->getNextSibling();
+      moveTo(next->getNextSibling());
     }
     if (values.size() < min) {
       fail("at least " + std::to_string(min) + " wildcard elements (" +
@@ -308,7 +343,7 @@ class QUENDEL_API Members {
     if (next == nullptr) return false;
     const std::size_t index = choiceIndex(names, sizeof...(T), next);
     if (index == sizeof...(T)) return false;
-    cursor_ = next->getNextSibling();
+    moveTo(next->getNextSibling());
     emplaceAlternative(value, index, next, std::index_sequence_for<T...>());
     return true;
   }
@@ -325,8 +360,19 @@ class QUENDEL_API Members {
   [[noreturn]] void failChoiceTooFew(const XMLName* names, std::size_t count, std::size_t found,
                                      std::size_t min) const;
 
+  // The cursor moves to `cursor`; the next significant node there is found when first asked for.
+  void moveTo(const xercesc::DOMNode* cursor) noexcept {
+    cursor_ = cursor;
+    nextKnown_ = false;
+  }
+  // The first node from the cursor on that is not whitespace-only text (null at the end), found
+  // once per position: members that are absent cost a name comparison, not another skip.
+  QUENDEL_LOCAL const xercesc::DOMNode* next() const;
+
   const xercesc::DOMElement* element_;
   const xercesc::DOMNode* cursor_;
+  mutable const xercesc::DOMNode* next_ = nullptr;
+  mutable bool nextKnown_ = false;
 };
 
 // ---- Writing members ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <string>
@@ -34,11 +35,30 @@ const DOMAttr* findAttribute(const DOMElement* element, XMLName name) {
                            std::move(found));
 }
 
-const XMLCh* valueOf(const DOMElement* element, XMLName name) {
+// The value of `attribute` as DOMAttr::getValue gives it: the data of its one text child taken
+// directly when that is all it holds (the usual case, which getValue serves the same way after
+// checks of its own), else what getValue joins.
+struct Value {
+  const XMLCh* data;
+  std::size_t size;
+};
+
+Value valueOf(const DOMAttr* attribute) {
+  const DOMNode* first = attribute->getFirstChild();
+  if (first != nullptr && first->getNodeType() == DOMNode::TEXT_NODE &&
+      first->getNextSibling() == nullptr) {
+    const auto* text = static_cast<const xercesc::DOMText*>(first);
+    return {text->getData(), text->getLength()};
+  }
+  const XMLCh* value = attribute->getValue();
+  return {value, XMLString::stringLen(value)};
+}
+
+Value valueOf(const DOMElement* element, XMLName name) {
   const DOMAttr* attribute = findAttribute(element, name);
   if (attribute == nullptr)
     failAttribute(element, "the attribute " + detail::nameText(name), "none");
-  return attribute->getValue();
+  return valueOf(attribute);
 }
 
 // Whether `attribute` is in the XML Schema instance namespace (xsi:type, xsi:nil, ...). Without
@@ -85,15 +105,19 @@ void readAttribute(const DOMElement* element, XMLName name, std::optional<std::u
   const DOMAttr* attribute = findAttribute(element, name);
   if (attribute == nullptr) {
     value.reset();
-  } else if (value) {
-    value->assign(attribute->getValue());
+    return;
+  }
+  const Value text = valueOf(attribute);
+  if (value) {
+    value->assign(text.data, text.size);
   } else {
-    value.emplace(attribute->getValue());
+    value.emplace(text.data, text.size);
   }
 }
 
 void readAttribute(const DOMElement* element, XMLName name, std::u16string& value) {
-  value.assign(valueOf(element, name));
+  const Value text = valueOf(element, name);
+  value.assign(text.data, text.size);
 }
 
 void readAttribute(const DOMElement* element, XMLName name, std::optional<bool>& value) {
@@ -101,14 +125,14 @@ void readAttribute(const DOMElement* element, XMLName name, std::optional<bool>&
   if (attribute == nullptr) {
     value.reset();
   } else {
-    const XMLCh* text = attribute->getValue();
-    value = detail::isTrueText(text, XMLString::stringLen(text));
+    const Value text = valueOf(attribute);
+    value = detail::isTrueText(text.data, text.size);
   }
 }
 
 void readAttribute(const DOMElement* element, XMLName name, bool& value) {
-  const XMLCh* text = valueOf(element, name);
-  value = detail::isTrueText(text, XMLString::stringLen(text));
+  const Value text = valueOf(element, name);
+  value = detail::isTrueText(text.data, text.size);
 }
 
 void readAnyAttributes(const DOMElement* element, const XMLName* declared, std::size_t count,

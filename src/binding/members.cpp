@@ -152,6 +152,11 @@ bool isElementNamed(const DOMNode* node, XMLName name) {
          detail::hasName(node, name);
 }
 
+std::size_t nameIndex(const DOMElement* element, const XMLName* names, std::size_t count,
+                      std::size_t first) noexcept {
+  return detail::nameIndex(element, names, count, first);
+}
+
 // ---- Content ------------------------------------------------------------------------------
 
 void readContent(const DOMElement* element, std::u16string& value) {
@@ -202,57 +207,57 @@ void writeContent(DOMElement*, const nil&) {}
 Members::Members(const DOMElement* element) noexcept
     : element_(element), cursor_(element != nullptr ? element->getFirstChild() : nullptr) {}
 
+const DOMNode* Members::next() const {
+  if (!nextKnown_) {
+    next_ = detail::skipSpace(cursor_);
+    nextKnown_ = true;
+  }
+  return next_;
+}
+
 namespace {
 
-// Members::peek without the calls through exported (interposable) symbols that the public entry
-// points would make of each other.
-inline const DOMElement* memberAt(const DOMNode* cursor, XMLName name) {
-  const DOMNode* next = detail::skipSpace(cursor);
-  return next != nullptr && next->getNodeType() == DOMNode::ELEMENT_NODE &&
-                 detail::hasName(next, name)
-             ? static_cast<const DOMElement*>(next)
+// `node` as an element named `name`, or null.
+inline const DOMElement* elementNamed(const DOMNode* node, XMLName name) {
+  return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE &&
+                 detail::hasName(node, name)
+             ? static_cast<const DOMElement*>(node)
              : nullptr;
 }
 
 }  // namespace
 
-const DOMElement* Members::peek(XMLName name) const { return memberAt(cursor_, name); }
+const DOMElement* Members::peek(XMLName name) const { return elementNamed(next(), name); }
 
 const DOMElement* Members::peekElement() const {
-  const DOMNode* next = detail::skipSpace(cursor_);
-  return next != nullptr && next->getNodeType() == DOMNode::ELEMENT_NODE
-             ? static_cast<const DOMElement*>(next)
+  const DOMNode* node = next();
+  return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE
+             ? static_cast<const DOMElement*>(node)
              : nullptr;
 }
 
 const DOMElement* Members::take(XMLName name) {
-  const DOMElement* member = memberAt(cursor_, name);
-  if (member != nullptr) cursor_ = member->getNextSibling();
+  const DOMElement* member = elementNamed(next(), name);
+  if (member != nullptr) moveTo(member->getNextSibling());
   return member;
 }
 
 const DOMElement* Members::expect(XMLName name) {
-  const DOMElement* member = memberAt(cursor_, name);
-  if (member == nullptr) failAt(element_, detail::skipSpace(cursor_), memberText(name));
-  cursor_ = member->getNextSibling();
+  const DOMElement* member = elementNamed(next(), name);
+  if (member == nullptr) failAt(element_, next(), memberText(name));
+  moveTo(member->getNextSibling());
   return member;
 }
 
 void Members::end() {
-  const DOMNode* next = detail::skipSpace(cursor_);
-  if (next != nullptr) failAt(element_, next, "the end of " + elementText(element_));
+  if (const DOMNode* node = next()) failAt(element_, node, "the end of " + elementText(element_));
 }
 
-void Members::fail(const std::string& expected) const {
-  failAt(element_, detail::skipSpace(cursor_), expected);
-}
+void Members::fail(const std::string& expected) const { failAt(element_, next(), expected); }
 
 std::size_t Members::choiceIndex(const XMLName* names, std::size_t count,
                                  const DOMElement* element) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (detail::hasName(element, names[i])) return i;
-  }
-  return count;
+  return detail::nameIndex(element, names, count);
 }
 
 void Members::failTooMany(const XMLName* names, std::size_t count, const DOMElement* extra,

@@ -29,6 +29,28 @@ bool hasName(const DOMNode* node, XMLName name) noexcept {
          XMLString::equals(node->getNamespaceURI(), name.ns);
 }
 
+std::size_t nameIndex(const DOMNode* node, const XMLName* names, std::size_t count,
+                      std::size_t first) noexcept {
+  if (first >= count) first = 0;
+  const XMLCh* local = node->getLocalName();
+  // A node made without namespaces has no local name: its qualified name is what it is called.
+  const XMLCh* own = local != nullptr ? local : node->getNodeName();
+  const XMLCh* ns = nullptr;
+  bool nsFetched = false;
+  for (std::size_t n = 0, i = first; n < count; ++n, i = i + 1 == count ? 0 : i + 1) {
+    const XMLCh* candidate = names[i].local;
+    // The first unit settles most mismatches.
+    if (candidate == nullptr || *candidate != *own || !XMLString::equals(own, candidate)) continue;
+    if (local == nullptr) return i;
+    if (!nsFetched) {
+      ns = node->getNamespaceURI();
+      nsFetched = true;
+    }
+    if (XMLString::equals(ns, names[i].ns)) return i;
+  }
+  return count;
+}
+
 std::string nameText(XMLName name) {
   std::string text;
   if (!isNoNamespace(name.ns)) {

@@ -13,6 +13,10 @@ namespace quendel::detail {
 // Whether `node` (an element or an attribute) is named `name`, by the rule of XMLName.
 bool hasName(const xercesc::DOMNode* node, XMLName name) noexcept;
 
+// quendel::nameIndex, called directly inside the library.
+std::size_t nameIndex(const xercesc::DOMNode* node, const XMLName* names, std::size_t count,
+                      std::size_t first = 0) noexcept;
+
 // Whether a namespace URI stands for "no namespace" (null or empty).
 inline bool isNoNamespace(const XMLCh* ns) noexcept { return ns == nullptr || *ns == 0; }
 

@@ -6,6 +6,8 @@
 
 #include <xercesc/dom/DOMText.hpp>
 
+#include <cstdint>
+#include <cstring>
 #include <locale>
 
 namespace quendel {
@@ -19,37 +21,19 @@ const XMLCh* dataOf(const DOMNode* node) {
   return static_cast<const xercesc::DOMText*>(node)->getData();
 }
 
-// The space class of the ctype<char> facet of one locale, for single bytes. ctype<char>::is(m, c)
-// is defined as table()[(unsigned char)c] & m, so testing the table is testing the facet. The
-// classic locale (the global one unless the process installs another) is recognised by identity:
-// its space class is the one the C standard fixes for the "C" locale, and testing those six bytes
-// directly spares use_facet's dynamic_cast for every node (bench/README.md).
-class SpaceClass {
- public:
-  explicit SpaceClass(const std::locale& locale)
-      : table_(locale == std::locale::classic()
-                   ? nullptr
-                   : std::use_facet<std::ctype<char>>(locale).table()) {}
+// Under the classic locale the space class is the one the C standard fixes for the "C" locale:
+// the bytes 0x20 and 0x09 to 0x0D.
+bool isClassicSpace(unsigned byte) { return byte == 0x20 || byte - 0x09 <= 0x0D - 0x09; }
 
-  bool contains(unsigned char byte) const {
-    if (table_ == nullptr) return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
-    return (table_[byte] & std::ctype_base::space) != 0;
-  }
-
- private:
-  const std::ctype_base::mask* table_;
-};
-
-// True when every byte of the UTF-8 form of `text` is in the space class of the global locale.
-// The bytes are made one code point at a time and the test stops at the first content byte, so a
-// node with content is usually decided by its first character, with no copy of its text.
-bool isWhitespaceOnly(const XMLCh* text) {
-  const std::locale global;  // taken afresh for each node: a change applies from the next node
-  const SpaceClass space(global);
+// True when every byte of the UTF-8 form of `text` is in the space class of `table` (a
+// ctype<char> table). The bytes are made one code point at a time and the test stops at the
+// first content byte, so a node with content is usually decided by its first character, with no
+// copy of its text.
+bool isSpaceUnder(const std::ctype_base::mask* table, const XMLCh* text) {
   for (std::size_t i = 0; text[i] != 0;) {
     const XMLCh unit = text[i];
     if (unit < 0x80) {  // toNarrow makes an ASCII character the one byte of the same value
-      if (!space.contains(static_cast<unsigned char>(unit))) return false;
+      if ((table[unit] & std::ctype_base::space) == 0) return false;
       ++i;
       continue;
     }
@@ -57,9 +41,40 @@ bool isWhitespaceOnly(const XMLCh* text) {
     std::size_t consumed = 0;
     const std::size_t count = platform::encodeUtf8At(text, i, bytes, consumed);
     for (std::size_t b = 0; b < count; ++b) {
-      if (!space.contains(bytes[b])) return false;
+      if ((table[bytes[b]] & std::ctype_base::space) == 0) return false;
     }
     i += consumed;
+  }
+  return true;
+}
+
+// True when every byte of the UTF-8 form of the `size` units at `text` (up to the first NUL, as
+// the text reads when taken as a string) is in the space class of the ctype<char> facet of the
+// global locale. ctype<char>::is(m, c) is defined as table()[(unsigned char)c] & m, so testing
+// the table is testing the facet. The classic locale (the global one unless the process installs
+// another) is recognised by identity, which spares use_facet's dynamic_cast: every character
+// outside ASCII becomes bytes of 0x80 and above, none of which is in its space class, so its test
+// needs only the UTF-16 units, and runs of four spaces (indentation) are taken a word at a time
+// (bench/README.md).
+bool isWhitespaceOnly(const XMLCh* text, std::size_t size) {
+  static const std::locale& classic = std::locale::classic();  // one object for the process
+  const std::locale global;  // taken afresh for each node: a change applies from the next node
+  if (!(global == classic)) {
+    return isSpaceUnder(std::use_facet<std::ctype<char>>(global).table(), text);
+  }
+  constexpr std::uint64_t kFourSpaces = 0x0020002000200020u;  // the same in either byte order
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text + i, sizeof word);
+    if (word == kFourSpaces) continue;
+    for (std::size_t k = i; k < i + 4; ++k) {
+      if (text[k] == 0) return true;
+      if (!isClassicSpace(text[k])) return false;
+    }
+  }
+  for (; i < size && text[i] != 0; ++i) {
+    if (!isClassicSpace(text[i])) return false;
   }
   return true;
 }
@@ -82,7 +97,9 @@ namespace detail {
 
 // The skipping, shared by eatSpace, the text reader and the member readers.
 const DOMNode* skipSpace(const DOMNode* cursor) {
-  while (cursor != nullptr && isText(cursor) && isWhitespaceOnly(dataOf(cursor))) {
+  while (
+      cursor != nullptr && isText(cursor) &&
+      isWhitespaceOnly(dataOf(cursor), static_cast<const xercesc::DOMText*>(cursor)->getLength())) {
     cursor = cursor->getNextSibling();
   }
   return cursor;

@@ -23,6 +23,12 @@ constexpr quendel::XMLName color{nullptr, u"color"};
 constexpr quendel::XMLName dpi{nullptr, u"dpi"};
 }  // namespace xml
 
+// The elements of each class's xs:all group, by index.
+namespace allMembers {
+constexpr quendel::XMLName Dpi[] = {xml::x, xml::y};
+constexpr quendel::XMLName Printer[] = {xml::make, xml::model, xml::color, xml::dpi};
+}  // namespace allMembers
+
 // The document element of `document`, which must be named `name`.
 const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
                                            quendel::XMLName name, const char* expected) {
@@ -43,20 +49,32 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[2] = {};
+  std::size_t start = 0;  // the name search starts after the member last read
   while (const xercesc::DOMElement* next = members.peekElement()) {
-    if (quendel::isElementNamed(next, xml::x)) {
-      if (seen[0]) members.fail("at most one <x>");
-      seen[0] = true;
-      memberOrder.push_back(0);
-      members.read(xml::x, x);
-    } else if (quendel::isElementNamed(next, xml::y)) {
-      if (seen[1]) members.fail("at most one <y>");
-      seen[1] = true;
-      memberOrder.push_back(1);
-      members.read(xml::y, y);
-    } else {
-      break;
+    const std::size_t index = quendel::nameIndex(next, allMembers::Dpi, 2, start);
+    if (index == 2) break;
+    switch (index) {
+      case 0:
+        if (seen[0]) members.fail("at most one <x>");
+        quendel::readContent(next, x);
+        break;
+      case 1:
+        if (seen[1]) members.fail("at most one <y>");
+        quendel::readContent(next, y);
+        break;
+      default:
+        break;
     }
+    if (!memberOrder.empty() || index + 1 < start) {
+      // Out of schema order: the members read so far came in it.
+      if (memberOrder.empty())
+        for (start = 0; start < 2; ++start)  // reset below
+          if (seen[start]) memberOrder.push_back(static_cast<std::uint16_t>(start));
+      memberOrder.push_back(static_cast<std::uint16_t>(index));
+    }
+    seen[index] = true;
+    start = index + 1;
+    members.seek(next->getNextSibling());
   }
   if (seen[0] || seen[1]) {
     if (!seen[0]) members.fail("<x>");
@@ -100,30 +118,40 @@ Printer::Printer(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   bool seen[4] = {};
+  std::size_t start = 0;  // the name search starts after the member last read
   while (const xercesc::DOMElement* next = members.peekElement()) {
-    if (quendel::isElementNamed(next, xml::make)) {
-      if (seen[0]) members.fail("at most one <make>");
-      seen[0] = true;
-      memberOrder.push_back(0);
-      members.read(xml::make, make);
-    } else if (quendel::isElementNamed(next, xml::model)) {
-      if (seen[1]) members.fail("at most one <model>");
-      seen[1] = true;
-      memberOrder.push_back(1);
-      members.read(xml::model, model);
-    } else if (quendel::isElementNamed(next, xml::color)) {
-      if (seen[2]) members.fail("at most one <color>");
-      seen[2] = true;
-      memberOrder.push_back(2);
-      members.read(xml::color, color);
-    } else if (quendel::isElementNamed(next, xml::dpi)) {
-      if (seen[3]) members.fail("at most one <dpi>");
-      seen[3] = true;
-      memberOrder.push_back(3);
-      members.read(xml::dpi, dpi);
-    } else {
-      break;
+    const std::size_t index = quendel::nameIndex(next, allMembers::Printer, 4, start);
+    if (index == 4) break;
+    switch (index) {
+      case 0:
+        if (seen[0]) members.fail("at most one <make>");
+        quendel::readContent(next, make);
+        break;
+      case 1:
+        if (seen[1]) members.fail("at most one <model>");
+        quendel::readContent(next, model);
+        break;
+      case 2:
+        if (seen[2]) members.fail("at most one <color>");
+        quendel::readContent(next, color);
+        break;
+      case 3:
+        if (seen[3]) members.fail("at most one <dpi>");
+        quendel::readContent(next, dpi);
+        break;
+      default:
+        break;
     }
+    if (!memberOrder.empty() || index + 1 < start) {
+      // Out of schema order: the members read so far came in it.
+      if (memberOrder.empty())
+        for (start = 0; start < 4; ++start)  // reset below
+          if (seen[start]) memberOrder.push_back(static_cast<std::uint16_t>(start));
+      memberOrder.push_back(static_cast<std::uint16_t>(index));
+    }
+    seen[index] = true;
+    start = index + 1;
+    members.seek(next->getNextSibling());
   }
   if (!seen[0]) members.fail("<make>");
   if (!seen[1]) members.fail("<model>");

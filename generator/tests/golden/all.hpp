@@ -45,9 +45,10 @@ class Dpi {
   std::optional<std::u16string> x;
   std::optional<std::u16string> y;
 
-  // The order the elements above were read in, as their indexes (0 for the first).
-  // writeToDOM writes them in this order, then the others in schema order. Not compared
-  // by ==: the order of xs:all members carries no meaning.
+  // The order the elements above were read in, as their indexes (0 for the first);
+  // empty when they came in schema order. writeToDOM writes them in this order, then
+  // the others in schema order. Not compared by ==: the order of xs:all members
+  // carries no meaning.
   std::vector<std::uint16_t> memberOrder;
 };
 
@@ -69,9 +70,10 @@ class Printer {
   std::optional<quendel::nil> color;
   std::optional<Dpi> dpi;
 
-  // The order the elements above were read in, as their indexes (0 for the first).
-  // writeToDOM writes them in this order, then the others in schema order. Not compared
-  // by ==: the order of xs:all members carries no meaning.
+  // The order the elements above were read in, as their indexes (0 for the first);
+  // empty when they came in schema order. writeToDOM writes them in this order, then
+  // the others in schema order. Not compared by ==: the order of xs:all members
+  // carries no meaning.
   std::vector<std::uint16_t> memberOrder;
 };
 
