@@ -106,8 +106,20 @@ std::map<std::string, quendel::ParseOptions>& validatingOptions() {
 
 const quendel::ParseOptions& validating(const std::string& schema) {
   auto& o = validatingOptions()[schema];
-  if (!o.schema) o.schema = quendel::Schema(schema);
+  if (!o.schema) {
+    o.schema = quendel::Schema(schema);
+    o.dropWhitespaceBetweenElements = true;
+  }
   return o;
+}
+
+const quendel::ParseOptions& plain() {
+  static const quendel::ParseOptions options = [] {
+    quendel::ParseOptions o;
+    o.dropWhitespaceBetweenElements = true;
+    return o;
+  }();
+  return options;
 }
 
 xml_schema::properties xsdValidating(const std::string& schema) {
@@ -335,7 +347,7 @@ void registerCataloguePairs() {
     registerPair(
         "parse_vs_xsd", size, 0.75, n,
         loop(text, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name));
+          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name, plain()));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -380,7 +392,7 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
       vocabulary + "_parse_vs_xsd", size, 0.75, n,
       loop(documents, [documents, parse] {
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(parse(d.bytes, d.name, quendel::ParseOptions()));
+          benchmark::DoNotOptimize(parse(d.bytes, d.name, plain()));
         }
       }),
       loop(documents, [documents, xsdParse] {
@@ -507,7 +519,7 @@ void printMemory() {
     const quendel::ParseOptions& options = validating(kCatalogueSchema);
     const xml_schema::properties properties = xsdValidating(kCatalogueSchema);
     measure(input.c_str(), "quendel parse", bytes.size(),
-            [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml"); });
+            [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml", plain()); });
     measure(input.c_str(), "quendel parse, validating", bytes.size(),
             [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml", options); });
     measure(input.c_str(), "C++/Tree parse", bytes.size(), [&] {
@@ -530,7 +542,7 @@ void printMemory() {
   const xml_schema::properties properties = xsdValidating(schema);
   const std::string input = "printer " + std::to_string(largest->bytes.size()) + " B";
   measure(input.c_str(), "quendel parse", largest->bytes.size(),
-          [&] { return foomatic_printer::parsePrinter(largest->bytes, largest->name); });
+          [&] { return foomatic_printer::parsePrinter(largest->bytes, largest->name, plain()); });
   measure(input.c_str(), "quendel parse, validating", largest->bytes.size(), [&] {
     return foomatic_printer::parsePrinter(largest->bytes, largest->name, options);
   });
