@@ -113,6 +113,24 @@ const quendel::ParseOptions& validating(const std::string& schema) {
   return o;
 }
 
+// One parser per set of options (and thread), reused for every document, as DocumentParser is
+// meant to be used; kept until main releases them, before the parser is terminated.
+std::map<std::string, std::unique_ptr<quendel::DocumentParser>>& documentParsers() {
+  static std::map<std::string, std::unique_ptr<quendel::DocumentParser>> parsers;
+  return parsers;
+}
+
+const quendel::ParseOptions& plain();
+
+// The parser for `schema` (empty: none, not validating).
+quendel::DocumentParser& documentParser(const std::string& schema) {
+  auto& parser = documentParsers()[schema];
+  if (!parser) {
+    parser = std::make_unique<quendel::DocumentParser>(schema.empty() ? plain() : validating(schema));
+  }
+  return *parser;
+}
+
 const quendel::ParseOptions& plain() {
   static const quendel::ParseOptions options = [] {
     quendel::ParseOptions o;
@@ -347,7 +365,7 @@ void registerCataloguePairs() {
     registerPair(
         "parse_vs_xsd", size, 0.75, n,
         loop(text, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name, plain()));
+          benchmark::DoNotOptimize(catalogue::readCatalogue(documentParser("").parse(catalogueBytes(items), name).get()));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -356,8 +374,7 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsd", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name,
-                                                             validating(kCatalogueSchema)));
+          benchmark::DoNotOptimize(catalogue::readCatalogue(documentParser(kCatalogueSchema).parse(catalogueBytes(items), name).get()));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -367,8 +384,7 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsdpool", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name,
-                                                             validating(kCatalogueSchema)));
+          benchmark::DoNotOptimize(catalogue::readCatalogue(documentParser(kCatalogueSchema).parse(catalogueBytes(items), name).get()));
         }),
         loop([text] { text(); pooledParser(kCatalogueSchema); }, [items, name] {
           quendel::DocumentPtr document =
@@ -384,15 +400,16 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
                         Parse parse, Read read, XsdFromSource xsdParse,
                         XsdFromDocument xsdRead) {
   const std::string schema = kFoomaticRoot + "/xmlschema/" + vocabulary + ".xsd";
+  (void)parse;
   auto documents = [folder, schema] { return &foomaticDocuments(kFoomaticRoot, folder, schema); };
   const auto n = static_cast<std::int64_t>(documents()->size());
   const std::string size = std::to_string(n) + "docs";
 
   registerPair(
       vocabulary + "_parse_vs_xsd", size, 0.75, n,
-      loop(documents, [documents, parse] {
+      loop(documents, [documents, read] {
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(parse(d.bytes, d.name, plain()));
+          benchmark::DoNotOptimize(read(documentParser("").parse(d.bytes, d.name).get()));
         }
       }),
       loop(documents, [documents, xsdParse] {
@@ -403,10 +420,10 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
       }));
   registerPair(
       vocabulary + "_parse_valid_vs_xsd", size, 0.75, n,
-      loop([documents, schema] { documents(); validating(schema); }, [documents, parse, schema] {
-        const quendel::ParseOptions& options = validating(schema);
+      loop([documents, schema] { documents(); validating(schema); }, [documents, read, schema] {
+        quendel::DocumentParser& parser = documentParser(schema);
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(parse(d.bytes, d.name, options));
+          benchmark::DoNotOptimize(read(parser.parse(d.bytes, d.name).get()));
         }
       }),
       loop(documents, [documents, xsdParse, schema] {
@@ -419,10 +436,10 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
 
   registerPair(
       vocabulary + "_parse_valid_vs_xsdpool", size, 0.75, n,
-      loop([documents, schema] { documents(); validating(schema); }, [documents, parse, schema] {
-        const quendel::ParseOptions& options = validating(schema);
+      loop([documents, schema] { documents(); validating(schema); }, [documents, read, schema] {
+        quendel::DocumentParser& parser = documentParser(schema);
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(parse(d.bytes, d.name, options));
+          benchmark::DoNotOptimize(read(parser.parse(d.bytes, d.name).get()));
         }
       }),
       loop([documents, schema] { documents(); pooledParser(schema); },
@@ -577,6 +594,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
   }
   quendel::peer::parsedDocuments().clear();
+  quendel::peer::documentParsers().clear();
   quendel::peer::validatingOptions().clear();
   quendel::peer::pooledParsers().clear();
   quendel::peer::releaseInputs();

@@ -151,6 +151,9 @@ class QUENDEL_API DocumentParser {
   // Reads the file `path` once (a pipe or FIFO works) and parses it; the path is its system id.
   DocumentPtr parseFile(const std::string& path);
 
+  // The options this parser was made with.
+  const ParseOptions& options() const noexcept;
+
  private:
   std::unique_ptr<detail::DocumentParserImpl> impl_;
 };

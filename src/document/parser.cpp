@@ -533,6 +533,7 @@ class DocumentParserImpl {
   DocumentPtr parse(std::string_view bytes, const std::string& systemId) {
     return usableParser().parseBytes(bytes, systemId);
   }
+  const ParseOptions& options() const noexcept { return options_; }
   DocumentPtr parseFile(const std::string& path) {
     SafeDOMParser& parser = usableParser();
     const std::string content = readWholeFile(path, options_.maxBytes);
@@ -573,6 +574,7 @@ DocumentPtr DocumentParser::parse(std::string_view bytes, const std::string& sys
   return impl_->parse(bytes, systemId);
 }
 DocumentPtr DocumentParser::parseFile(const std::string& path) { return impl_->parseFile(path); }
+const ParseOptions& DocumentParser::options() const noexcept { return impl_->options(); }
 
 DocumentPtr parseDocument(std::string_view bytes, const std::string& systemId,
                           const ParseOptions& options) {
