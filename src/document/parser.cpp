@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quendel {
 
@@ -265,6 +266,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     systemId_ = &systemId;
     depth_ = 0;
+    parents_.clear();
     pending_.clear();
     lastLine_ = 0;
     lastColumn_ = 0;
@@ -379,6 +381,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     pending_.clear();  // whitespace before a start tag
     hasElementChild_ = false;
+    parents_.push_back(fCurrentParent);
     xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
                                            isEmpty, isRoot);
     if (table_ != nullptr) {
@@ -397,7 +400,16 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       }
     }
     --depth_;
-    xercesc::XercesDOMParser::endElement(element, uriId, isRoot, prefix);
+    if (fDoXInclude || parents_.empty()) {
+      xercesc::XercesDOMParser::endElement(element, uriId, isRoot, prefix);
+    } else {
+      // What the base class does, with the parent taken from the stack rather than asked of the
+      // node (a chain of dynamic casts per element in Xerces-C's DOM).
+      fCurrentNode = fCurrentParent;
+      fCurrentParent = parents_.back();
+      parents_.pop_back();
+      if (fCurrentParent == fDocument) fWithinElement = false;
+    }
     hasElementChild_ = true;  // the parent now holds this element
     if (table_ != nullptr) notePosition();
   }
@@ -522,6 +534,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   std::uint64_t pendingLine_ = 0;
   std::uint64_t pendingColumn_ = 0;
   bool hasElementChild_ = false;  // whether the element being parsed holds a child element yet
+  std::vector<xercesc::DOMNode*> parents_;  // the parent of every open element, outermost first
   bool broken_ = false;
 };
 
