@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <limits>
@@ -389,52 +388,11 @@ void printSummary(std::ostream& out, const catalogue::Catalogue& value,
   }
 }
 
-// A file of the program's own, removed when the value goes.
-class TemporaryFile {
- public:
-  // A new, empty file in the temporary directory, readable by this user only.
-  TemporaryFile() {
-    path_ = (std::filesystem::temp_directory_path() / "quendel-example-XXXXXX").string();
-    descriptor_ = mkstemp(path_.data());
-    if (descriptor_ < 0) {
-      throw Failure{kFailure, "cannot make a temporary file: " + std::string(std::strerror(errno))};
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (descriptor_ >= 0) close(descriptor_);
-    unlink(path_.c_str());
-  }
-
-  const std::string& path() const { return path_; }
-
-  // Writes all of `bytes` and closes the file.
-  void write(const std::string& bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-      const ssize_t count = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
-      if (count < 0 && errno != EINTR) fail();
-      if (count > 0) done += static_cast<std::size_t>(count);
-    }
-    const int descriptor = std::exchange(descriptor_, -1);
-    if (close(descriptor) != 0) fail();
-  }
-
- private:
-  [[noreturn]] void fail() const {
-    throw Failure{kFailure, "cannot write a temporary file: " + std::string(std::strerror(errno))};
-  }
-
-  std::string path_;
-  int descriptor_ = -1;
-};
-
-// The schema `input` names, read once. quendel::Schema opens its file more than once (to check it,
-// then to load it), which a pipe or a FIFO does not survive: such a schema is read here, once,
-// into a private copy that the schema is loaded from (so it cannot include or import files by
-// relative names). A regular file is loaded as it is. Throws Failure, or ParseError naming the
-// schema as the user gave it.
-quendel::Schema loadSchema(Input& input, std::size_t limit) {
+// The schema `input` names. quendel::Schema reads the file once (a pipe works) and resolves the
+// schemas it includes or imports beside it. The file's identity goes to `input` first; a name
+// that cannot be looked up or is a directory is refused here with the system's reason. Throws
+// Failure, or ParseError naming the schema as the user gave it.
+quendel::Schema loadSchema(Input& input) {
   if (!isUtf8(input.path)) {
     throw Failure{kUnreadable, "cannot use schema " + input.path + ": its name is not valid UTF-8"};
   }
@@ -445,20 +403,8 @@ quendel::Schema loadSchema(Input& input, std::size_t limit) {
   if (S_ISDIR(status.st_mode)) {
     throw Failure{kUnreadable, "cannot read schema " + input.path + ": " + std::strerror(EISDIR)};
   }
-  if (S_ISREG(status.st_mode)) {
-    input.identity = identityOf(status);
-    return quendel::Schema(input.path);
-  }
-  const std::string bytes = readFile(input.path, "schema ", input, limit);
-  TemporaryFile copy;
-  copy.write(bytes);
-  try {
-    return quendel::Schema(copy.path());
-  } catch (const quendel::ParseError& error) {
-    if (error.systemId() != copy.path()) throw;
-    throw quendel::ParseError(error.kind(), input.path, error.line(), error.column(),
-                              messageOf(error));
-  }
+  input.identity = identityOf(status);
+  return quendel::Schema(input.path);
 }
 
 // Writes `text` to standard output, all of it, or throws.
@@ -490,8 +436,7 @@ Exit rewrite(const Options& options) {
   if (options.keyFile) key = readKey(inputs.emplace_back(Input{"key file", *options.keyFile, {}}));
   quendel::ParseOptions parsing;
   if (options.schema) {
-    parsing.schema =
-        loadSchema(inputs.emplace_back(Input{"schema", *options.schema, {}}), parsing.maxBytes);
+    parsing.schema = loadSchema(inputs.emplace_back(Input{"schema", *options.schema, {}}));
   }
   Input& document = inputs.emplace_back(Input{"document", *options.document, {}});
   const std::string input = readFile(document.path, "", document, parsing.maxBytes);

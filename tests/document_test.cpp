@@ -7,15 +7,19 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -569,8 +573,22 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
     std::uint64_t line;
     const char* message = "";
   };
+  const std::string directory = dir.file("directory.xsd");
+  ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+  // Refused from its size, before anything is read: the file is sparse.
+  const std::string huge = dir.write("huge.xsd", "");
+  const std::size_t limit = ParseOptions().maxBytes;
+  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(limit + 1)), 0);
+  const std::string tooLarge = "the schema has " + std::to_string(limit + 1) +
+                               " bytes, more than the limit of " + std::to_string(limit);
+  // Resolved beside the including schema.
+  const std::string missingPart =
+      "unable to open primary document entity '" + dir.file("missing-part.xsd") + "'";
   const Case cases[] = {
-      {"missing", dir.file("missing.xsd"), Kind::Unreadable, 0},
+      {"missing", dir.file("missing.xsd"), Kind::Unreadable, 0,
+       "cannot open the schema: No such file or directory"},
+      {"a directory", directory, Kind::Unreadable, 0, "cannot read the schema: Is a directory"},
+      {"beyond the size limit", huge, Kind::SchemaUnusable, 0, tooLarge.c_str()},
       {"not well-formed",
        dir.write("broken.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<xs:"),
        Kind::SchemaUnusable, 2},
@@ -585,6 +603,18 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
                  "  <xs:import namespace='urn:r' schemaLocation='http://localhost:1/r.xsd'/>\n"
                  "</xs:schema>"),
        Kind::SchemaUnusable, 0, "\"http://localhost:1/r.xsd\", which is not a local file"},
+      {"include that cannot be opened",
+       dir.write("partial.xsd",
+                 "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                 "  <xs:include schemaLocation='missing-part.xsd'/>\n"
+                 "</xs:schema>"),
+       Kind::SchemaUnusable, 0, missingPart.c_str()},
+      {"file URL of another host",
+       dir.write("host.xsd",
+                 "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                 "  <xs:include schemaLocation='file://example.invalid/r.xsd'/>\n"
+                 "</xs:schema>"),
+       Kind::SchemaUnusable, 0, "\"file://example.invalid/r.xsd\", which is not a local file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,6 +660,100 @@ TEST(Schema, ReadsLocalIncludesAndImportsAndValidatesNamespacedDocuments) {
   } catch (const ParseError& e) {
     EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();
     EXPECT_EQ(e.line(), 2u) << e.what();
+  }
+}
+
+// Feeds `content` (at most a pipe's buffer) to the FIFO `path` as `printf ... >fifo` does: one
+// writer that writes it all and closes at once. It opens the FIFO only once a reader waits in
+// its open, so it has written and closed before that reader could close and open again: a reader
+// that reopens finds neither the text nor a writer. If a reader still waits 30 s later, it is let
+// go with an empty stream, so that such a fault shows as a failure, not a hang.
+class OneShotFifoWriter {
+ public:
+  OneShotFifoWriter(std::string path, std::string content)
+      : path_(std::move(path)), content_(std::move(content)), thread_([this] { run(); }) {}
+  OneShotFifoWriter(const OneShotFifoWriter&) = delete;
+  OneShotFifoWriter& operator=(const OneShotFifoWriter&) = delete;
+  ~OneShotFifoWriter() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  // Whether the reader is done, after waiting up to `wait` for it.
+  bool doneAfter(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return wake_.wait_for(lock, wait, [this] { return done_; });
+  }
+
+  void run() {
+    int fd = -1;
+    // Without a reader, a non-blocking open for writing fails with ENXIO.
+    while ((fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+      if (errno != ENXIO || doneAfter(std::chrono::milliseconds(1))) return;
+    }
+    for (std::size_t done = 0; done < content_.size();) {
+      const ssize_t n = ::write(fd, content_.data() + done, content_.size() - done);
+      if (n <= 0) break;  // the content fits the pipe; a reader that closed early: EPIPE
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!doneAfter(std::chrono::seconds(30))) {
+      fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  std::string path_;
+  std::string content_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+TEST(Schema, IsReadOnceSoAFifoWorksAndIncludesResolveBesideIt) {
+  TempDir dir;
+  ::signal(SIGPIPE, SIG_IGN);  // a reader that closes early must not end the test
+  dir.write("part.xsd",
+            "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+            "<xs:element name='price' type='xs:decimal'/></xs:schema>");
+  const std::string fifo = dir.file("catalogue-pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ParseOptions options;
+  {
+    const OneShotFifoWriter writer(
+        fifo,
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+        "  <xs:include schemaLocation='part.xsd'/>\n"
+        "  <xs:element name='item'><xs:complexType><xs:sequence><xs:element ref='price'/>"
+        "</xs:sequence></xs:complexType></xs:element>\n</xs:schema>");
+    ASSERT_NO_THROW(options.schema = quendel::Schema(fifo));
+  }
+  EXPECT_NO_THROW(quendel::parseDocument("<item><price>1.5</price></item>", "item.xml", options));
+  try {
+    quendel::parseDocument("<item>\n<price>cheap</price></item>", "item.xml", options);
+    ADD_FAILURE() << "an invalid document was accepted";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();  // the included declaration counts
+    EXPECT_EQ(e.line(), 2u) << e.what();
+  }
+  // Errors in the schema name it as given.
+  {
+    const OneShotFifoWriter writer(fifo,
+                                   "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<");
+    try {
+      quendel::Schema schema(fifo);
+      ADD_FAILURE() << "a broken schema was accepted";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), Kind::SchemaUnusable) << e.what();
+      EXPECT_EQ(e.systemId(), fifo);
+      EXPECT_EQ(e.line(), 2u) << e.what();
+    }
   }
 }
 

@@ -244,6 +244,14 @@ const std::vector<BadInput>& badInputs() {
        {"--schema", "$S/catalogue.xml", "$S/catalogue.xml"},
        3,
        "$S/catalogue.xml:4:18: cannot use this schema: "},
+      {"SchemaIncludesAMissingFile",
+       {{"wrapper.xsd",
+         "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+         "<xs:include schemaLocation='catalogue.xsd'/></xs:schema>"}},
+       {"--schema", "$T/wrapper.xsd", "$S/catalogue.xml"},
+       3,
+       "$T/wrapper.xsd: cannot use this schema: unable to open primary document entity "
+       "'$T/catalogue.xsd'"},
 
       // Not XML, or not valid.
       {"NotWellFormed",

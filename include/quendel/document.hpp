@@ -89,9 +89,13 @@ class QUENDEL_API SerialiseError : public std::runtime_error {
 class QUENDEL_API Schema {
  public:
   Schema() noexcept;
-  // Loads the schema in the file `path` (and the schemas it includes or imports from local files).
-  // Throws ParseError (SchemaUnusable, with line:column when the schema is not well-formed or not a
-  // valid XML Schema; Unreadable when the file cannot be read).
+  // Loads the schema in the file `path` (and the schemas it includes, imports or redefines from
+  // local files, relative names resolved beside `path`). The file is read once, so a pipe or a
+  // FIFO works; it may have ParseOptions().maxBytes bytes at most. Throws ParseError:
+  // SchemaUnusable, with line:column, when the schema is not well-formed or not a valid XML
+  // Schema; SchemaUnusable also when it is larger than that, refers to anything but a local file,
+  // or names a schema file that cannot be opened; Unreadable, with the system's reason, when
+  // `path` cannot be read.
   explicit Schema(const std::string& path);
   Schema(const Schema& other) noexcept;
   Schema& operator=(const Schema& other) noexcept;

@@ -14,6 +14,7 @@
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLExceptMsgs.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -59,24 +60,36 @@ struct FileDescriptor {
   }
 };
 
-[[noreturn]] void throwUnreadable(const std::string& path, int error, const char* what) {
+// `error` is an errno value, taken before anything else can change errno.
+[[noreturn]] void throwUnreadable(const std::string& path, int error, const char* verb,
+                                  const char* noun) {
   throw ParseError(ParseError::Kind::Unreadable, path, 0, 0,
-                   std::string(what) + ": " + std::strerror(error));
+                   std::string("cannot ") + verb + " the " + noun + ": " + std::strerror(error));
 }
 
-// The whole content of the file `path`, read once; more than `maxBytes` is refused without
-// reading the rest.
-std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
+// What readWholeFile reads: its name in messages and the kind of error a file beyond the size
+// limit is.
+struct FileRole {
+  const char* noun;   // "file", "schema"
+  const char* whole;  // "document", "schema"
+  ParseError::Kind tooLarge;
+};
+constexpr FileRole kDocumentFile{"file", "document", ParseError::Kind::LimitExceeded};
+constexpr FileRole kSchemaFile{"schema", "schema", ParseError::Kind::SchemaUnusable};
+
+// The whole content of the file `path`, read once (a pipe or FIFO works); more than `maxBytes` is
+// refused without reading the rest.
+std::string readWholeFile(const std::string& path, std::size_t maxBytes, const FileRole& role) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) throwUnreadable(path, errno, "cannot open the file");
+  if (file.fd < 0) throwUnreadable(path, errno, "open", role.noun);
   struct stat status {};
-  if (::fstat(file.fd, &status) != 0) throwUnreadable(path, errno, "cannot read the file");
-  if (S_ISDIR(status.st_mode)) throwUnreadable(path, EISDIR, "cannot read the file");
+  if (::fstat(file.fd, &status) != 0) throwUnreadable(path, errno, "read", role.noun);
+  if (S_ISDIR(status.st_mode)) throwUnreadable(path, EISDIR, "read", role.noun);
   std::string content;
   if (S_ISREG(status.st_mode)) {
     if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
-      throw ParseError(ParseError::Kind::LimitExceeded, path, 0, 0,
-                       "the document has " + std::to_string(status.st_size) +
+      throw ParseError(role.tooLarge, path, 0, 0,
+                       std::string("the ") + role.whole + " has " + std::to_string(status.st_size) +
                            " bytes, more than the limit of " + std::to_string(maxBytes));
     }
     content.reserve(static_cast<std::size_t>(status.st_size));
@@ -86,13 +99,13 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
     const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwUnreadable(path, errno, "cannot read the file");
+      throwUnreadable(path, errno, "read", role.noun);
     }
     if (n == 0) break;
     if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
-      throw ParseError(
-          ParseError::Kind::LimitExceeded, path, 0, 0,
-          "the document has more than the limit of " + std::to_string(maxBytes) + " bytes");
+      throw ParseError(role.tooLarge, path, 0, 0,
+                       std::string("the ") + role.whole + " has more than the limit of " +
+                           std::to_string(maxBytes) + " bytes");
     }
     content.append(chunk, static_cast<std::size_t>(n));
   }
@@ -112,7 +125,13 @@ bool isLocalFile(const XMLCh* systemId) {
   }
   if (systemId[i] != u':' || i < 2) return true;
   static const XMLCh file[] = u"file";
-  return i == 4 && xercesc::XMLString::compareNIString(systemId, file, 4) == 0;
+  if (i != 4 || xercesc::XMLString::compareNIString(systemId, file, 4) != 0) return false;
+  // A file URL with a host other than this one would go to the network.
+  const XMLCh* rest = systemId + 5;
+  if (rest[0] != u'/' || rest[1] != u'/') return true;
+  static const XMLCh localhost[] = u"localhost";
+  return rest[2] == u'/' ||
+         (xercesc::XMLString::compareNIString(rest + 2, localhost, 9) == 0 && rest[11] == u'/');
 }
 
 }  // namespace
@@ -157,19 +176,33 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     getScanner()->setEntityHandler(this);
   }
 
-  void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
-             const XMLCh* const text, const XMLCh* const systemId, const XMLCh* const,
-             const XMLFileLoc line, const XMLFileLoc column) override {
-    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
+  // Every error ends the load, and so does the warning that an included, imported or redefined
+  // schema cannot be opened: Xerces-C would go on without its declarations.
+  void error(const unsigned int code, const XMLCh* const domain,
+             const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
+             const XMLCh* const systemId, const XMLCh* const, const XMLFileLoc line,
+             const XMLFileLoc column) override {
+    const bool cannotOpen = code == xercesc::XMLExcepts::Scan_CouldNotOpenSource_Warning &&
+                            xercesc::XMLString::equals(domain, xercesc::XMLUni::fgExceptDomain);
+    if (type == xercesc::XMLErrorReporter::ErrType_Warning && !cannotOpen) return;
     std::string where = systemId != nullptr && systemId[0] != 0 ? narrow(systemId) : path_;
     throw ParseError(ParseError::Kind::SchemaUnusable, std::move(where), line, column,
                      narrow(text));
   }
 
+  // A reference is resolved against the referring schema's system id (a path: the one given to
+  // Schema, or one resolved from it), so both must name local files for nothing but local files
+  // to be read.
   xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
     if (!isLocalFile(resource->getSystemId())) {
       throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
                        "the schema refers to \"" + narrow(resource->getSystemId()) +
+                           "\", which is not a local file");
+    }
+    if (!isLocalFile(resource->getBaseURI())) {
+      throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
+                       "the schema refers to \"" + narrow(resource->getSystemId()) +
+                           "\" relative to \"" + narrow(resource->getBaseURI()) +
                            "\", which is not a local file");
     }
     return nullptr;  // the parser's own resolution, relative to the referring schema
@@ -181,16 +214,16 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
 
 }  // namespace
 
+// The schema is read once, then parsed from memory under its path, against which the parser
+// resolves the schemas it includes or imports by relative names.
 SchemaGrammar::SchemaGrammar(const std::string& path)
     : pool_(std::make_unique<xercesc::XMLGrammarPoolImpl>()) {
-  {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) throwUnreadable(path, errno, "cannot open the schema");
-  }
-  SchemaLoader loader(path, pool_.get());
+  const std::string bytes = readWholeFile(path, ParseOptions().maxBytes, kSchemaFile);
   const std::u16string systemId = platform::toUtf16(path.c_str());
-  xercesc::Grammar* grammar =
-      loader.loadGrammar(systemId.c_str(), xercesc::Grammar::SchemaGrammarType, true);
+  const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
+                                          bytes.size(), systemId.c_str(), false);
+  SchemaLoader loader(path, pool_.get());
+  xercesc::Grammar* grammar = loader.loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true);
   if (grammar == nullptr) {
     throw ParseError(ParseError::Kind::SchemaUnusable, path, 0, 0, "not a usable XML Schema");
   }
@@ -549,7 +582,7 @@ class DocumentParserImpl {
   const ParseOptions& options() const noexcept { return options_; }
   DocumentPtr parseFile(const std::string& path) {
     SafeDOMParser& parser = usableParser();
-    const std::string content = readWholeFile(path, options_.maxBytes);
+    const std::string content = readWholeFile(path, options_.maxBytes, kDocumentFile);
     return parser.parseBytes(content, path);
   }
 
