@@ -66,8 +66,10 @@ const DOMElement* catalogueElement(std::size_t items) {
 bool isSpaceUnit(XMLCh unit) { return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D); }
 
 const DOMNode* skipSpace(const DOMNode* node) {
-  for (; node != nullptr && node->getNodeType() == DOMNode::TEXT_NODE; node = node->getNextSibling()) {
-    for (const XMLCh* unit = static_cast<const xercesc::DOMText*>(node)->getData(); *unit != 0; ++unit)
+  for (; node != nullptr && node->getNodeType() == DOMNode::TEXT_NODE;
+       node = node->getNextSibling()) {
+    for (const XMLCh* unit = static_cast<const xercesc::DOMText*>(node)->getData(); *unit != 0;
+         ++unit)
       if (!isSpaceUnit(*unit)) return node;
   }
   return node;
@@ -249,8 +251,8 @@ void registerGeneratedPairs() {
     const auto n = static_cast<std::int64_t>(items);
     registerPair("generated_read", std::to_string(items), 1.25, n, readBody<readGenerated>(items),
                  readBody<readByHand>(items));
-    registerPair("generated_write", std::to_string(items), 1.10, n, writeBody<writeGenerated>(items),
-                 writeBody<writeByHand>(items));
+    registerPair("generated_write", std::to_string(items), 1.10, n,
+                 writeBody<writeGenerated>(items), writeBody<writeByHand>(items));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <quendel/document.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
+#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <filesystem>
@@ -25,7 +26,8 @@ const char* const usage =
     "\n"
     "  --namespace NS    C++ namespace of the classes (a::b nests); default: from the target\n"
     "                    namespace, else the schema file's stem\n"
-    "  --output-dir DIR  where the files go (created when missing); default: the current directory\n"
+    "  --output-dir DIR  where the files go (created when missing); default: the current "
+    "directory\n"
     "  --name BASE       base name of the files; default: the schema file's stem\n"
     "  --depfile FILE    also write FILE, a make-style list of the schema files read (for build\n"
     "                    tools: the outputs depend on every schema included or imported)\n"
@@ -33,12 +35,14 @@ const char* const usage =
     "  --version         the version\n"
     "\n"
     "Exit status: 0 written; 2 usage error; 3 schema unreadable; 4 schema not a valid XML Schema;\n"
-    "5 schema uses a construct the generator does not map; 6 output cannot be written.\n";
+    "5 schema uses a construct the generator does not map; 6 output cannot be written;\n"
+    "1 unexpected failure.\n";
 
 bool isIdentifier(const std::string& name) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
   for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
   return gen::identifier(name, false) == name;
 }
 
@@ -46,7 +50,8 @@ bool isNamespace(const std::string& ns) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = ns.find("::", start);
-    if (!isIdentifier(ns.substr(start, end == std::string::npos ? std::string::npos : end - start))) return false;
+    if (!isIdentifier(ns.substr(start, end == std::string::npos ? std::string::npos : end - start)))
+      return false;
     if (end == std::string::npos) return true;
     start = end + 2;
   }
@@ -71,9 +76,12 @@ std::string namespaceFromUri(const std::string& uri) {
     if (s.find_first_not_of("0123456789.vV") == std::string::npos) continue;
     std::string id;
     for (char c : s) {
-      if (c >= 'A' && c <= 'Z') id += static_cast<char>(c - 'A' + 'a');
-      else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) id += c;
-      else id += '_';
+      if (c >= 'A' && c <= 'Z')
+        id += static_cast<char>(c - 'A' + 'a');
+      else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        id += c;
+      else
+        id += '_';
     }
     return gen::identifier(id, false);
   }
@@ -120,8 +128,11 @@ int run(int argc, char** argv) {
     if (option("--namespace", ns) || option("--output-dir", outputDir) || option("--name", name) ||
         option("--depfile", depfile))
       continue;
-    if (arg.size() > 1 && arg[0] == '-') throw gen::GeneratorError(gen::exitUsage, "unknown option " + arg);
-    if (!schema.empty()) throw gen::GeneratorError(gen::exitUsage, "one schema at a time (" + schema + ", " + arg + ")");
+    if (arg.size() > 1 && arg[0] == '-')
+      throw gen::GeneratorError(gen::exitUsage, "unknown option " + arg);
+    if (!schema.empty())
+      throw gen::GeneratorError(gen::exitUsage,
+                                "one schema at a time (" + schema + ", " + arg + ")");
     schema = arg;
   }
   if (schema.empty()) throw gen::GeneratorError(gen::exitUsage, "no schema given");
@@ -150,7 +161,8 @@ int run(int argc, char** argv) {
     if (!depfile.empty()) {
       std::string rule = escapeForMake((dir / (name + ".hpp")).string()) + " " +
                          escapeForMake((dir / (name + ".cpp")).string()) + ":";
-      for (const std::string& document : model.documents) rule += " \\\n  " + escapeForMake(document);
+      for (const std::string& document : model.documents)
+        rule += " \\\n  " + escapeForMake(document);
       quendel::replaceFile(depfile, rule + "\n");
     }
   } catch (const std::exception& e) {
@@ -169,7 +181,9 @@ int main(int argc, char** argv) {
     if (e.code() == gen::exitUsage) std::cerr << "Try 'quendel-gen --help'.\n";
     return e.code();
   } catch (const xercesc::XMLException& e) {
-    std::cerr << "quendel-gen: the XML parser failed\n";
+    const xercesc::TranscodeToStr message(e.getMessage(), "UTF-8");
+    std::cerr << "quendel-gen: the XML parser failed: "
+              << reinterpret_cast<const char*>(message.str()) << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "quendel-gen: " << e.what() << "\n";

@@ -53,9 +53,9 @@ struct Attribute {
 // One alternative of a choice: a single element, or a group class of its own.
 struct Alternative {
   bool isElement = true;
-  QName name;            // isElement
-  ValueType type;        // isElement
-  bool boxed = false;    // isElement: held through quendel::Box
+  QName name;                  // isElement
+  ValueType type;              // isElement
+  bool boxed = false;          // isElement: held through quendel::Box
   std::size_t groupClass = 0;  // !isElement
 };
 
@@ -110,7 +110,7 @@ struct Model {
   std::string schemaFile;  // the file name, for comments
   std::string targetNamespace;
   std::vector<std::string> documents;  // every schema file read, the given one first
-  std::vector<Class> classes;  // in the order they are to be defined
+  std::vector<Class> classes;          // in the order they are to be defined
   std::vector<Root> roots;
 };
 

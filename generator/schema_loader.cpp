@@ -113,13 +113,19 @@ struct ScanResult {
   std::map<std::pair<std::string, std::string>, std::tuple<std::size_t, XMLFileLoc, XMLFileLoc>>
       typeOrder, elementOrder;  // (namespace, name) -> (document, line, column)
   std::string targetNamespace;  // of the first document
-  // The schemaLocation of every include and import: (the document naming it, the location).
-  std::vector<std::pair<std::size_t, std::string>> locations;
+  // The schemaLocation of every include and import, with the target namespace that a document
+  // without one takes from the document including it.
+  struct Named {
+    std::string location;
+    std::string inheritedNamespace;
+  };
+  std::vector<Named> locations;
 };
 
 class Scanner : public DefaultHandler {
  public:
-  Scanner(ScanResult& result, std::size_t document) : result_(result), document_(document) {}
+  Scanner(ScanResult& result, std::size_t document, std::string inheritedNamespace)
+      : result_(result), document_(document), tns_(std::move(inheritedNamespace)) {}
   void setDocumentLocator(const Locator* locator) override { locator_ = locator; }
   void startElement(const XMLCh* uri, const XMLCh* local, const XMLCh*,
                     const Attributes& attributes) override {
@@ -127,7 +133,8 @@ class Scanner : public DefaultHandler {
     if (!XMLString::equals(uri, xsdNamespace)) return;
     const std::string name = utf8(local);
     if (depth_ == 1) {
-      tns_ = utf8(attributes.getValue(u"targetNamespace"));
+      // A document without a target namespace included by one with it takes the includer's.
+      if (const XMLCh* tns = attributes.getValue(u"targetNamespace")) tns_ = utf8(tns);
       if (document_ == 0) result_.targetNamespace = tns_;
     }
     if (name == "redefine" || name == "override")
@@ -141,15 +148,15 @@ class Scanner : public DefaultHandler {
     if (isTrue(attributes.getValue(u"nillable"))) refuse("nillable elements (xsi:nil)");
     if (depth_ == 2 && (name == "include" || name == "import")) {
       if (const XMLCh* location = attributes.getValue(u"schemaLocation"))
-        result_.locations.push_back({document_, utf8(location)});
+        result_.locations.push_back({utf8(location), name == "include" ? tns_ : std::string()});
     }
     if (depth_ == 2 && (name == "complexType" || name == "element")) {
       const XMLCh* declared = attributes.getValue(u"name");
       if (declared != nullptr) {
         auto& order = name == "element" ? result_.elementOrder : result_.typeOrder;
-        order.emplace(std::make_pair(tns_, utf8(declared)),
-                      std::make_tuple(document_, locator_->getLineNumber(),
-                                      locator_->getColumnNumber()));
+        order.emplace(
+            std::make_pair(tns_, utf8(declared)),
+            std::make_tuple(document_, locator_->getLineNumber(), locator_->getColumnNumber()));
       }
     }
   }
@@ -157,13 +164,14 @@ class Scanner : public DefaultHandler {
 
  private:
   static bool isTrue(const XMLCh* value) {
-    return value != nullptr && (XMLString::equals(value, u"true") || XMLString::equals(value, u"1"));
+    return value != nullptr &&
+           (XMLString::equals(value, u"true") || XMLString::equals(value, u"1"));
   }
   [[noreturn]] void refuse(const std::string& construct) {
-    throw GeneratorError(exitUnsupported,
-                         located(locator_->getSystemId(), locator_->getLineNumber(),
-                                 locator_->getColumnNumber()) +
-                             ": unsupported: " + construct);
+    throw GeneratorError(
+        exitUnsupported,
+        located(locator_->getSystemId(), locator_->getLineNumber(), locator_->getColumnNumber()) +
+            ": unsupported: " + construct);
   }
   ScanResult& result_;
   std::size_t document_;
@@ -172,13 +180,14 @@ class Scanner : public DefaultHandler {
   std::string tns_;
 };
 
-void scanDocument(const XMLCh* location, std::size_t index, ScanResult& result) {
+void scanDocument(const XMLCh* location, std::size_t index, const std::string& inheritedNamespace,
+                  ScanResult& result) {
   std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
   reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
   reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
   reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
   reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-  Scanner scanner(result, index);
+  Scanner scanner(result, index, inheritedNamespace);
   reader->setContentHandler(&scanner);
   reader->setErrorHandler(&scanner);
   reader->parse(location);
@@ -188,7 +197,8 @@ void scanDocument(const XMLCh* location, std::size_t index, ScanResult& result) 
 std::string fileOf(const std::string& location) {
   std::string path;
   for (std::size_t i = 0; i < location.size(); ++i) {
-    if (location[i] == '%' && i + 2 < location.size() && std::isxdigit(static_cast<unsigned char>(location[i + 1])) &&
+    if (location[i] == '%' && i + 2 < location.size() &&
+        std::isxdigit(static_cast<unsigned char>(location[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(location[i + 2]))) {
       path += static_cast<char>(std::stoi(location.substr(i + 1, 2), nullptr, 16));
       i += 2;
@@ -234,7 +244,8 @@ Wildcard wildcardOf(XSWildcard* wildcard) {
       break;
   }
   if (const StringList* list = wildcard->getNsConstraintList()) {
-    for (XMLSize_t i = 0; i < list->size(); ++i) result.namespaces.push_back(utf8(list->elementAt(i)));
+    for (XMLSize_t i = 0; i < list->size(); ++i)
+      result.namespaces.push_back(utf8(list->elementAt(i)));
   }
   std::sort(result.namespaces.begin(), result.namespaces.end());
   return result;
@@ -269,7 +280,8 @@ class Builder {
     // the base or the element blocks that derivation.
     for (XSComplexTypeDefinition* type : named) {
       short methods = 0;
-      for (XSTypeDefinition* base = type; base->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE;) {
+      for (XSTypeDefinition* base = type;
+           base->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE;) {
         auto* complex = static_cast<XSComplexTypeDefinition*>(base);
         XSTypeDefinition* next = complex->getBaseType();
         if (next == nullptr || next == base || isXsd(next, u"anyType") ||
@@ -284,7 +296,9 @@ class Builder {
       }
     }
     for (XSComplexTypeDefinition* type : named) {
-      if (!isNil(type)) reservedNames_[typeKey(type)] = unique(classNames_, identifier(utf8(type->getName()), true));
+      if (!isNil(type))
+        reservedNames_[typeKey(type)] =
+            unique(classNames_, identifier(utf8(type->getName()), true));
     }
     for (XSComplexTypeDefinition* type : named) {
       path_ = {"complexType '" + utf8(type->getName()) + "'"};
@@ -325,8 +339,7 @@ class Builder {
                           : found->second;
       return std::make_tuple(position, utf8(item->getNamespace()), utf8(item->getName()));
     };
-    std::stable_sort(items.begin(), items.end(),
-                     [&](T* a, T* b) { return key(a) < key(b); });
+    std::stable_sort(items.begin(), items.end(), [&](T* a, T* b) { return key(a) < key(b); });
   }
 
   std::string where() const {
@@ -351,9 +364,11 @@ class Builder {
   }
 
   void checkType(XSComplexTypeDefinition* type) const {
-    if (isXsd(type, u"anyType")) refuse("xs:anyType content (an element without a type, or of type xs:anyType)");
+    if (isXsd(type, u"anyType"))
+      refuse("xs:anyType content (an element without a type, or of type xs:anyType)");
     if (type->getAbstract()) refuse("abstract types (xsi:type polymorphism)");
-    if (type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED) refuse("mixed content");
+    if (type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED)
+      refuse("mixed content");
   }
 
   void checkElement(XSElementDeclaration* element) const {
@@ -363,7 +378,8 @@ class Builder {
       if (found != derived_.end() &&
           (found->second.second & ~element->getDisallowedSubstitutions()) != 0)
         refuse("xsi:type polymorphism (complexType '" + found->second.first + "' derives from '" +
-               utf8(type->getName()) + "', the type of this element; block=\"#all\" on the "
+               utf8(type->getName()) +
+               "', the type of this element; block=\"#all\" on the "
                "element or the base type rules it out)");
     }
     if (element->getAbstract()) refuse("abstract elements (substitution groups)");
@@ -375,7 +391,7 @@ class Builder {
     ValueType value;
     if (type->getTypeCategory() == XSTypeDefinition::SIMPLE_TYPE) {
       value.kind = isBoolean(static_cast<XSSimpleTypeDefinition*>(type)) ? ValueType::Kind::Bool
-                                                                            : ValueType::Kind::Text;
+                                                                         : ValueType::Kind::Text;
       return value;
     }
     auto* complex = static_cast<XSComplexTypeDefinition*>(type);
@@ -396,7 +412,8 @@ class Builder {
     Class c;
     if (type->getAnonymous()) {
       c.name = unique(classNames_, identifier(hint, true));
-      c.comment = "the anonymous complex type of element <" + hint + "> (" + where().substr(file_.size() + 2) + ")";
+      c.comment = "the anonymous complex type of element <" + hint + "> (" +
+                  where().substr(file_.size() + 2) + ")";
     } else {
       c.name = reservedNames_.at(key);
       c.comment = "complexType " + utf8(type->getName());
@@ -447,13 +464,15 @@ class Builder {
     XSTypeDefinition* base = type->getBaseType();
     if (type->getDerivationMethod() == XSConstants::DERIVATION_EXTENSION && base != nullptr &&
         base->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE && !isXsd(base, u"anyType")) {
-      if (XSAttributeUseList* uses = static_cast<XSComplexTypeDefinition*>(base)->getAttributeUses())
+      if (XSAttributeUseList* uses =
+              static_cast<XSComplexTypeDefinition*>(base)->getAttributeUses())
         for (XMLSize_t i = 0; i < uses->size(); ++i)
           inherited.emplace_back(utf8(uses->elementAt(i)->getAttrDeclaration()->getNamespace()),
                                  utf8(uses->elementAt(i)->getAttrDeclaration()->getName()));
     }
     auto rank = [&](const Attribute& a) {
-      auto found = std::find(inherited.begin(), inherited.end(), std::make_pair(a.name.ns, a.name.local));
+      auto found =
+          std::find(inherited.begin(), inherited.end(), std::make_pair(a.name.ns, a.name.local));
       return static_cast<std::size_t>(found - inherited.begin());
     };
     std::stable_sort(c.attributes.begin(), c.attributes.end(),
@@ -557,9 +576,9 @@ class Builder {
       } else {
         Alternative a;
         a.isElement = false;
-        const bool sequence = occurs.one() && child->getTermType() == XSParticle::TERM_MODELGROUP &&
-                              child->getModelGroupTerm()->getCompositor() ==
-                                  XSModelGroup::COMPOSITOR_SEQUENCE;
+        const bool sequence =
+            occurs.one() && child->getTermType() == XSParticle::TERM_MODELGROUP &&
+            child->getModelGroupTerm()->getCompositor() == XSModelGroup::COMPOSITOR_SEQUENCE;
         a.groupClass = groupClass(child, owner, sequence);
         out.push_back(a);
       }
@@ -604,7 +623,8 @@ class Builder {
             }
             item.kind = Item::Kind::Group;
             item.groupClass = groupClass(particle, owner, true);
-            item.member = identifierBase(firstName(model_.classes[item.groupClass].items)) + "Group";
+            item.member =
+                identifierBase(firstName(model_.classes[item.groupClass].items)) + "Group";
             break;
           case XSModelGroup::COMPOSITOR_CHOICE: {
             path_.push_back("choice");
@@ -616,7 +636,8 @@ class Builder {
                                             [](const Alternative& a) { return a.isElement; });
             std::string name;
             for (const Alternative& a : item.alternatives) {
-              const std::string part = a.isElement ? a.name.local : firstName(model_.classes[a.groupClass].items);
+              const std::string part =
+                  a.isElement ? a.name.local : firstName(model_.classes[a.groupClass].items);
               name += name.empty() ? identifierBase(part) : "Or" + identifier(part, true);
             }
             item.member = name;
@@ -634,11 +655,10 @@ class Builder {
   // Member names: attributes first, then elements, each unique in its class and unlike any class.
   void nameMembers() {
     // The names of the methods and of the locals and parameters of generated bodies.
-    static const std::set<std::string> methods = {"writeToDOM", "read",  "write",       "startsAt",
-                                                  "element",    "members", "other",     "parent",
-                                                  "next",       "seen",  "start",       "alternative",
-                                                  "present",    "index", "attribute",   "ns",
-                                                  "group",      "writeAt", "written",     "found"};
+    static const std::set<std::string> methods = {
+        "writeToDOM", "read", "write", "startsAt", "element",     "members", "other",
+        "parent",     "next", "seen",  "start",    "alternative", "present", "index",
+        "attribute",  "ns",   "group", "writeAt",  "written",     "found"};
     for (Class& c : model_.classes) {
       std::set<std::string> used = methods;
       used.insert(classNames_.begin(), classNames_.end());
@@ -646,7 +666,8 @@ class Builder {
       if (c.anyAttribute) c.anyAttributeMember = unique(used, "anyAttribute");
       if (c.content == Class::Content::Simple) c.valueMember = unique(used, "value");
       for (Item& item : c.items) item.member = unique(used, identifier(item.member, false));
-      if (c.content == Class::Content::All && !c.items.empty()) c.orderMember = unique(used, "memberOrder");
+      if (c.content == Class::Content::All && !c.items.empty())
+        c.orderMember = unique(used, "memberOrder");
     }
   }
 
@@ -699,13 +720,16 @@ class Builder {
       if (state[i] != 0) return;
       state[i] = 1;
       for (const Item& item : model_.classes[i].items) {
-        if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class && !item.boxed)
+        if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class &&
+            !item.boxed)
           visit(item.type.classIndex);
         if (item.kind == Item::Kind::Group && !item.boxed) visit(item.groupClass);
         for (const Alternative& a : item.alternatives) {
           if (a.boxed) continue;
-          if (!a.isElement) visit(a.groupClass);
-          else if (a.type.kind == ValueType::Kind::Class) visit(a.type.classIndex);
+          if (!a.isElement)
+            visit(a.groupClass);
+          else if (a.type.kind == ValueType::Kind::Class)
+            visit(a.type.classIndex);
         }
       }
       state[i] = 2;
@@ -719,11 +743,14 @@ class Builder {
     auto remap = [&](std::size_t& index) { index = position[index]; };
     for (Class& c : classes) {
       for (Item& item : c.items) {
-        if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class) remap(item.type.classIndex);
+        if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class)
+          remap(item.type.classIndex);
         if (item.kind == Item::Kind::Group) remap(item.groupClass);
         for (Alternative& a : item.alternatives) {
-          if (!a.isElement) remap(a.groupClass);
-          else if (a.type.kind == ValueType::Kind::Class) remap(a.type.classIndex);
+          if (!a.isElement)
+            remap(a.groupClass);
+          else if (a.type.kind == ValueType::Kind::Class)
+            remap(a.type.classIndex);
         }
       }
     }
@@ -793,32 +820,41 @@ Model loadSchema(const std::string& given) {
   // The main document first, then the documents it includes and imports, breadth first.
   ScanResult scan;
   std::vector<std::string> read{path};
+  std::vector<std::string> inherited{std::string()};
   for (std::size_t index = 0; index < read.size(); ++index) {
     try {
       const std::u16string wide = [&] {
-        TranscodeFromStr units(reinterpret_cast<const XMLByte*>(read[index].data()), read[index].size(), "UTF-8");
+        TranscodeFromStr units(reinterpret_cast<const XMLByte*>(read[index].data()),
+                               read[index].size(), "UTF-8");
         return std::u16string(units.str(), units.length());
       }();
       const std::size_t named = scan.locations.size();
-      scanDocument(wide.c_str(), index, scan);
+      scanDocument(wide.c_str(), index, inherited[index], scan);
       for (std::size_t k = named; k < scan.locations.size(); ++k) {
-        std::string location = scan.locations[k].second;
-        if (location.rfind("file://", 0) == 0) location = fileOf(location.substr(7));
-        else if (location.find("://") != std::string::npos) continue;
+        std::string location = scan.locations[k].location;
+        if (location.rfind("file://", 0) == 0)
+          location = fileOf(location.substr(7));
+        else if (location.find("://") != std::string::npos)
+          continue;
         std::filesystem::path next(location);
         if (next.is_relative()) next = std::filesystem::path(read[index]).parent_path() / next;
         const std::string normal = next.lexically_normal().string();
-        if (std::find(read.begin(), read.end(), normal) == read.end()) read.push_back(normal);
+        if (std::find(read.begin(), read.end(), normal) == read.end()) {
+          read.push_back(normal);
+          inherited.push_back(scan.locations[k].inheritedNamespace);
+        }
       }
     } catch (const SAXParseException& e) {
-      throw GeneratorError(exitInvalid, located(e.getSystemId(), e.getLineNumber(), e.getColumnNumber()) +
-                                            ": " + utf8(e.getMessage()));
+      throw GeneratorError(exitInvalid,
+                           located(e.getSystemId(), e.getLineNumber(), e.getColumnNumber()) + ": " +
+                               utf8(e.getMessage()));
     } catch (const XMLException& e) {
       throw GeneratorError(exitInvalid, read[index] + ": " + utf8(e.getMessage()));
     }
   }
   std::string file = given;
-  if (std::size_t slash = file.find_last_of('/'); slash != std::string::npos) file.erase(0, slash + 1);
+  if (std::size_t slash = file.find_last_of('/'); slash != std::string::npos)
+    file.erase(0, slash + 1);
   Model model = Builder(xsmodel, scan, file).build();
   model.documents = std::move(read);
   return model;

@@ -4,12 +4,12 @@
 // and file names as documented.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -48,9 +48,9 @@ void write(const fs::path& dir, const std::string& name, const std::string& cont
 
 struct SchemaCase {
   const char* name;
-  const char* body;      // between <xs:schema> and </xs:schema>
+  const char* body;  // between <xs:schema> and </xs:schema>
   int status;
-  const char* message;   // a fragment of the message
+  const char* message;  // a fragment of the message
 };
 
 class RefusedSchema : public ::testing::TestWithParam<SchemaCase> {};
@@ -68,29 +68,33 @@ TEST_P(RefusedSchema, StopsWithStatusAndMessageNamingConstructAndPlace) {
 
 const SchemaCase schemaCases[] = {
     // Refused constructs: file:line:column where the schema text shows them.
-    {"mixed", "<xs:element name='a'><xs:complexType mixed='true'><xs:sequence>"
-              "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType></xs:element>\n",
+    {"mixed",
+     "<xs:element name='a'><xs:complexType mixed='true'><xs:sequence>"
+     "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType></xs:element>\n",
      5, "mixed.xsd:2:"},
     {"mixed_words", "<xs:complexType name='T' mixed='1'/>\n", 5, "unsupported: mixed content"},
-    {"substitution", "<xs:element name='head' type='xs:string'/>\n"
-                     "<xs:element name='member' type='xs:string' substitutionGroup='head'/>\n",
+    {"substitution",
+     "<xs:element name='head' type='xs:string'/>\n"
+     "<xs:element name='member' type='xs:string' substitutionGroup='head'/>\n",
      5, "substitution.xsd:3:"},
     {"abstract_type", "<xs:complexType name='Shape' abstract='true'/>\n", 5,
      "unsupported: abstract complexTypes"},
     {"abstract_element", "<xs:element name='e' type='xs:string' abstract='true'/>\n", 5,
      "unsupported: abstract elements"},
-    {"nillable", "<xs:element name='e' type='xs:string' nillable='true'/>\n", 5,
-     "nillable.xsd:2:"},
-    {"any_type", "<xs:complexType name='T'><xs:sequence><xs:element name='free'/></xs:sequence>"
-                 "</xs:complexType>\n",
+    {"nillable", "<xs:element name='e' type='xs:string' nillable='true'/>\n", 5, "nillable.xsd:2:"},
+    {"any_type",
+     "<xs:complexType name='T'><xs:sequence><xs:element name='free'/></xs:sequence>"
+     "</xs:complexType>\n",
      5, "complexType 'T' > element 'free': unsupported: xs:anyType"},
-    {"xsi_type", "<xs:element name='person' type='Person'/>\n"
-                 "<xs:complexType name='Person'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
-                 "<xs:complexType name='Employee'><xs:complexContent><xs:extension base='Person'>"
-                 "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
-                 "</xs:complexType>\n",
-     5, "xsi_type.xsd: element 'person': unsupported: xsi:type polymorphism (complexType "
-        "'Employee' derives from 'Person'"},
+    {"xsi_type",
+     "<xs:element name='person' type='Person'/>\n"
+     "<xs:complexType name='Person'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
+     "<xs:complexType name='Employee'><xs:complexContent><xs:extension base='Person'>"
+     "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
+     "</xs:complexType>\n",
+     5,
+     "xsi_type.xsd: element 'person': unsupported: xsi:type polymorphism (complexType "
+     "'Employee' derives from 'Person'"},
     // Schemas that are not valid XML Schema: the parser's message with its location.
     {"undefined_type", "<xs:element name='e' type='Missing'/>\n", 4, "undefined_type.xsd:2:"},
     {"not_well_formed", "<xs:element name='e' type='xs:string'>\n", 4, "not_well_formed.xsd:"},
@@ -104,11 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Constructs, RefusedSchema, ::testing::ValuesIn(schemaCa
 TEST(RefusedSchemaFile, RedefineIsRefusedWhereItStands) {
   const fs::path dir = workDir("redefine");
   write(dir, "base.xsd", std::string(head) + "<xs:complexType name='T'/>\n" + tail);
-  write(dir, "redefine.xsd", std::string(head) +
-                            "<xs:redefine schemaLocation='base.xsd'><xs:complexType name='T'>"
-                            "<xs:complexContent><xs:extension base='T'/></xs:complexContent>"
-                            "</xs:complexType></xs:redefine>\n" +
-                            tail);
+  write(dir, "redefine.xsd",
+        std::string(head) +
+            "<xs:redefine schemaLocation='base.xsd'><xs:complexType name='T'>"
+            "<xs:complexContent><xs:extension base='T'/></xs:complexContent>"
+            "</xs:complexType></xs:redefine>\n" +
+            tail);
   const Outcome run = generate(dir, "redefine.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
   EXPECT_NE(run.errors.find("redefine.xsd:2:"), std::string::npos) << run.errors;
@@ -194,11 +199,14 @@ INSTANTIATE_TEST_SUITE_P(Derived, OutputNames, ::testing::ValuesIn(namingCases),
 TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {
   const fs::path dir = workDir("depfile");
   fs::create_directories(dir / "parts" / "more");
-  write(dir, "main.xsd", std::string(head) + "<xs:include schemaLocation='parts/a b.xsd'/>\n" +
-                             "<xs:element name='e' type='T'/>\n" + tail);
-  write(dir, "parts/a b.xsd", std::string(head) + "<xs:include schemaLocation='more/c.xsd'/>\n" + tail);
-  write(dir, "parts/more/c.xsd", std::string(head) + "<xs:simpleType name='T'>" +
-                                     "<xs:restriction base='xs:string'/></xs:simpleType>\n" + tail);
+  write(dir, "main.xsd",
+        std::string(head) + "<xs:include schemaLocation='parts/a b.xsd'/>\n" +
+            "<xs:element name='e' type='T'/>\n" + tail);
+  write(dir, "parts/a b.xsd",
+        std::string(head) + "<xs:include schemaLocation='more/c.xsd'/>\n" + tail);
+  write(dir, "parts/more/c.xsd",
+        std::string(head) + "<xs:simpleType name='T'>" +
+            "<xs:restriction base='xs:string'/></xs:simpleType>\n" + tail);
   const Outcome run = generate(dir, "--depfile out/main.d --output-dir out main.xsd");
   ASSERT_EQ(run.status, 0) << run.errors;
   std::ifstream in(dir / "out" / "main.d");

@@ -43,9 +43,7 @@ struct RoundTripCase {
 
 class GeneratedClasses : public ::testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(GeneratedClasses, ReadWriteReadKeepsTheDocument) {
-  GetParam().check(GetParam().document);
-}
+TEST_P(GeneratedClasses, ReadWriteReadKeepsTheDocument) { GetParam().check(GetParam().document); }
 
 const RoundTripCase roundTripCases[] = {
     {"sequence", roundTrip(sequence::parseOrder, sequence::serialiseOrder),
@@ -73,11 +71,15 @@ const RoundTripCase roundTripCases[] = {
      "<from>2024-01-01</from><to>2024-02-01</to></contact>"},
     {"groups_element_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
      "<contact by=\"me\" created=\"t\"><name>n</name><poBox>9</poBox></contact>"},
+    {"choice_empty_alternative", roundTrip(groups::parseNote, groups::serialiseNote), "<note/>"},
+    {"choice_empty_alternative_partly_there", roundTrip(groups::parseNote, groups::serialiseNote),
+     "<note><page>3</page></note>"},
     {"attributes", roundTrip(attributes::parseSetting, attributes::serialiseSetting),
      "<setting comment=\"\" format=\"1\" hidden=\"false\" key=\"k\" locked=\"true\" unit=\"cm\" "
      "version=\"2\" visible=\"false\"/>"},
     {"namespaces", roundTrip(books::parseBook, books::serialiseBook),
-     "<book xmlns=\"urn:example:books\" lang=\"en\" xmlns:ns1=\"urn:example:books\" ns1:shelf=\"s\">"
+     "<book xmlns=\"urn:example:books\" lang=\"en\" xmlns:ns1=\"urn:example:books\" "
+     "ns1:shelf=\"s\">"
      "<title>t</title><isbn xmlns=\"\">1</isbn></book>"},
     {"simple_content", roundTrip(simple_content::parsePrice, simple_content::serialisePrice),
      "<price currency=\"EUR\"> 12.370 </price>"},
@@ -98,17 +100,22 @@ const RoundTripCase roundTripCases[] = {
      "<o:x xmlns:o=\"urn:other\" o:y=\"2\"><o:z>text</o:z></o:x></record>"},
     {"wildcard_local", roundTrip(ext::parseExtra, ext::serialiseExtra),
      "<extra xmlns=\"urn:example:ext\"><plain xmlns=\"\">p</plain></extra>"},
+    {"wildcard_alternative", roundTrip(ext::parseEither, ext::serialiseEither),
+     "<either xmlns=\"urn:example:ext\"><code>1</code><o:x xmlns:o=\"urn:other\"/><code>2</code>"
+     "</either>"},
+    {"empty_root", roundTrip(names::parseMarker, names::serialiseMarker), "<marker/>"},
     {"names", roundTrip(names::parseClass, names::serialiseClass),
      "<class int=\"1\"><int>2</int><first-name>a</first-name><first.name>b</first.name>"
      "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/><namespace>n</namespace>"
-     "<uri>u</uri></class>"},
+     "<uri>u</uri><errno>0</errno></class>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTripCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
-  const attributes::Setting setting = attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
+  const attributes::Setting setting =
+      attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
   EXPECT_EQ(setting.key, u"k");
   EXPECT_TRUE(setting.locked);
   EXPECT_FALSE(setting.comment.has_value());
@@ -117,10 +124,12 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   EXPECT_TRUE(setting.visible);
   EXPECT_FALSE(setting.hidden.has_value());
 
-  const simple_content::Price price = simple_content::parsePrice("<price currency='X'> 1.0 </price>", "p");
+  const simple_content::Price price =
+      simple_content::parsePrice("<price currency='X'> 1.0 </price>", "p");
   EXPECT_EQ(price.value, u" 1.0 ");
 
-  const choice::Shape shape = choice::parseShape("<shape><square>2</square><red>r</red></shape>", "c");
+  const choice::Shape shape =
+      choice::parseShape("<shape><square>2</square><red>r</red></shape>", "c");
   ASSERT_EQ(shape.circleOrSquareOrPointOrFilled.index(), 1u);
   EXPECT_EQ(std::get<1>(shape.circleOrSquareOrPointOrFilled), u"2");
   ASSERT_EQ(shape.redOrBlue.size(), 1u);
@@ -129,6 +138,19 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
       recursion::parseTree("<tree><label>a</label><left><label>b</label></left></tree>", "t");
   ASSERT_TRUE(tree.left.has_value());
   EXPECT_EQ((*tree.left)->label, u"b");
+}
+
+TEST(GeneratedValues, RecursiveTypesReadAndWriteAsDeepAsTheParserAllows) {
+  std::string document;
+  const int depth = 200;  // below ParseOptions::maxDepth
+  for (int i = 0; i < depth; ++i)
+    document += "<" + std::string(i == 0 ? "tree" : "left") + "><label/>";
+  for (int i = depth - 1; i >= 0; --i)
+    document += "</" + std::string(i == 0 ? "tree" : "left") + ">";
+  const recursion::Node tree = recursion::parseTree(document, "deep.xml");
+  EXPECT_EQ(recursion::serialiseTree(tree, compact), document);
+  const recursion::Node copy = tree;
+  EXPECT_TRUE(copy == tree);
 }
 
 struct BadDocument {
@@ -169,8 +191,8 @@ const BadDocument badDocuments[] = {
     {"undeclared_attribute", reader(sequence::parseOrder),
      "<order extra='1'><id/><line><sku/><quantity/><quantity/></line><paid>1</paid></order>",
      "extra"},
-    {"all_twice", reader(all::parsePrinter),
-     "<printer><make/><model/><make/></printer>", "at most one <make>"},
+    {"all_twice", reader(all::parsePrinter), "<printer><make/><model/><make/></printer>",
+     "at most one <make>"},
     {"all_required_missing", reader(all::parsePrinter), "<printer><make/></printer>",
      "expected <model>"},
     {"all_group_partly_there", reader(all::parsePrinter),
@@ -179,7 +201,8 @@ const BadDocument badDocuments[] = {
      "expected one of <circle>, <square>, <point>, <filled>, found <label>"},
     {"choice_too_many", reader(choice::parseShape),
      "<shape><circle/><red/><red/><red/><red/><blue/></shape>", "<blue>"},
-    {"nil_with_content", reader(choice::parseShape), "<shape><point>x</point></shape>", "/shape/point"},
+    {"nil_with_content", reader(choice::parseShape), "<shape><point>x</point></shape>",
+     "/shape/point"},
     {"wildcard_own_namespace", reader(ext::parseRecord),
      "<record xmlns='urn:example:ext'><name/><name/></record>", "<name>"},
     {"attribute_wildcard_namespace", reader(ext::parseExtra),

@@ -16,6 +16,7 @@ namespace {
 namespace xml {
 constexpr quendel::XMLName contact{nullptr, u"contact"};
 constexpr quendel::XMLName phone{nullptr, u"phone"};
+constexpr quendel::XMLName note{nullptr, u"note"};
 constexpr quendel::XMLName street{nullptr, u"street"};
 constexpr quendel::XMLName city{nullptr, u"city"};
 constexpr quendel::XMLName key{nullptr, u"key"};
@@ -26,6 +27,9 @@ constexpr quendel::XMLName created{nullptr, u"created"};
 constexpr quendel::XMLName by{nullptr, u"by"};
 constexpr quendel::XMLName name{nullptr, u"name"};
 constexpr quendel::XMLName poBox{nullptr, u"poBox"};
+constexpr quendel::XMLName ref{nullptr, u"ref"};
+constexpr quendel::XMLName page{nullptr, u"page"};
+constexpr quendel::XMLName text{nullptr, u"text"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -35,6 +39,9 @@ constexpr quendel::XMLName Contact[] = {xml::created, xml::by};
 
 // Which alternative of Contact::streetOrPoBox starts at `members`: its index, or 2 for none.
 std::size_t chooseContact_streetOrPoBox(const quendel::Members& members);
+
+// Which alternative of Note::textOrRef starts at `members`: its index, or 2 for none.
+std::size_t chooseNote_textOrRef(const quendel::Members& members);
 
 // The document element of `document`, which must be named `name`.
 const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
@@ -56,6 +63,12 @@ namespace {
 std::size_t chooseContact_streetOrPoBox(const quendel::Members& members) {
   if (ContactStreetGroup::startsAt(members)) return 0;
   if (members.peek(xml::poBox) != nullptr) return 1;
+  return 2;
+}
+
+std::size_t chooseNote_textOrRef(const quendel::Members& members) {
+  if (members.peek(xml::text) != nullptr) return 0;
+  if (NoteRefGroup::startsAt(members)) return 1;
   return 2;
 }
 
@@ -182,6 +195,63 @@ bool Contact::operator==(const Contact& other) const {
          fromGroup == other.fromGroup;
 }
 
+bool NoteRefGroup::startsAt(const quendel::Members& members) {
+  const xercesc::DOMElement* next = members.peekElement();
+  return next != nullptr && (quendel::isElementNamed(next, xml::ref) ||
+                              quendel::isElementNamed(next, xml::page));
+}
+
+void NoteRefGroup::read(quendel::Members& members) {
+  members.read(xml::ref, ref);
+  members.read(xml::page, page);
+}
+
+void NoteRefGroup::write(xercesc::DOMElement* parent) const {
+  quendel::writeMember(parent, xml::ref, ref);
+  quendel::writeMember(parent, xml::page, page);
+}
+
+bool NoteRefGroup::operator==(const NoteRefGroup& other) const {
+  return ref == other.ref &&
+         page == other.page;
+}
+
+Note::Note(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::Members members(element);
+  // one of <text> or a group starting with <ref>
+  switch (chooseNote_textOrRef(members)) {
+    case 0:
+      members.read(xml::text, textOrRef.emplace<0>());
+      break;
+    case 1:
+      textOrRef.emplace<1>().read(members);
+      break;
+    default:
+      textOrRef.emplace<1>().read(members);
+      break;
+  }
+  members.end();
+}
+
+void Note::writeToDOM(xercesc::DOMElement* element) const {
+  switch (textOrRef.index()) {
+    case 0:
+      quendel::writeMember(element, xml::text, std::get<0>(textOrRef));
+      break;
+    case 1:
+      std::get<1>(textOrRef).write(element);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Note::operator==(const Note& other) const {
+  return textOrRef == other.textOrRef;
+}
+
 Contact parseContact(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
@@ -244,6 +314,38 @@ std::string serialisePhone(const std::u16string& value, const quendel::Serialise
 void serialisePhoneFile(const std::u16string& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writePhone(value).get(), path, options);
+}
+
+Note parseNote(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options) {
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  return readNote(document.get());
+}
+
+Note parseNoteFile(const std::string& path, const quendel::ParseOptions& options) {
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  return readNote(document.get());
+}
+
+Note readNote(const xercesc::DOMDocument* document) {
+  Note value;
+  quendel::readContent(documentElement(document, xml::note, "<note>"), value);
+  return value;
+}
+
+quendel::DocumentPtr writeNote(const Note& value) {
+  quendel::DocumentPtr document = quendel::newDocument(xml::note.ns, xml::note.local);
+  quendel::writeContent(document->getDocumentElement(), value);
+  return document;
+}
+
+std::string serialiseNote(const Note& value, const quendel::SerialiseOptions& options) {
+  return quendel::serialiseDocument(writeNote(value).get(), options);
+}
+
+void serialiseNoteFile(const Note& value, const std::string& path,
+    const quendel::SerialiseOptions& options) {
+  quendel::writeDocumentFile(writeNote(value).get(), path, options);
 }
 
 }  // namespace groups

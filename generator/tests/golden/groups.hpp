@@ -30,6 +30,8 @@ class ContactStreetGroup;
 class ContactKeyGroup;
 class ContactFromGroup;
 class Contact;
+class NoteRefGroup;
+class Note;
 
 // a group of members of Contact starting with <street> (complexType 'Contact' > choice).
 class ContactStreetGroup {
@@ -109,6 +111,40 @@ class Contact {
   std::optional<ContactFromGroup> fromGroup;
 };
 
+// a group of members of Note starting with <ref> (element 'note' > choice).
+class NoteRefGroup {
+ public:
+  // Whether the next member at `members` starts this group.
+  static bool startsAt(const quendel::Members& members);
+  // Reads the group's members at `members`, moving past them.
+  void read(quendel::Members& members);
+  // Appends the group's members to `parent`.
+  void write(xercesc::DOMElement* parent) const;
+
+  bool operator==(const NoteRefGroup& other) const;
+  bool operator!=(const NoteRefGroup& other) const { return !(*this == other); }
+
+  // elements
+  std::optional<std::u16string> ref;
+  std::optional<std::u16string> page;
+};
+
+// the anonymous complex type of element <note> (element 'note').
+class Note {
+ public:
+  Note() = default;
+  // Reads an element of this type.
+  explicit Note(const xercesc::DOMElement* element);
+  // Fills an empty element with this value.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const Note& other) const;
+  bool operator!=(const Note& other) const { return !(*this == other); }
+
+  // elements
+  std::variant<std::u16string, NoteRefGroup> textOrRef;  // one of <text> or a group starting with <ref>
+};
+
 // Documents whose element is <contact>.
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Contact parseContact(std::string_view bytes, const std::string& systemId,
@@ -141,6 +177,23 @@ std::string serialisePhone(const std::u16string& value,
     const quendel::SerialiseOptions& options = {});
 // Replaces the file `path` with `value` as a document, atomically.
 void serialisePhoneFile(const std::u16string& value, const std::string& path,
+    const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <note>.
+// Parses `bytes` (named `systemId` in messages) and reads its document element.
+Note parseNote(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options = {});
+// Parses the file `path` and reads its document element.
+Note parseNoteFile(const std::string& path, const quendel::ParseOptions& options = {});
+// Reads the document element of `document`, which must be <note>.
+Note readNote(const xercesc::DOMDocument* document);
+// A new document holding `value`.
+quendel::DocumentPtr writeNote(const Note& value);
+// `value` as a document in UTF-8.
+std::string serialiseNote(const Note& value,
+    const quendel::SerialiseOptions& options = {});
+// Replaces the file `path` with `value` as a document, atomically.
+void serialiseNoteFile(const Note& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
 
 }  // namespace groups

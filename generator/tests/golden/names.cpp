@@ -15,6 +15,7 @@ namespace {
 // The names of the schema's elements and attributes.
 namespace xml {
 constexpr quendel::XMLName class_{nullptr, u"class"};
+constexpr quendel::XMLName marker{nullptr, u"marker"};
 constexpr quendel::XMLName int_{nullptr, u"int"};
 constexpr quendel::XMLName first_name{nullptr, u"first-name"};
 constexpr quendel::XMLName first_name2{nullptr, u"first.name"};
@@ -23,6 +24,7 @@ constexpr quendel::XMLName empty{nullptr, u"empty"};
 constexpr quendel::XMLName element{nullptr, u"element"};
 constexpr quendel::XMLName namespace_{nullptr, u"namespace"};
 constexpr quendel::XMLName uri{nullptr, u"uri"};
+constexpr quendel::XMLName errno_{nullptr, u"errno"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -61,6 +63,7 @@ Class::Class(const xercesc::DOMElement* element) {
   members.read(xml::class_, class_);
   members.read(xml::namespace_, namespace_);
   members.read(xml::uri, uri);
+  members.read(xml::errno_, errno_);
   members.end();
 }
 
@@ -75,6 +78,7 @@ void Class::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMember(element, xml::class_, class_);
   quendel::writeMember(element, xml::namespace_, namespace_);
   quendel::writeMember(element, xml::uri, uri);
+  quendel::writeMember(element, xml::errno_, errno_);
 }
 
 bool Class::operator==(const Class& other) const {
@@ -87,7 +91,8 @@ bool Class::operator==(const Class& other) const {
          element2 == other.element2 &&
          class_ == other.class_ &&
          namespace_ == other.namespace_ &&
-         uri == other.uri;
+         uri == other.uri &&
+         errno_ == other.errno_;
 }
 
 Class parseClass(std::string_view bytes, const std::string& systemId,
@@ -120,6 +125,38 @@ std::string serialiseClass(const Class& value, const quendel::SerialiseOptions& 
 void serialiseClassFile(const Class& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writeClass(value).get(), path, options);
+}
+
+quendel::nil parseMarker(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options) {
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  return readMarker(document.get());
+}
+
+quendel::nil parseMarkerFile(const std::string& path, const quendel::ParseOptions& options) {
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  return readMarker(document.get());
+}
+
+quendel::nil readMarker(const xercesc::DOMDocument* document) {
+  quendel::nil value;
+  quendel::readContent(documentElement(document, xml::marker, "<marker>"), value);
+  return value;
+}
+
+quendel::DocumentPtr writeMarker(const quendel::nil& value) {
+  quendel::DocumentPtr document = quendel::newDocument(xml::marker.ns, xml::marker.local);
+  quendel::writeContent(document->getDocumentElement(), value);
+  return document;
+}
+
+std::string serialiseMarker(const quendel::nil& value, const quendel::SerialiseOptions& options) {
+  return quendel::serialiseDocument(writeMarker(value).get(), options);
+}
+
+void serialiseMarkerFile(const quendel::nil& value, const std::string& path,
+    const quendel::SerialiseOptions& options) {
+  quendel::writeDocumentFile(writeMarker(value).get(), path, options);
 }
 
 }  // namespace names

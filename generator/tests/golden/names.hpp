@@ -53,6 +53,7 @@ class Class {
   std::optional<quendel::nil> class_;
   std::u16string namespace_;
   std::u16string uri;
+  std::u16string errno_;
 };
 
 // Documents whose element is <class>.
@@ -70,6 +71,23 @@ std::string serialiseClass(const Class& value,
     const quendel::SerialiseOptions& options = {});
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseClassFile(const Class& value, const std::string& path,
+    const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <marker>.
+// Parses `bytes` (named `systemId` in messages) and reads its document element.
+quendel::nil parseMarker(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options = {});
+// Parses the file `path` and reads its document element.
+quendel::nil parseMarkerFile(const std::string& path, const quendel::ParseOptions& options = {});
+// Reads the document element of `document`, which must be <marker>.
+quendel::nil readMarker(const xercesc::DOMDocument* document);
+// A new document holding `value`.
+quendel::DocumentPtr writeMarker(const quendel::nil& value);
+// `value` as a document in UTF-8.
+std::string serialiseMarker(const quendel::nil& value,
+    const quendel::SerialiseOptions& options = {});
+// Replaces the file `path` with `value` as a document, atomically.
+void serialiseMarkerFile(const quendel::nil& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
 
 }  // namespace names

@@ -21,8 +21,10 @@ constexpr XMLCh target[] = u"urn:example:ext";
 namespace xml {
 constexpr quendel::XMLName record{uri::target, u"record"};
 constexpr quendel::XMLName extra{uri::target, u"extra"};
+constexpr quendel::XMLName either{uri::target, u"either"};
 constexpr quendel::XMLName id{nullptr, u"id"};
 constexpr quendel::XMLName name{uri::target, u"name"};
+constexpr quendel::XMLName code{uri::target, u"code"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -54,6 +56,9 @@ bool inWildcard2(const XMLCh* ns) {
           xercesc::XMLString::equals(ns, u"urn:example:one"));
 }
 
+// Which alternative of Either::codeOrAny starts at `members`: its index, or 2 for none.
+std::size_t chooseEither_codeOrAny(const quendel::Members& members);
+
 // The document element of `document`, which must be named `name`.
 const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
                                            quendel::XMLName name, const char* expected) {
@@ -65,6 +70,16 @@ const xercesc::DOMElement* documentElement(const xercesc::DOMDocument* document,
                         : "<" + quendel::toUtf8(root->getTagName()) + ">");
   }
   return root;
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t chooseEither_codeOrAny(const quendel::Members& members) {
+  if (members.peek(xml::code) != nullptr) return 0;
+  if (EitherAnyGroup::startsAt(members)) return 1;
+  return 2;
 }
 
 }  // namespace
@@ -112,6 +127,68 @@ void Extra::writeToDOM(xercesc::DOMElement* element) const {
 bool Extra::operator==(const Extra& other) const {
   return anyAttribute == other.anyAttribute &&
          any == other.any;
+}
+
+bool EitherAnyGroup::startsAt(const quendel::Members& members) {
+  const xercesc::DOMElement* next = members.peekElement();
+  return next != nullptr && (inWildcard1(next->getNamespaceURI()));
+}
+
+void EitherAnyGroup::read(quendel::Members& members) {
+  members.readAny(any, 1, 1,
+                  [](const xercesc::DOMElement* next) { return inWildcard1(next->getNamespaceURI()); });
+}
+
+void EitherAnyGroup::write(xercesc::DOMElement* parent) const {
+  quendel::writeAny(parent, any);
+}
+
+bool EitherAnyGroup::operator==(const EitherAnyGroup& other) const {
+  return any == other.any;
+}
+
+Either::Either(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::Members members(element);
+  // one of <code> or an element of another namespace
+  codeOrAny.clear();
+  for (std::size_t index; (index = chooseEither_codeOrAny(members)) != 2;) {
+    const xercesc::DOMNode* start = members.position();
+    auto& alternative = codeOrAny.emplace_back();
+    switch (index) {
+      case 0:
+        members.read(xml::code, alternative.emplace<0>());
+        break;
+      case 1:
+        alternative.emplace<1>().read(members);
+        break;
+      default:
+        break;
+    }
+    if (members.position() == start) break;
+  }
+  if (codeOrAny.size() < 1) members.fail("at least 1 of <code> or an element of another namespace");
+  members.end();
+}
+
+void Either::writeToDOM(xercesc::DOMElement* element) const {
+  for (const auto& alternative : codeOrAny) {
+    switch (alternative.index()) {
+      case 0:
+        quendel::writeMember(element, xml::code, std::get<0>(alternative));
+        break;
+      case 1:
+        std::get<1>(alternative).write(element);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool Either::operator==(const Either& other) const {
+  return codeOrAny == other.codeOrAny;
 }
 
 Record parseRecord(std::string_view bytes, const std::string& systemId,
@@ -176,6 +253,38 @@ std::string serialiseExtra(const Extra& value, const quendel::SerialiseOptions& 
 void serialiseExtraFile(const Extra& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writeExtra(value).get(), path, options);
+}
+
+Either parseEither(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options) {
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  return readEither(document.get());
+}
+
+Either parseEitherFile(const std::string& path, const quendel::ParseOptions& options) {
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  return readEither(document.get());
+}
+
+Either readEither(const xercesc::DOMDocument* document) {
+  Either value;
+  quendel::readContent(documentElement(document, xml::either, "<either>"), value);
+  return value;
+}
+
+quendel::DocumentPtr writeEither(const Either& value) {
+  quendel::DocumentPtr document = quendel::newDocument(xml::either.ns, xml::either.local);
+  quendel::writeContent(document->getDocumentElement(), value);
+  return document;
+}
+
+std::string serialiseEither(const Either& value, const quendel::SerialiseOptions& options) {
+  return quendel::serialiseDocument(writeEither(value).get(), options);
+}
+
+void serialiseEitherFile(const Either& value, const std::string& path,
+    const quendel::SerialiseOptions& options) {
+  quendel::writeDocumentFile(writeEither(value).get(), path, options);
 }
 
 }  // namespace ext

@@ -28,6 +28,8 @@ namespace ext {
 
 class Record;
 class Extra;
+class EitherAnyGroup;
+class Either;
 
 // the anonymous complex type of element <record> (element 'record').
 class Record {
@@ -69,6 +71,39 @@ class Extra {
   std::vector<quendel::AnyElement> any;  // elements of no namespace, urn:example:one
 };
 
+// a group of members of Either starting with <any> (element 'either' > choice).
+class EitherAnyGroup {
+ public:
+  // Whether the next member at `members` starts this group.
+  static bool startsAt(const quendel::Members& members);
+  // Reads the group's members at `members`, moving past them.
+  void read(quendel::Members& members);
+  // Appends the group's members to `parent`.
+  void write(xercesc::DOMElement* parent) const;
+
+  bool operator==(const EitherAnyGroup& other) const;
+  bool operator!=(const EitherAnyGroup& other) const { return !(*this == other); }
+
+  // elements
+  std::vector<quendel::AnyElement> any;  // elements of other namespaces
+};
+
+// the anonymous complex type of element <either> (element 'either').
+class Either {
+ public:
+  Either() = default;
+  // Reads an element of this type.
+  explicit Either(const xercesc::DOMElement* element);
+  // Fills an empty element with this value.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const Either& other) const;
+  bool operator!=(const Either& other) const { return !(*this == other); }
+
+  // elements
+  std::vector<std::variant<std::u16string, EitherAnyGroup>> codeOrAny;  // one of <code> or an element of another namespace; at least 1
+};
+
 // Documents whose element is <record>.
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Record parseRecord(std::string_view bytes, const std::string& systemId,
@@ -101,6 +136,23 @@ std::string serialiseExtra(const Extra& value,
     const quendel::SerialiseOptions& options = {});
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseExtraFile(const Extra& value, const std::string& path,
+    const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <either>.
+// Parses `bytes` (named `systemId` in messages) and reads its document element.
+Either parseEither(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options = {});
+// Parses the file `path` and reads its document element.
+Either parseEitherFile(const std::string& path, const quendel::ParseOptions& options = {});
+// Reads the document element of `document`, which must be <either>.
+Either readEither(const xercesc::DOMDocument* document);
+// A new document holding `value`.
+quendel::DocumentPtr writeEither(const Either& value);
+// `value` as a document in UTF-8.
+std::string serialiseEither(const Either& value,
+    const quendel::SerialiseOptions& options = {});
+// Replaces the file `path` with `value` as a document, atomically.
+void serialiseEitherFile(const Either& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
 
 }  // namespace ext
