@@ -9,9 +9,10 @@
 //   write_vs_dom, write_vs_xsd   objects to a new DOM document: generated writeN against the bare
 //                                DOM calls making the same document, and against C++/Tree's
 //                                serialisation to a new DOMDocument
-//   parse_vs_xsd                 bytes to objects: generated parseN (the toolkit's parse) against
-//                                C++/Tree's parsing function from an InputSource over the same
-//                                bytes with xml_schema::flags::dont_validate
+//   parse_vs_xsd                 bytes to objects: generated parseN with a DocumentParser reused for
+//                                every document (whitespace between elements dropped, no locations)
+//                                against C++/Tree's parsing function from an InputSource over the
+//                                same bytes with xml_schema::flags::dont_validate
 //   parse_valid_vs_xsd           the same, both validating against the schema: quendel with a
 //                                quendel::Schema loaded once, C++/Tree as its parsing function does
 //                                (the schema named by properties::no_namespace_schema_location,
@@ -106,38 +107,27 @@ std::map<std::string, quendel::ParseOptions>& validatingOptions() {
 
 const quendel::ParseOptions& validating(const std::string& schema) {
   auto& o = validatingOptions()[schema];
-  if (!o.schema) {
-    o.schema = quendel::Schema(schema);
-    o.dropWhitespaceBetweenElements = true;
-  }
+  if (!o.schema) o.schema = quendel::Schema(schema);
   return o;
 }
 
-// One parser per set of options (and thread), reused for every document, as DocumentParser is
-// meant to be used; kept until main releases them, before the parser is terminated.
+// One DocumentParser per schema (empty: none, not validating), reused for every document on the
+// benchmark's thread, in the configuration the generated parseN overload names as the fastest;
+// kept until main releases them, before the parser is terminated.
 std::map<std::string, std::unique_ptr<quendel::DocumentParser>>& documentParsers() {
   static std::map<std::string, std::unique_ptr<quendel::DocumentParser>> parsers;
   return parsers;
 }
 
-const quendel::ParseOptions& plain();
-
-// The parser for `schema` (empty: none, not validating).
 quendel::DocumentParser& documentParser(const std::string& schema) {
   auto& parser = documentParsers()[schema];
   if (!parser) {
-    parser = std::make_unique<quendel::DocumentParser>(schema.empty() ? plain() : validating(schema));
+    quendel::ParseOptions options = schema.empty() ? quendel::ParseOptions() : validating(schema);
+    options.dropWhitespaceBetweenElements = true;
+    options.recordLocations = false;
+    parser = std::make_unique<quendel::DocumentParser>(options);
   }
   return *parser;
-}
-
-const quendel::ParseOptions& plain() {
-  static const quendel::ParseOptions options = [] {
-    quendel::ParseOptions o;
-    o.dropWhitespaceBetweenElements = true;
-    return o;
-  }();
-  return options;
 }
 
 xml_schema::properties xsdValidating(const std::string& schema) {
@@ -365,7 +355,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_vs_xsd", size, 0.75, n,
         loop(text, [items, name] {
-          benchmark::DoNotOptimize(catalogue::readCatalogue(documentParser("").parse(catalogueBytes(items), name).get()));
+          benchmark::DoNotOptimize(
+              catalogue::parseCatalogue(documentParser(""), catalogueBytes(items), name));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -374,7 +365,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsd", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::readCatalogue(documentParser(kCatalogueSchema).parse(catalogueBytes(items), name).get()));
+          benchmark::DoNotOptimize(catalogue::parseCatalogue(documentParser(kCatalogueSchema),
+                                                             catalogueBytes(items), name));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -384,7 +376,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsdpool", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::readCatalogue(documentParser(kCatalogueSchema).parse(catalogueBytes(items), name).get()));
+          benchmark::DoNotOptimize(catalogue::parseCatalogue(documentParser(kCatalogueSchema),
+                                                             catalogueBytes(items), name));
         }),
         loop([text] { text(); pooledParser(kCatalogueSchema); }, [items, name] {
           quendel::DocumentPtr document =
@@ -400,16 +393,15 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
                         Parse parse, Read read, XsdFromSource xsdParse,
                         XsdFromDocument xsdRead) {
   const std::string schema = kFoomaticRoot + "/xmlschema/" + vocabulary + ".xsd";
-  (void)parse;
   auto documents = [folder, schema] { return &foomaticDocuments(kFoomaticRoot, folder, schema); };
   const auto n = static_cast<std::int64_t>(documents()->size());
   const std::string size = std::to_string(n) + "docs";
 
   registerPair(
       vocabulary + "_parse_vs_xsd", size, 0.75, n,
-      loop(documents, [documents, read] {
+      loop(documents, [documents, parse] {
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(read(documentParser("").parse(d.bytes, d.name).get()));
+          benchmark::DoNotOptimize(parse(documentParser(""), d.bytes, d.name));
         }
       }),
       loop(documents, [documents, xsdParse] {
@@ -420,10 +412,10 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
       }));
   registerPair(
       vocabulary + "_parse_valid_vs_xsd", size, 0.75, n,
-      loop([documents, schema] { documents(); validating(schema); }, [documents, read, schema] {
+      loop([documents, schema] { documents(); validating(schema); }, [documents, parse, schema] {
         quendel::DocumentParser& parser = documentParser(schema);
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(read(parser.parse(d.bytes, d.name).get()));
+          benchmark::DoNotOptimize(parse(parser, d.bytes, d.name));
         }
       }),
       loop(documents, [documents, xsdParse, schema] {
@@ -436,10 +428,10 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
 
   registerPair(
       vocabulary + "_parse_valid_vs_xsdpool", size, 0.75, n,
-      loop([documents, schema] { documents(); validating(schema); }, [documents, read, schema] {
+      loop([documents, schema] { documents(); validating(schema); }, [documents, parse, schema] {
         quendel::DocumentParser& parser = documentParser(schema);
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(read(parser.parse(d.bytes, d.name).get()));
+          benchmark::DoNotOptimize(parse(parser, d.bytes, d.name));
         }
       }),
       loop([documents, schema] { documents(); pooledParser(schema); },
@@ -471,8 +463,8 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
 void registerFoomaticPairs() {
   registerVocabulary(
       "printer", "printer",
-      [](std::string_view b, const std::string& id, const quendel::ParseOptions& o) {
-        return foomatic_printer::parsePrinter(b, id, o);
+      [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
+        return foomatic_printer::parsePrinter(p, b, id);
       },
       [](const DOMDocument* d) { return foomatic_printer::readPrinter(d); },
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
@@ -481,8 +473,8 @@ void registerFoomaticPairs() {
       [](const DOMDocument& d) { return peer_printer::printer_(d, kXsdNoValidation); });
   registerVocabulary(
       "driver", "driver",
-      [](std::string_view b, const std::string& id, const quendel::ParseOptions& o) {
-        return foomatic_driver::parseDriver(b, id, o);
+      [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
+        return foomatic_driver::parseDriver(p, b, id);
       },
       [](const DOMDocument* d) { return foomatic_driver::readDriver(d); },
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
@@ -491,8 +483,8 @@ void registerFoomaticPairs() {
       [](const DOMDocument& d) { return peer_driver::driver_(d, kXsdNoValidation); });
   registerVocabulary(
       "option", "opt",
-      [](std::string_view b, const std::string& id, const quendel::ParseOptions& o) {
-        return foomatic_option::parseOption(b, id, o);
+      [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
+        return foomatic_option::parseOption(p, b, id);
       },
       [](const DOMDocument* d) { return foomatic_option::readOption(d); },
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
@@ -523,7 +515,9 @@ void printMemory() {
   std::printf(
       "peak: the most bytes held at once through operator new during the call (DOM and objects);\n"
       "retained: the bytes the result holds; both also per input byte. Schemas are loaded before\n"
-      "quendel's validating call (a quendel::Schema is made once), inside C++/Tree's.\n\n");
+      "quendel's validating call (a quendel::Schema is made once), inside C++/Tree's. \"quendel\n"
+      "parse\" is the one-off parseN (a parser made for the call); \"reused\" the benchmarks'\n"
+      "DocumentParser, made before.\n\n");
   std::printf("| %-22s | %-26s | %12s | %8s | %12s | %8s |\n", "input", "side", "peak bytes",
               "per byte", "retained", "per byte");
   std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(24, '-').c_str(),
@@ -536,9 +530,14 @@ void printMemory() {
     const quendel::ParseOptions& options = validating(kCatalogueSchema);
     const xml_schema::properties properties = xsdValidating(kCatalogueSchema);
     measure(input.c_str(), "quendel parse", bytes.size(),
-            [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml", plain()); });
+            [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml"); });
     measure(input.c_str(), "quendel parse, validating", bytes.size(),
             [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml", options); });
+    measure(input.c_str(), "quendel reused parser", bytes.size(),
+            [&] { return catalogue::parseCatalogue(documentParser(""), bytes, "catalogue.xml"); });
+    measure(input.c_str(), "quendel reused, validating", bytes.size(), [&] {
+      return catalogue::parseCatalogue(documentParser(kCatalogueSchema), bytes, "catalogue.xml");
+    });
     measure(input.c_str(), "C++/Tree parse", bytes.size(), [&] {
       MemBufInputSource source(bytesOf(bytes), bytes.size(), "catalogue.xml");
       return peer_catalogue::catalogue(source, kXsdNoValidation);
@@ -559,7 +558,7 @@ void printMemory() {
   const xml_schema::properties properties = xsdValidating(schema);
   const std::string input = "printer " + std::to_string(largest->bytes.size()) + " B";
   measure(input.c_str(), "quendel parse", largest->bytes.size(),
-          [&] { return foomatic_printer::parsePrinter(largest->bytes, largest->name, plain()); });
+          [&] { return foomatic_printer::parsePrinter(largest->bytes, largest->name); });
   measure(input.c_str(), "quendel parse, validating", largest->bytes.size(), [&] {
     return foomatic_printer::parsePrinter(largest->bytes, largest->name, options);
   });
