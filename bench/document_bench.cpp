@@ -1,5 +1,6 @@
 // Document parsing, one option at a time, each beside the same parse without it: node locations,
-// the safety checks, parser reuse, a cached grammar and dropped ignorable whitespace. The heap a
+// the safety checks, parser reuse, a cached grammar, dropped ignorable whitespace and whitespace
+// between elements dropped without a grammar. The heap a
 // parsed document holds per input byte is reported as a counter of the locations pair.
 #include "pairs.hpp"
 
@@ -80,9 +81,10 @@ const Schema& schema() {
   return *compiled;
 }
 
-ParseOptions options(bool locations, bool validating) {
+ParseOptions options(bool locations, bool validating, bool dropWhitespace = false) {
   ParseOptions o;
   o.recordLocations = locations;
+  o.dropWhitespaceBetweenElements = dropWhitespace;
   if (validating) o.schema = schema();
   o.maxAttributes = 256;
   return o;
@@ -99,10 +101,11 @@ std::size_t heapInUse() {
 }
 
 // quendel's parser, made once, every document parsed and released in the loop.
-Body reusedParser(std::size_t count, bool locations, bool validating) {
+Body reusedParser(std::size_t count, bool locations, bool validating,
+                  bool dropWhitespace = false) {
   return [=](benchmark::State& state) {
     const std::string& text = catalogue(count);
-    DocumentParser parser(options(locations, validating));
+    DocumentParser parser(options(locations, validating, dropWhitespace));
     if (!validating) {
       // The heap the parsed document holds, per byte of input.
       const std::size_t before = heapInUse();
@@ -177,6 +180,9 @@ void registerDocumentPairs() {
     // Validation with ignorable whitespace dropped against Xerces-C keeping it.
     registerPair("parse_validating", size, 1.0, items, reusedParser(count, false, true),
                  bareParser(count, true, false));
+    // Whitespace between elements dropped before its nodes are made, against kept.
+    registerPair("parse_whitespace_dropped", size, 0.85, items,
+                 reusedParser(count, false, false, true), reusedParser(count, false, false));
   }
   // Costs per document, not per item, at one item: one size each, since the per-item cost of the
   // bare side falls with the size by design.

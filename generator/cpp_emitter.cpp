@@ -95,6 +95,12 @@ class Emitter {
         if (a.isElement) addName(a.name);
     }
   }
+  // Whether an element wildcard (an AnyElement member) is anywhere in the model.
+  bool hasWildcards() const {
+    for (const Item* item : allItems())
+      if (item->kind == Item::Kind::Any) return true;
+    return false;
+  }
   void collectNames() {
     for (const Root& root : model_.roots) addName(root.element);
     for (const Class& c : model_.classes) {
@@ -357,6 +363,12 @@ class Emitter {
       << "// Parses `bytes` (named `systemId` in messages) and reads its document element.\n"
       << v << " parse" << n << "(std::string_view bytes, const std::string& systemId,\n"
       << "    const quendel::ParseOptions& options = {});\n"
+      << "// The same with `parser`, made once and reused for many documents (one thread at a time);\n"
+      << "// fastest with its options dropWhitespaceBetweenElements"
+      << (hasWildcards() ? "" : " (the result is the same)") << " and\n"
+      << "// recordLocations = false (errors then give no line and column).\n"
+      << v << " parse" << n << "(quendel::DocumentParser& parser, std::string_view bytes,\n"
+      << "    const std::string& systemId);\n"
       << "// Parses the file `path` and reads its document element.\n"
       << v << " parse" << n
       << "File(const std::string& path, const quendel::ParseOptions& options = {});\n"
@@ -907,14 +919,34 @@ class Emitter {
   void rootDefinitions(std::ostringstream& s, const Root& root) {
     const std::string v = valueType(root.type, false);
     const std::string& n = root.name;
+    // Without wildcards every element holds child elements or text, never both, so whitespace
+    // between elements is nobody's content; with them it may be an AnyElement's text.
+    const std::string dropWhitespace =
+        hasWildcards() ? "" : "  fast.dropWhitespaceBetweenElements = true;\n";
     s << v << " parse" << n << "(std::string_view bytes, const std::string& systemId,\n"
       << "    const quendel::ParseOptions& options) {\n"
-      << "  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, "
-         "options);\n"
+      << "  // Locations serve only the message of a document that does not fit: it is parsed again\n"
+      << "  // with them to place the error.\n"
+      << "  quendel::ParseOptions fast = options;\n"
+      << dropWhitespace << "  fast.recordLocations = false;\n"
+      << "  try {\n"
+      << "    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);\n"
+      << "    return read" << n << "(document.get());\n"
+      << "  } catch (const quendel::MalformedDocumentError&) {\n"
+      << "    if (!options.recordLocations) throw;\n"
+      << "  }\n"
+      << "  fast.recordLocations = true;\n"
+      << "  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);\n"
+      << "  return read" << n << "(document.get());\n}\n\n"
+      << v << " parse" << n << "(quendel::DocumentParser& parser, std::string_view bytes,\n"
+      << "    const std::string& systemId) {\n"
+      << "  const quendel::DocumentPtr document = parser.parse(bytes, systemId);\n"
       << "  return read" << n << "(document.get());\n}\n\n"
       << v << " parse" << n
       << "File(const std::string& path, const quendel::ParseOptions& options) {\n"
-      << "  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);\n"
+      << (dropWhitespace.empty() ? "" : "  quendel::ParseOptions fast = options;\n" + dropWhitespace)
+      << "  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, "
+      << (dropWhitespace.empty() ? "options" : "fast") << ");\n"
       << "  return read" << n << "(document.get());\n}\n\n"
       << v << " read" << n << "(const xercesc::DOMDocument* document) {\n"
       << "  " << v << " value" << (root.type.kind == ValueType::Kind::Bool ? " = false" : "")

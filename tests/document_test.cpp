@@ -191,21 +191,25 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
        "version"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      const auto document = quendel::parseDocument(c.xml, "hostile.xml", c.options);
-      ADD_FAILURE() << "parsed, text of " << textOf(document.get()).size() << " bytes";
-    } catch (const ParseError& e) {
-      EXPECT_EQ(e.kind(), c.kind) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_EQ(std::string(e.what()).find("MARKER"), std::string::npos) << e.what();
-      EXPECT_EQ(e.systemId(), "hostile.xml");
-      EXPECT_GT(e.line(), 0u) << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind("hostile.xml:" + std::to_string(e.line()) + ":" +
-                                                std::to_string(e.column()) + ": ",
-                                            0),
-                0u)
-          << e.what();
+    for (const bool dropWhitespace : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dropWhitespace ? ", whitespace dropped" : ""));
+      ParseOptions options = c.options;
+      options.dropWhitespaceBetweenElements = dropWhitespace;
+      try {
+        const auto document = quendel::parseDocument(c.xml, "hostile.xml", options);
+        ADD_FAILURE() << "parsed, text of " << textOf(document.get()).size() << " bytes";
+      } catch (const ParseError& e) {
+        EXPECT_EQ(e.kind(), c.kind) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("MARKER"), std::string::npos) << e.what();
+        EXPECT_EQ(e.systemId(), "hostile.xml");
+        EXPECT_GT(e.line(), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("hostile.xml:" + std::to_string(e.line()) + ":" +
+                                                  std::to_string(e.column()) + ": ",
+                                              0),
+                  0u)
+            << e.what();
+      }
     }
   }
 }
@@ -384,6 +388,101 @@ TEST(Content, CdataBecomesTextAndCommentsAndInstructionsAreDroppedUnlessKept) {
     EXPECT_EQ(shapeOf(document->getDocumentElement()), c.root);
     // Outside the document element they are kept: they are no member's content.
     EXPECT_EQ(shapeOf(document.get()), "cpe");
+  }
+}
+
+// The document element exactly as parsed, no indentation added.
+std::string compact(const xercesc::DOMDocument* document) {
+  quendel::SerialiseOptions options;
+  options.pretty = false;
+  options.declaration = false;
+  return quendel::serialiseDocument(document->getDocumentElement(), options);
+}
+
+TEST(Content, WhitespaceBetweenElementsIsDroppedWhenAskedAndTextIsKeptExactly) {
+  const std::string spaces(100000, ' ');  // more than the scanner hands over at once
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::string dropped;  // the document element, whitespace between elements dropped
+    bool keepComments;
+  };
+  const Case cases[] = {
+      {"indented elements", "<a>\n  <b>x</b>\n  <c/>\n\t<d/>\n</a>", "<a><b>x</b><c/><d/></a>",
+       false},
+      {"nested indented elements", "<a>\n <b>\n  <c> </c>\n </b>\n</a>", "<a><b><c> </c></b></a>",
+       false},
+      {"whitespace-only text of elements without child elements",
+       "<a><n> </n><m>\t\n </m>" + spaces + "<l>" + spaces + "</l></a>",
+       "<a><n> </n><m>\t\n </m><l>" + spaces + "</l></a>", false},
+      {"a whitespace-only document element", "<a> \n </a>", "<a> \n </a>", false},
+      {"text with spaces around it", "<a> <b> x </b> </a>", "<a><b> x </b></a>", false},
+      {"mixed content keeps every non-blank text", "<a> x <b/> y <c/> </a>",
+       "<a> x <b/> y <c/></a>", false},
+      {"whitespace before text from an entity", "<!DOCTYPE a [<!ENTITY e 'v'>]><a> &e; <b/></a>",
+       "<a> v <b/></a>", false},
+      {"whitespace in a CDATA section", "<a> <![CDATA[ ]]><b/></a>", "<a>  <b/></a>", false},
+      {"around a dropped comment", "<a> <!--c--> <b/><e> <!--c--> </e></a>", "<a><b/><e>  </e></a>",
+       false},
+      {"before a kept comment", "<a> <!--c--> <b/> </a>", "<a> <!--c--><b/></a>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseOptions options;
+    options.allowEntityDeclarations = true;
+    options.keepComments = c.keepComments;
+    const std::string kept = compact(quendel::parseDocument(c.xml, "space.xml", options).get());
+    options.dropWhitespaceBetweenElements = true;
+    EXPECT_EQ(compact(quendel::parseDocument(c.xml, "space.xml", options).get()), c.dropped);
+    // Off, every node stays.
+    if (c.xml.find("<!") == std::string::npos) {
+      EXPECT_EQ(kept, c.xml);
+    }
+  }
+}
+
+// Every node below `root` in document order.
+std::vector<const DOMNode*> nodesBelow(const DOMNode* root) {
+  std::vector<const DOMNode*> nodes;
+  const DOMNode* n = root->getFirstChild();
+  while (n != nullptr) {
+    nodes.push_back(n);
+    if (n->getFirstChild() != nullptr) {
+      n = n->getFirstChild();
+      continue;
+    }
+    while (n != root && n->getNextSibling() == nullptr) n = n->getParentNode();
+    n = n == root ? nullptr : n->getNextSibling();
+  }
+  return nodes;
+}
+
+TEST(Locations, OfTheNodesKeptAreTheSameWhenWhitespaceIsDropped) {
+  const std::string xml =
+      "<root>\n  <item a='1'> </item>\n  <item>\n    <name>x</name>\n  </item>"
+      "  <!--c--> \n <t> y\n z </t>\n</root>";
+  ParseOptions options;
+  options.keepComments = true;
+  const auto all = quendel::parseDocument(xml, "space.xml", options);
+  options.dropWhitespaceBetweenElements = true;
+  const auto some = quendel::parseDocument(xml, "space.xml", options);
+  const std::vector<const DOMNode*> allNodes = nodesBelow(all.get());
+  const std::vector<const DOMNode*> kept = nodesBelow(some.get());
+  EXPECT_EQ(kept.size(), allNodes.size() - 6);  // the whitespace between elements
+  std::size_t next = 0;
+  for (const DOMNode* node : kept) {
+    while (next < allNodes.size() &&
+           !(allNodes[next]->getNodeType() == node->getNodeType() &&
+             xercesc::XMLString::equals(allNodes[next]->getNodeName(), node->getNodeName()) &&
+             xercesc::XMLString::equals(allNodes[next]->getNodeValue(), node->getNodeValue()))) {
+      ++next;
+    }
+    ASSERT_LT(next, allNodes.size()) << narrow(node->getNodeName());
+    const quendel::Location expected = quendel::locationOf(allNodes[next++]);
+    const quendel::Location location = quendel::locationOf(node);
+    EXPECT_GT(location.line, 0u) << narrow(node->getNodeName());
+    EXPECT_EQ(location.line, expected.line) << narrow(node->getNodeName());
+    EXPECT_EQ(location.column, expected.column) << narrow(node->getNodeName());
   }
 }
 

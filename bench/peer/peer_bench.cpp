@@ -10,9 +10,10 @@
 //   write_vs_dom, write_vs_xsd   objects to a new DOM document: generated writeN against the bare
 //                                DOM calls making the same document, and against C++/Tree's
 //                                serialisation to a new DOMDocument
-//   parse_vs_xsd                 bytes to objects: generated parseN (the toolkit's parse) against
-//                                C++/Tree's parsing function from an InputSource over the same
-//                                bytes with xml_schema::flags::dont_validate
+//   parse_vs_xsd                 bytes to objects: generated parseN with a DocumentParser reused for
+//                                every document (whitespace between elements dropped, no locations)
+//                                against C++/Tree's parsing function from an InputSource over the
+//                                same bytes with xml_schema::flags::dont_validate
 //   parse_valid_vs_xsd           the same, both validating against the schema: quendel with a
 //                                quendel::Schema loaded once, C++/Tree as its parsing function does
 //                                (the schema named by properties::no_namespace_schema_location,
@@ -110,6 +111,25 @@ const quendel::ParseOptions& validating(const std::string& schema) {
   auto& o = validatingOptions()[schema];
   if (!o.schema) o.schema = quendel::Schema(schema);
   return o;
+}
+
+// One DocumentParser per schema (empty: none, not validating), reused for every document on the
+// benchmark's thread, in the configuration the generated parseN overload names as the fastest;
+// kept until main releases them, before the parser is terminated.
+std::map<std::string, std::unique_ptr<quendel::DocumentParser>>& documentParsers() {
+  static std::map<std::string, std::unique_ptr<quendel::DocumentParser>> parsers;
+  return parsers;
+}
+
+quendel::DocumentParser& documentParser(const std::string& schema) {
+  auto& parser = documentParsers()[schema];
+  if (!parser) {
+    quendel::ParseOptions options = schema.empty() ? quendel::ParseOptions() : validating(schema);
+    options.dropWhitespaceBetweenElements = true;
+    options.recordLocations = false;
+    parser = std::make_unique<quendel::DocumentParser>(options);
+  }
+  return *parser;
 }
 
 xml_schema::properties xsdValidating(const std::string& schema) {
@@ -287,7 +307,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_vs_xsd", size, 0.75, n,
         loop(text, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name));
+          benchmark::DoNotOptimize(
+              catalogue::parseCatalogue(documentParser(""), catalogueBytes(items), name));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -296,8 +317,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsd", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name,
-                                                             validating(kCatalogueSchema)));
+          benchmark::DoNotOptimize(catalogue::parseCatalogue(documentParser(kCatalogueSchema),
+                                                             catalogueBytes(items), name));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -307,8 +328,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsdpool", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(catalogueBytes(items), name,
-                                                             validating(kCatalogueSchema)));
+          benchmark::DoNotOptimize(catalogue::parseCatalogue(documentParser(kCatalogueSchema),
+                                                             catalogueBytes(items), name));
         }),
         loop([text] { text(); pooledParser(kCatalogueSchema); }, [items, name] {
           quendel::DocumentPtr document =
@@ -332,7 +353,7 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
       vocabulary + "_parse_vs_xsd", size, 0.75, n,
       loop(documents, [documents, parse] {
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(parse(d.bytes, d.name, quendel::ParseOptions()));
+          benchmark::DoNotOptimize(parse(documentParser(""), d.bytes, d.name));
         }
       }),
       loop(documents, [documents, xsdParse] {
@@ -344,9 +365,9 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
   registerPair(
       vocabulary + "_parse_valid_vs_xsd", size, 0.75, n,
       loop([documents, schema] { documents(); validating(schema); }, [documents, parse, schema] {
-        const quendel::ParseOptions& options = validating(schema);
+        quendel::DocumentParser& parser = documentParser(schema);
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(parse(d.bytes, d.name, options));
+          benchmark::DoNotOptimize(parse(parser, d.bytes, d.name));
         }
       }),
       loop(documents, [documents, xsdParse, schema] {
@@ -360,9 +381,9 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
   registerPair(
       vocabulary + "_parse_valid_vs_xsdpool", size, 0.75, n,
       loop([documents, schema] { documents(); validating(schema); }, [documents, parse, schema] {
-        const quendel::ParseOptions& options = validating(schema);
+        quendel::DocumentParser& parser = documentParser(schema);
         for (const Document& d : *documents()) {
-          benchmark::DoNotOptimize(parse(d.bytes, d.name, options));
+          benchmark::DoNotOptimize(parse(parser, d.bytes, d.name));
         }
       }),
       loop([documents, schema] { documents(); pooledParser(schema); },
@@ -394,8 +415,8 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
 void registerFoomaticPairs() {
   registerVocabulary(
       "printer", "printer",
-      [](std::string_view b, const std::string& id, const quendel::ParseOptions& o) {
-        return foomatic_printer::parsePrinter(b, id, o);
+      [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
+        return foomatic_printer::parsePrinter(p, b, id);
       },
       [](const DOMDocument* d) { return foomatic_printer::readPrinter(d); },
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
@@ -404,8 +425,8 @@ void registerFoomaticPairs() {
       [](const DOMDocument& d) { return peer_printer::printer_(d, kXsdNoValidation); });
   registerVocabulary(
       "driver", "driver",
-      [](std::string_view b, const std::string& id, const quendel::ParseOptions& o) {
-        return foomatic_driver::parseDriver(b, id, o);
+      [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
+        return foomatic_driver::parseDriver(p, b, id);
       },
       [](const DOMDocument* d) { return foomatic_driver::readDriver(d); },
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
@@ -414,8 +435,8 @@ void registerFoomaticPairs() {
       [](const DOMDocument& d) { return peer_driver::driver_(d, kXsdNoValidation); });
   registerVocabulary(
       "option", "opt",
-      [](std::string_view b, const std::string& id, const quendel::ParseOptions& o) {
-        return foomatic_option::parseOption(b, id, o);
+      [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
+        return foomatic_option::parseOption(p, b, id);
       },
       [](const DOMDocument* d) { return foomatic_option::readOption(d); },
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
@@ -446,7 +467,9 @@ void printMemory() {
   std::printf(
       "peak: the most bytes held at once through operator new during the call (DOM and objects);\n"
       "retained: the bytes the result holds; both also per input byte. Schemas are loaded before\n"
-      "quendel's validating call (a quendel::Schema is made once), inside C++/Tree's.\n\n");
+      "quendel's validating call (a quendel::Schema is made once), inside C++/Tree's. \"quendel\n"
+      "parse\" is the one-off parseN (a parser made for the call); \"reused\" the benchmarks'\n"
+      "DocumentParser, made before.\n\n");
   std::printf("| %-22s | %-26s | %12s | %8s | %12s | %8s |\n", "input", "side", "peak bytes",
               "per byte", "retained", "per byte");
   std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(24, '-').c_str(),
@@ -462,6 +485,11 @@ void printMemory() {
             [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml"); });
     measure(input.c_str(), "quendel parse, validating", bytes.size(),
             [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml", options); });
+    measure(input.c_str(), "quendel reused parser", bytes.size(),
+            [&] { return catalogue::parseCatalogue(documentParser(""), bytes, "catalogue.xml"); });
+    measure(input.c_str(), "quendel reused, validating", bytes.size(), [&] {
+      return catalogue::parseCatalogue(documentParser(kCatalogueSchema), bytes, "catalogue.xml");
+    });
     measure(input.c_str(), "C++/Tree parse", bytes.size(), [&] {
       MemBufInputSource source(bytesOf(bytes), bytes.size(), "catalogue.xml");
       return peer_catalogue::catalogue(source, kXsdNoValidation);
@@ -517,6 +545,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
   }
   quendel::peer::parsedDocuments().clear();
+  quendel::peer::documentParsers().clear();
   quendel::peer::validatingOptions().clear();
   quendel::peer::pooledParsers().clear();
   quendel::peer::releaseInputs();

@@ -24,8 +24,10 @@ const quendel::SerialiseOptions compact{false, false};
 
 // Reads `document`, writes it compact, and checks that the text is the same and that reading it
 // again gives an equal object.
-template <class Parse, class Serialise>
-std::function<void(const std::string&)> roundTrip(Parse parse, Serialise serialise) {
+template <class V, class Serialise>
+std::function<void(const std::string&)> roundTrip(
+    V (*parse)(std::string_view, const std::string&, const quendel::ParseOptions&),
+    Serialise serialise) {
   return [=](const std::string& document) {
     const auto first = parse(document, "first.xml", quendel::ParseOptions());
     const std::string written = serialise(first, compact);
@@ -142,6 +144,34 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   EXPECT_EQ((*tree.left)->label, u"b");
 }
 
+TEST(GeneratedParse, ReadsTheSameObjectsWithOrWithoutWhitespaceAndThroughAReusedParser) {
+  const std::string tight =
+      "<order><id>7</id><line><sku> b </sku><quantity>1</quantity><quantity>2</quantity></line>"
+      "<paid>true</paid></order>";
+  const std::string indented =
+      "<order>\n  <id>7</id>\n  <line>\n    <sku> b </sku>\n    <quantity>1</quantity>\n"
+      "    <quantity>2</quantity>\n  </line>\n  <paid>true</paid>\n</order>\n";
+  const sequence::Order expected = sequence::parseOrder(tight, "tight.xml");
+  EXPECT_EQ(expected.line.at(0).sku, u" b ");
+  quendel::ParseOptions fastest;
+  fastest.dropWhitespaceBetweenElements = true;
+  fastest.recordLocations = false;
+  quendel::DocumentParser reused(fastest);
+  quendel::DocumentParser keeping;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(sequence::parseOrder(indented, "indented.xml") == expected);
+    EXPECT_TRUE(sequence::parseOrder(reused, indented, "indented.xml") == expected);
+    EXPECT_TRUE(sequence::parseOrder(keeping, indented, "indented.xml") == expected);
+  }
+  // Without locations a document that does not fit is still refused, with its path.
+  try {
+    sequence::parseOrder(reused, "<order><paid>true</paid></order>", "bad.xml");
+    FAIL() << "read";
+  } catch (const quendel::MalformedDocumentError& error) {
+    EXPECT_NE(std::string(error.what()).find("/order"), std::string::npos) << error.what();
+  }
+}
+
 TEST(GeneratedValues, RecursiveTypesReadAndWriteAsDeepAsTheParserAllows) {
   std::string document;
   const int depth = 200;  // below ParseOptions::maxDepth
@@ -162,8 +192,9 @@ struct BadDocument {
   const char* message;  // a fragment of what()
 };
 
-template <class Parse>
-std::function<void(const std::string&)> reader(Parse parse) {
+template <class V>
+std::function<void(const std::string&)> reader(
+    V (*parse)(std::string_view, const std::string&, const quendel::ParseOptions&)) {
   return [=](const std::string& document) { parse(document, "bad.xml", quendel::ParseOptions()); };
 }
 

@@ -124,6 +124,14 @@ struct ParseOptions {
   // Accept internal entity declarations (refused by default); their expansion stays bounded by
   // maxEntityExpansions. External entities are never resolved.
   bool allowEntityDeclarations = false;
+  // Drop whitespace-only text that stands between elements: text of spaces, tabs and line ends
+  // that is followed by a start tag, or that ends an element holding child elements. Text of an
+  // element without child elements (`<name> </name>`) is kept exactly, as is whitespace before a
+  // kept comment or processing instruction, and whitespace in a CDATA section. For documents
+  // whose elements hold either child elements or text (never both), the DOM keeps the same
+  // elements and text, with fewer nodes: faster to parse and smaller. The locations of the kept
+  // nodes are unchanged. Off by default: every node of the document is kept.
+  bool dropWhitespaceBetweenElements = false;
 
   // Limits; reaching one is ParseError with Kind::LimitExceeded.
   std::size_t maxDepth = 256;                     // element nesting depth
@@ -146,6 +154,9 @@ class QUENDEL_API DocumentParser {
   DocumentPtr parse(std::string_view bytes, const std::string& systemId);
   // Reads the file `path` once (a pipe or FIFO works) and parses it; the path is its system id.
   DocumentPtr parseFile(const std::string& path);
+
+  // The options this parser was made with.
+  const ParseOptions& options() const noexcept;
 
  private:
   std::unique_ptr<detail::DocumentParserImpl> impl_;

@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quendel {
 
@@ -298,6 +299,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     systemId_ = &systemId;
     depth_ = 0;
+    parents_.clear();
+    pending_.clear();
     lastLine_ = 0;
     lastColumn_ = 0;
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
@@ -409,6 +412,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       refuse("the element has " + std::to_string(attributeCount) +
              " attributes, more than the limit of " + std::to_string(options_.maxAttributes));
     }
+    pending_.clear();  // whitespace before a start tag
+    hasElementChild_ = false;
+    parents_.push_back(fCurrentParent);
     xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
                                            isEmpty, isRoot);
     if (table_ != nullptr) {
@@ -419,13 +425,45 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   void endElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
                   const bool isRoot, const XMLCh* const prefix) override {
+    if (!pending_.empty()) {
+      if (hasElementChild_) {
+        pending_.clear();
+      } else {
+        keepPending();
+      }
+    }
     --depth_;
-    xercesc::XercesDOMParser::endElement(element, uriId, isRoot, prefix);
+    if (fDoXInclude || parents_.empty()) {
+      xercesc::XercesDOMParser::endElement(element, uriId, isRoot, prefix);
+    } else {
+      // What the base class does, with the parent taken from the stack rather than asked of the
+      // node (a chain of dynamic casts per element in Xerces-C's DOM).
+      fCurrentNode = fCurrentParent;
+      fCurrentParent = parents_.back();
+      parents_.pop_back();
+      if (fCurrentParent == fDocument) fWithinElement = false;
+    }
+    hasElementChild_ = true;  // the parent now holds this element
     if (table_ != nullptr) notePosition();
   }
 
   void docCharacters(const XMLCh* const characters, const XMLSize_t length,
-                     const bool /*cdataSection*/) override {
+                     const bool cdataSection) override {
+    if (options_.dropWhitespaceBetweenElements && depth_ > 0) {
+      // Whitespace that starts a text is held until the next markup tells whether it stands
+      // between elements; text already begun takes it as usual.
+      if (!cdataSection && fCurrentNode->getNodeType() != xercesc::DOMNode::TEXT_NODE &&
+          isWhitespace(characters, length)) {
+        if (pending_.empty()) {
+          pendingLine_ = lastLine_;
+          pendingColumn_ = lastColumn_;
+        }
+        pending_.append(characters, length);
+        if (table_ != nullptr) notePosition();
+        return;
+      }
+      keepPending();
+    }
     const xercesc::DOMNode* before = getCurrentNode();
     xercesc::XercesDOMParser::docCharacters(characters, length, false);
     if (table_ != nullptr) noteNewNode(before);
@@ -452,16 +490,18 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   void docComment(const XMLCh* const comment) override {
+    const bool kept = depth_ == 0 || options_.keepComments;
+    if (kept) keepPending();
     const xercesc::DOMNode* before = getCurrentNode();
-    if (depth_ == 0 || options_.keepComments) xercesc::XercesDOMParser::docComment(comment);
+    if (kept) xercesc::XercesDOMParser::docComment(comment);
     if (table_ != nullptr) noteNewNode(before);
   }
 
   void docPI(const XMLCh* const target, const XMLCh* const data) override {
+    const bool kept = depth_ == 0 || options_.keepProcessingInstructions;
+    if (kept) keepPending();
     const xercesc::DOMNode* before = getCurrentNode();
-    if (depth_ == 0 || options_.keepProcessingInstructions) {
-      xercesc::XercesDOMParser::docPI(target, data);
-    }
+    if (kept) xercesc::XercesDOMParser::docPI(target, data);
     if (table_ != nullptr) noteNewNode(before);
   }
 
@@ -486,6 +526,26 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
   }
 
+  static bool isWhitespace(const XMLCh* characters, XMLSize_t length) noexcept {
+    for (XMLSize_t i = 0; i < length; ++i) {
+      const XMLCh c = characters[i];
+      if (c != u' ' && c != u'\n' && c != u'\t' && c != u'\r') return false;
+    }
+    return true;
+  }
+
+  // The held whitespace becomes a text node, placed where it started.
+  void keepPending() {
+    if (pending_.empty()) return;
+    const xercesc::DOMNode* before = getCurrentNode();
+    xercesc::XercesDOMParser::docCharacters(pending_.data(), pending_.size(), false);
+    pending_.clear();
+    const xercesc::DOMNode* now = getCurrentNode();
+    if (table_ != nullptr && now != before && now != nullptr) {
+      table_->add(now, pendingLine_, pendingColumn_);
+    }
+  }
+
   // A node that a callback created starts where the previous construct ended.
   void noteNewNode(const xercesc::DOMNode* before) {
     const xercesc::DOMNode* now = getCurrentNode();
@@ -502,6 +562,12 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   std::uint64_t lastLine_ = 0;
   std::uint64_t lastColumn_ = 0;
   LocationTable* table_ = nullptr;  // that of the document being parsed, when recorded
+  // Whitespace-only text not yet made a node (dropWhitespaceBetweenElements), and where it began.
+  std::u16string pending_;
+  std::uint64_t pendingLine_ = 0;
+  std::uint64_t pendingColumn_ = 0;
+  bool hasElementChild_ = false;  // whether the element being parsed holds a child element yet
+  std::vector<xercesc::DOMNode*> parents_;  // the parent of every open element, outermost first
   bool broken_ = false;
 };
 
@@ -513,6 +579,7 @@ class DocumentParserImpl {
   DocumentPtr parse(std::string_view bytes, const std::string& systemId) {
     return usableParser().parseBytes(bytes, systemId);
   }
+  const ParseOptions& options() const noexcept { return options_; }
   DocumentPtr parseFile(const std::string& path) {
     SafeDOMParser& parser = usableParser();
     const std::string content = readWholeFile(path, options_.maxBytes, kDocumentFile);
@@ -553,6 +620,7 @@ DocumentPtr DocumentParser::parse(std::string_view bytes, const std::string& sys
   return impl_->parse(bytes, systemId);
 }
 DocumentPtr DocumentParser::parseFile(const std::string& path) { return impl_->parseFile(path); }
+const ParseOptions& DocumentParser::options() const noexcept { return impl_->options(); }
 
 DocumentPtr parseDocument(std::string_view bytes, const std::string& systemId,
                           const ParseOptions& options) {

@@ -92,12 +92,32 @@ bool Shape::operator==(const Shape& other) const {
 
 Shape parseShape(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readShape(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readShape(document.get());
+}
+
+Shape parseShape(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readShape(document.get());
 }
 
 Shape parseShapeFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readShape(document.get());
 }
 

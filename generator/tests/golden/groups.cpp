@@ -254,12 +254,32 @@ bool Note::operator==(const Note& other) const {
 
 Contact parseContact(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readContact(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readContact(document.get());
+}
+
+Contact parseContact(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readContact(document.get());
 }
 
 Contact parseContactFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readContact(document.get());
 }
 
@@ -286,12 +306,32 @@ void serialiseContactFile(const Contact& value, const std::string& path,
 
 std::u16string parsePhone(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readPhone(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readPhone(document.get());
+}
+
+std::u16string parsePhone(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readPhone(document.get());
 }
 
 std::u16string parsePhoneFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readPhone(document.get());
 }
 
@@ -318,12 +358,32 @@ void serialisePhoneFile(const std::u16string& value, const std::string& path,
 
 Note parseNote(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readNote(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readNote(document.get());
+}
+
+Note parseNote(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readNote(document.get());
 }
 
 Note parseNoteFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readNote(document.get());
 }
 

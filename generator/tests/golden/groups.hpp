@@ -149,6 +149,11 @@ class Note {
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Contact parseContact(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+Contact parseContact(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Contact parseContactFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <contact>.
@@ -166,6 +171,11 @@ void serialiseContactFile(const Contact& value, const std::string& path,
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 std::u16string parsePhone(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+std::u16string parsePhone(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 std::u16string parsePhoneFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <phone>.
@@ -183,6 +193,11 @@ void serialisePhoneFile(const std::u16string& value, const std::string& path,
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Note parseNote(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+Note parseNote(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Note parseNoteFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <note>.

@@ -97,12 +97,32 @@ bool Class::operator==(const Class& other) const {
 
 Class parseClass(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readClass(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readClass(document.get());
+}
+
+Class parseClass(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readClass(document.get());
 }
 
 Class parseClassFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readClass(document.get());
 }
 
@@ -129,12 +149,32 @@ void serialiseClassFile(const Class& value, const std::string& path,
 
 quendel::nil parseMarker(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readMarker(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readMarker(document.get());
+}
+
+quendel::nil parseMarker(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readMarker(document.get());
 }
 
 quendel::nil parseMarkerFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readMarker(document.get());
 }
 

@@ -60,6 +60,11 @@ class Class {
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Class parseClass(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+Class parseClass(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Class parseClassFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <class>.
@@ -77,6 +82,11 @@ void serialiseClassFile(const Class& value, const std::string& path,
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 quendel::nil parseMarker(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+quendel::nil parseMarker(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 quendel::nil parseMarkerFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <marker>.

@@ -76,12 +76,32 @@ bool Book::operator==(const Book& other) const {
 
 Book parseBook(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readBook(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readBook(document.get());
+}
+
+Book parseBook(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readBook(document.get());
 }
 
 Book parseBookFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readBook(document.get());
 }
 

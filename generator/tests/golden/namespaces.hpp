@@ -53,6 +53,11 @@ class Book {
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Book parseBook(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+Book parseBook(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Book parseBookFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <book>.

@@ -71,6 +71,11 @@ class Order {
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Order parseOrder(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+Order parseOrder(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Order parseOrderFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <order>.

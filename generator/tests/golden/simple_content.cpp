@@ -98,12 +98,32 @@ bool SmallPrice::operator==(const SmallPrice& other) const {
 
 Price parsePrice(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readPrice(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readPrice(document.get());
+}
+
+Price parsePrice(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readPrice(document.get());
 }
 
 Price parsePriceFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readPrice(document.get());
 }
 
@@ -130,12 +150,32 @@ void serialisePriceFile(const Price& value, const std::string& path,
 
 std::u16string parseNote(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readNote(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readNote(document.get());
+}
+
+std::u16string parseNote(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readNote(document.get());
 }
 
 std::u16string parseNoteFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readNote(document.get());
 }
 
@@ -162,12 +202,32 @@ void serialiseNoteFile(const std::u16string& value, const std::string& path,
 
 bool parseEnabled(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, options);
+  // Locations serve only the message of a document that does not fit: it is parsed again
+  // with them to place the error.
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  try {
+    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+    return readEnabled(document.get());
+  } catch (const quendel::MalformedDocumentError&) {
+    if (!options.recordLocations) throw;
+  }
+  fast.recordLocations = true;
+  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
+  return readEnabled(document.get());
+}
+
+bool parseEnabled(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readEnabled(document.get());
 }
 
 bool parseEnabledFile(const std::string& path, const quendel::ParseOptions& options) {
-  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readEnabled(document.get());
 }
 

@@ -91,6 +91,11 @@ class SmallPrice {
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Price parsePrice(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+Price parsePrice(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Price parsePriceFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <price>.
@@ -108,6 +113,11 @@ void serialisePriceFile(const Price& value, const std::string& path,
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 std::u16string parseNote(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+std::u16string parseNote(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 std::u16string parseNoteFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <note>.
@@ -125,6 +135,11 @@ void serialiseNoteFile(const std::u16string& value, const std::string& path,
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 bool parseEnabled(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+bool parseEnabled(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 bool parseEnabledFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <enabled>.

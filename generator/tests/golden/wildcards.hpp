@@ -108,6 +108,11 @@ class Either {
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Record parseRecord(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements and
+// recordLocations = false (errors then give no line and column).
+Record parseRecord(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Record parseRecordFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <record>.
@@ -125,6 +130,11 @@ void serialiseRecordFile(const Record& value, const std::string& path,
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Extra parseExtra(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements and
+// recordLocations = false (errors then give no line and column).
+Extra parseExtra(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Extra parseExtraFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <extra>.
@@ -142,6 +152,11 @@ void serialiseExtraFile(const Extra& value, const std::string& path,
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Either parseEither(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements and
+// recordLocations = false (errors then give no line and column).
+Either parseEither(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
 // Parses the file `path` and reads its document element.
 Either parseEitherFile(const std::string& path, const quendel::ParseOptions& options = {});
 // Reads the document element of `document`, which must be <either>.
