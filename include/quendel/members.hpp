@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -419,6 +420,29 @@ void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T
 }
 inline void writeAny(xercesc::DOMElement* parent, const std::vector<AnyElement>& values) {
   for (const AnyElement& value : values) appendCopy(parent, value);
+}
+
+// ---- Documents ---------------------------------------------------------------------------------
+
+// Parses `bytes` (named `systemId`) with `options` and returns what `read(const DOMDocument*)`
+// binds from it: the body of generated parse functions. The first parse records no node
+// locations; when `read` throws a MalformedDocumentError and options.recordLocations is set, the
+// bytes are parsed again with locations, so that the error says where. ParseError and every other
+// exception pass through; each document is released on every path.
+template <class Read>
+auto parseAndRead(std::string_view bytes, const std::string& systemId, ParseOptions options,
+                  Read&& read) {
+  const bool locate = options.recordLocations;
+  options.recordLocations = false;
+  try {
+    const DocumentPtr document = parseDocument(bytes, systemId, options);
+    return read(static_cast<const xercesc::DOMDocument*>(document.get()));
+  } catch (const MalformedDocumentError&) {
+    if (!locate) throw;
+  }
+  options.recordLocations = true;
+  const DocumentPtr document = parseDocument(bytes, systemId, options);
+  return read(static_cast<const xercesc::DOMDocument*>(document.get()));
 }
 
 // ---- Attributes --------------------------------------------------------------------------------

@@ -198,20 +198,9 @@ bool Printer::operator==(const Printer& other) const {
 
 Printer parsePrinter(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readPrinter(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readPrinter(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readPrinter);
 }
 
 Printer parsePrinter(quendel::DocumentParser& parser, std::string_view bytes,

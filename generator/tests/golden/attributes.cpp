@@ -101,20 +101,9 @@ bool Setting::operator==(const Setting& other) const {
 
 Setting parseSetting(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readSetting(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readSetting(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readSetting);
 }
 
 Setting parseSetting(quendel::DocumentParser& parser, std::string_view bytes,

@@ -117,20 +117,9 @@ bool Anonymous::operator==(const Anonymous& other) const {
 
 Employee parseEmployee(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readEmployee(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readEmployee(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readEmployee);
 }
 
 Employee parseEmployee(quendel::DocumentParser& parser, std::string_view bytes,

@@ -254,20 +254,9 @@ bool Note::operator==(const Note& other) const {
 
 Contact parseContact(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readContact(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readContact(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readContact);
 }
 
 Contact parseContact(quendel::DocumentParser& parser, std::string_view bytes,
@@ -306,20 +295,9 @@ void serialiseContactFile(const Contact& value, const std::string& path,
 
 std::u16string parsePhone(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readPhone(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readPhone(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readPhone);
 }
 
 std::u16string parsePhone(quendel::DocumentParser& parser, std::string_view bytes,
@@ -358,20 +336,9 @@ void serialisePhoneFile(const std::u16string& value, const std::string& path,
 
 Note parseNote(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readNote(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readNote(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readNote);
 }
 
 Note parseNote(quendel::DocumentParser& parser, std::string_view bytes,

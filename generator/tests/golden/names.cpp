@@ -97,20 +97,9 @@ bool Class::operator==(const Class& other) const {
 
 Class parseClass(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readClass(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readClass(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readClass);
 }
 
 Class parseClass(quendel::DocumentParser& parser, std::string_view bytes,
@@ -149,20 +138,9 @@ void serialiseClassFile(const Class& value, const std::string& path,
 
 quendel::nil parseMarker(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readMarker(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readMarker(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readMarker);
 }
 
 quendel::nil parseMarker(quendel::DocumentParser& parser, std::string_view bytes,

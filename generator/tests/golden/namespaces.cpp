@@ -76,20 +76,9 @@ bool Book::operator==(const Book& other) const {
 
 Book parseBook(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readBook(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readBook(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readBook);
 }
 
 Book parseBook(quendel::DocumentParser& parser, std::string_view bytes,

@@ -92,20 +92,9 @@ bool Order::operator==(const Order& other) const {
 
 Order parseOrder(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readOrder(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readOrder(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readOrder);
 }
 
 Order parseOrder(quendel::DocumentParser& parser, std::string_view bytes,

@@ -98,20 +98,9 @@ bool SmallPrice::operator==(const SmallPrice& other) const {
 
 Price parsePrice(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readPrice(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readPrice(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readPrice);
 }
 
 Price parsePrice(quendel::DocumentParser& parser, std::string_view bytes,
@@ -150,20 +139,9 @@ void serialisePriceFile(const Price& value, const std::string& path,
 
 std::u16string parseNote(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readNote(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readNote(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readNote);
 }
 
 std::u16string parseNote(quendel::DocumentParser& parser, std::string_view bytes,
@@ -202,20 +180,9 @@ void serialiseNoteFile(const std::u16string& value, const std::string& path,
 
 bool parseEnabled(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readEnabled(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readEnabled(document.get());
+  return quendel::parseAndRead(bytes, systemId, fast, readEnabled);
 }
 
 bool parseEnabled(quendel::DocumentParser& parser, std::string_view bytes,

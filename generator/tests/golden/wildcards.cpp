@@ -193,19 +193,7 @@ bool Either::operator==(const Either& other) const {
 
 Record parseRecord(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
-  quendel::ParseOptions fast = options;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readRecord(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readRecord(document.get());
+  return quendel::parseAndRead(bytes, systemId, options, readRecord);
 }
 
 Record parseRecord(quendel::DocumentParser& parser, std::string_view bytes,
@@ -242,19 +230,7 @@ void serialiseRecordFile(const Record& value, const std::string& path,
 
 Extra parseExtra(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
-  quendel::ParseOptions fast = options;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readExtra(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readExtra(document.get());
+  return quendel::parseAndRead(bytes, systemId, options, readExtra);
 }
 
 Extra parseExtra(quendel::DocumentParser& parser, std::string_view bytes,
@@ -291,19 +267,7 @@ void serialiseExtraFile(const Extra& value, const std::string& path,
 
 Either parseEither(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
-  // Locations serve only the message of a document that does not fit: it is parsed again
-  // with them to place the error.
-  quendel::ParseOptions fast = options;
-  fast.recordLocations = false;
-  try {
-    const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-    return readEither(document.get());
-  } catch (const quendel::MalformedDocumentError&) {
-    if (!options.recordLocations) throw;
-  }
-  fast.recordLocations = true;
-  const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId, fast);
-  return readEither(document.get());
+  return quendel::parseAndRead(bytes, systemId, options, readEither);
 }
 
 Either parseEither(quendel::DocumentParser& parser, std::string_view bytes,
