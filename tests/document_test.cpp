@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -484,6 +487,157 @@ TEST(Locations, OfTheNodesKeptAreTheSameWhenWhitespaceIsDropped) {
     EXPECT_EQ(location.line, expected.line) << narrow(node->getNodeName());
     EXPECT_EQ(location.column, expected.column) << narrow(node->getNodeName());
   }
+}
+
+// --- The tree: linked as Xerces-C links it --------------------------------------------------------
+
+// The tree below `node` read through every link: names, namespaces, values and attributes (with
+// their owner and whether they were specified) in document order, each child checked against its
+// parent, its siblings in both directions and its parent's last child.
+void traceTree(const DOMNode* node, std::string& out) {
+  out += std::to_string(node->getNodeType()) + "{" + narrow(node->getNamespaceURI()) + "}" +
+         narrow(node->getPrefix()) + ":" + narrow(node->getNodeName()) + "=" +
+         narrow(node->getNodeValue());
+  if (const xercesc::DOMNamedNodeMap* attributes = node->getAttributes()) {
+    for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+      const auto* attribute = static_cast<const xercesc::DOMAttr*>(attributes->item(i));
+      out += " @{" + narrow(attribute->getNamespaceURI()) + "}" + narrow(attribute->getName()) +
+             "=" + narrow(attribute->getValue()) + (attribute->getSpecified() ? "" : "(default)");
+      if (attribute->getOwnerElement() != node) out += "(OWNER WRONG)";
+    }
+  }
+  out += "[";
+  const DOMNode* previous = nullptr;
+  for (const DOMNode* child = node->getFirstChild(); child != nullptr;
+       child = child->getNextSibling()) {
+    if (child->getParentNode() != node) out += "(PARENT WRONG)";
+    if (child->getPreviousSibling() != previous) out += "(PREVIOUS WRONG)";
+    if (child->getOwnerDocument() != node->getOwnerDocument() &&
+        node->getNodeType() != DOMNode::DOCUMENT_NODE) {
+      out += "(DOCUMENT WRONG)";
+    }
+    traceTree(child, out);
+    previous = child;
+  }
+  if (node->getLastChild() != previous) out += "(LAST WRONG)";
+  out += "]";
+}
+
+std::string traceOf(const xercesc::DOMDocument* document) {
+  std::string out;
+  traceTree(document->getDocumentElement(), out);
+  return out;
+}
+
+// Moves the first child of every element to the end and removes the last attribute: the DOM's own
+// editing, which relies on the links and flags the parse set.
+void edit(DOMNode* node) {
+  for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    edit(child);
+  }
+  if (node->getNodeType() != DOMNode::ELEMENT_NODE) return;
+  if (DOMNode* first = node->getFirstChild(); first != nullptr && first != node->getLastChild()) {
+    node->appendChild(node->removeChild(first));
+  }
+  xercesc::DOMNamedNodeMap* attributes = node->getAttributes();
+  if (attributes->getLength() != 0) {
+    const DOMNode* last = attributes->item(attributes->getLength() - 1);
+    const std::u16string uri = last->getNamespaceURI() ? last->getNamespaceURI() : u"";
+    const std::u16string name = last->getLocalName();
+    static_cast<xercesc::DOMElement*>(node)->removeAttributeNS(uri.empty() ? nullptr : uri.c_str(),
+                                                               name.c_str());
+  }
+}
+
+TEST(Tree, IsLinkedAsXercesBuildsItAndCanBeEdited) {
+  TempDir dir;
+  const std::string schema = dir.write("tree.xsd", R"(<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:t"
+           xmlns="urn:t" elementFormDefault="qualified">
+  <xs:element name="a">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:element name="b" maxOccurs="unbounded">
+          <xs:complexType>
+            <xs:simpleContent>
+              <xs:extension base="xs:string">
+                <xs:attribute name="k" type="xs:string"/>
+                <xs:attribute name="d" type="xs:string" default="dv"/>
+              </xs:extension>
+            </xs:simpleContent>
+          </xs:complexType>
+        </xs:element>
+        <xs:element name="c" minOccurs="0">
+          <xs:complexType>
+            <xs:sequence><xs:element name="e" maxOccurs="unbounded"/></xs:sequence>
+            <xs:attribute name="n" type="xs:int"/>
+          </xs:complexType>
+        </xs:element>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+</xs:schema>
+)");
+  struct Case {
+    const char* name;
+    const char* xml;
+    bool validated;
+  };
+  const Case cases[] = {
+      {"namespaces, prefixes, comments, PIs, empty elements",
+       "<a xmlns='urn:d' xmlns:p='urn:p' p:x='1' y='' z='&lt;&amp;'><p:b q='2'>t<c/>u</p:b>"
+       "<!--c--><?pi d?><b/>&amp;tail<p:e xmlns:p='urn:other'/><f xmlns=''><g/></f></a>",
+       false},
+      {"comment and PI as first children", "<a><!--c--><b/><?p?><c>x<!--d--></c>y</a>", false},
+      {"defaulted attributes from the internal subset",
+       "<!DOCTYPE a [<!ATTLIST b d CDATA 'dv' f CDATA #FIXED 'fv'>]><a><b/><b d='x'/><c/></a>",
+       false},
+      {"an ID attribute", "<!DOCTYPE a [<!ATTLIST b id ID #IMPLIED>]><a><b id='k'/><b/></a>",
+       false},
+      {"entity replacement text with markup",
+       "<!DOCTYPE a [<!ENTITY e 'x<i>y</i>z'>]><a>&e;w<b>&e;</b></a>", false},
+      {"validated, with a defaulted attribute",
+       "<a xmlns='urn:t'>\n <b k='1'>x</b>\n <b d='2'/>\n <c n='3'><e/><e/></c>\n</a>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseOptions options;
+    options.keepComments = true;
+    options.keepProcessingInstructions = true;
+    options.allowEntityDeclarations = true;
+    if (c.validated) options.schema = quendel::Schema(schema);
+    const auto document = quendel::parseDocument(c.xml, "tree.xml", options);
+
+    xercesc::XercesDOMParser reference;
+    reference.setDoNamespaces(true);
+    reference.setCreateEntityReferenceNodes(false);
+    reference.setLoadExternalDTD(false);
+    if (c.validated) {
+      reference.loadGrammar(schema.c_str(), xercesc::Grammar::SchemaGrammarType, true);
+      reference.useCachedGrammarInParse(true);
+      reference.setDoSchema(true);
+      reference.setValidationScheme(xercesc::XercesDOMParser::Val_Always);
+      reference.setIncludeIgnorableWhitespace(false);
+    }
+    const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(c.xml),
+                                            std::strlen(c.xml), "tree.xml");
+    reference.parse(source);
+    ASSERT_EQ(reference.getErrorCount(), 0u);
+    xercesc::DOMDocument* expected = reference.getDocument();
+
+    EXPECT_EQ(traceOf(document.get()), traceOf(expected));
+    EXPECT_TRUE(document->getDocumentElement()->isEqualNode(expected->getDocumentElement()));
+    edit(document->getDocumentElement());
+    edit(expected->getDocumentElement());
+    EXPECT_EQ(traceOf(document.get()), traceOf(expected));
+  }
+  // The ID attribute is found by id.
+  ParseOptions options;
+  options.allowEntityDeclarations = true;
+  const auto document = quendel::parseDocument(
+      "<!DOCTYPE a [<!ATTLIST b id ID #IMPLIED>]><a><b/><b id='k'/></a>", "id.xml", options);
+  static const XMLCh k[] = u"k";
+  EXPECT_EQ(document->getElementById(k), document->getDocumentElement()->getLastChild());
 }
 
 TEST(Content, IsReadInTheEncodingTheDocumentDeclares) {

@@ -1,9 +1,12 @@
 #include <quendel/document.hpp>
 
+#include "document/dom_links.hpp"
 #include "document/locations.hpp"
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMException.hpp>
+#include <xercesc/dom/impl/DOMAttrImpl.hpp>
+#include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
@@ -32,6 +35,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -301,6 +305,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     depth_ = 0;
     parents_.clear();
     pending_.clear();
+    defaults_.clear();  // a declaration made for one document may be at the address of another's
     lastLine_ = 0;
     lastColumn_ = 0;
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
@@ -415,8 +420,12 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     pending_.clear();  // whitespace before a start tag
     hasElementChild_ = false;
     parents_.push_back(fCurrentParent);
-    xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
-                                           isEmpty, isRoot);
+    if (canBuildDirectly(element, attributes, attributeCount)) {
+      buildElement(element, uriId, prefix, attributes, attributeCount, isEmpty, isRoot);
+    } else {
+      xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
+                                             isEmpty, isRoot);
+    }
     if (table_ != nullptr) {
       notePosition();
       table_->add(getCurrentNode(), lastLine_, lastColumn_);
@@ -465,7 +474,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       keepPending();
     }
     const xercesc::DOMNode* before = getCurrentNode();
-    xercesc::XercesDOMParser::docCharacters(characters, length, false);
+    appendText(characters, length);
     if (table_ != nullptr) noteNewNode(before);
   }
 
@@ -538,12 +547,118 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   void keepPending() {
     if (pending_.empty()) return;
     const xercesc::DOMNode* before = getCurrentNode();
-    xercesc::XercesDOMParser::docCharacters(pending_.data(), pending_.size(), false);
+    appendText(pending_.data(), pending_.size());
     pending_.clear();
     const xercesc::DOMNode* now = getCurrentNode();
     if (table_ != nullptr && now != before && now != nullptr) {
       table_->add(now, pendingLine_, pendingColumn_);
     }
+  }
+
+  // Whether buildElement makes the element as the base class would: the parent is an element (the
+  // root goes through the base class, which links it to the document), and the base class would
+  // add nothing of its own (schema type information, ID attributes kept for getElementById,
+  // defaulted attributes).
+  bool canBuildDirectly(const xercesc::XMLElementDecl& element,
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
+                        XMLSize_t attributeCount) {
+    if (fCurrentParent == fDocument ||
+        fCurrentParent->getNodeType() != xercesc::DOMNode::ELEMENT_NODE ||
+        !getScanner()->getDoNamespaces() || getCreateSchemaInfo()) {
+      return false;
+    }
+    for (XMLSize_t i = 0; i < attributeCount; ++i) {
+      if (attributes.elementAt(i)->getType() == xercesc::XMLAttDef::ID) return false;
+    }
+    return !element.hasAttDefs() || !declaresDefaults(element);
+  }
+
+  // Whether `element` declares an attribute with a default or fixed value, asked of the grammar
+  // once per declaration.
+  bool declaresDefaults(const xercesc::XMLElementDecl& element) {
+    const auto known = defaults_.find(&element);
+    if (known != defaults_.end()) return known->second;
+    bool any = false;
+    xercesc::XMLAttDefList& list = element.getAttDefList();
+    for (XMLSize_t i = 0; i < list.getAttDefCount() && !any; ++i) {
+      const xercesc::XMLAttDef::DefAttTypes type = list.getAttDef(i).getDefaultType();
+      any = type == xercesc::XMLAttDef::Default || type == xercesc::XMLAttDef::Fixed;
+    }
+    defaults_.emplace(&element, any);
+    return any;
+  }
+
+  // What the base class's startElement makes of an element with namespaces on, linked into its
+  // parent without the DOM's casts (dom_links.hpp).
+  void buildElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
+                    const XMLCh* const prefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
+                    const XMLSize_t attributeCount, const bool isEmpty, const bool isRoot) {
+    xercesc::XMLScanner* scanner = getScanner();
+    const unsigned int emptyId = scanner->getEmptyNamespaceId();
+    const XMLCh* localName = element.getBaseName();
+    const XMLCh* namespaceUri = nullptr;
+    const XMLCh* elementPrefix = nullptr;
+    const XMLCh* qualifiedName = localName;
+    if (uriId != emptyId) {
+      namespaceUri = scanner->getURIText(uriId);
+      if (prefix != nullptr && prefix[0] != 0) {
+        qualifiedName_.assign(prefix);
+        qualifiedName_ += u':';
+        qualifiedName_ += localName;
+        elementPrefix = prefix;
+        qualifiedName = qualifiedName_.c_str();
+      }
+    }
+    auto* created = static_cast<xercesc::DOMElementImpl*>(
+        createElementNS(namespaceUri, elementPrefix, localName, qualifiedName));
+    if (attributeCount != 0) {
+      const unsigned int xmlnsId = scanner->getXMLNSNamespaceId();
+      xercesc::DOMAttrMapImpl* map = created->fAttributes;
+      map->reserve(attributeCount);
+      for (XMLSize_t i = 0; i < attributeCount; ++i) {
+        const xercesc::XMLAttr* source = attributes.elementAt(i);
+        unsigned int attributeUriId = source->getURIId();
+        const XMLCh* attributeName = source->getName();
+        const XMLCh* attributePrefix = source->getPrefix();
+        if ((attributePrefix == nullptr || attributePrefix[0] == 0) &&
+            xercesc::XMLString::equals(attributeName, xercesc::XMLUni::fgXMLNSString)) {
+          attributeUriId = xmlnsId;
+        }
+        const XMLCh* attributeUri =
+            attributeUriId != emptyId ? scanner->getURIText(attributeUriId) : nullptr;
+        auto* attribute = static_cast<xercesc::DOMAttrImpl*>(
+            createAttrNS(attributeUri, attributePrefix, attributeName, source->getQName()));
+        map->setNamedItemNSFast(attribute);
+        if (const XMLCh* value = source->getValue()) {
+          auto* text = static_cast<xercesc::DOMTextImpl*>(fDocument->createTextNode(value));
+          appendLast(attribute->fParent, attribute, text, text->fNode, text->fChild);
+        }
+        // Specified: an element with defaulted attributes goes through the base class.
+        attribute->fNode.isSpecified(true);
+      }
+    }
+    appendLast(static_cast<xercesc::DOMElementImpl*>(fCurrentParent), created);
+    fCurrentParent = created;
+    fCurrentNode = created;
+    fWithinElement = true;
+    if (isEmpty) endElement(element, uriId, isRoot, prefix);
+  }
+
+  // What the base class's docCharacters does with text outside a CDATA section.
+  void appendText(const XMLCh* characters, XMLSize_t length) {
+    if (!fWithinElement) return;
+    if (fCurrentNode->getNodeType() == xercesc::DOMNode::TEXT_NODE) {
+      static_cast<xercesc::DOMTextImpl*>(fCurrentNode)->appendDataFast(characters, length);
+      return;
+    }
+    if (fCurrentParent->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) {
+      xercesc::XercesDOMParser::docCharacters(characters, length, false);
+      return;
+    }
+    auto* text = static_cast<xercesc::DOMTextImpl*>(createText(characters, length));
+    appendLast(static_cast<xercesc::DOMElementImpl*>(fCurrentParent), text);
+    fCurrentNode = text;
   }
 
   // A node that a callback created starts where the previous construct ended.
@@ -568,6 +683,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   std::uint64_t pendingColumn_ = 0;
   bool hasElementChild_ = false;  // whether the element being parsed holds a child element yet
   std::vector<xercesc::DOMNode*> parents_;  // the parent of every open element, outermost first
+  std::u16string qualifiedName_;            // buildElement's prefix:localName
+  // Whether an element declaration has defaulted attributes (declaresDefaults).
+  std::unordered_map<const xercesc::XMLElementDecl*, bool> defaults_;
   bool broken_ = false;
 };
 
