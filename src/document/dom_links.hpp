@@ -3,9 +3,24 @@
 // appended node, each walking the class hierarchy and comparing type names), which is most of the
 // time a parse spends building the tree. The parser knows the concrete type of every node it makes,
 // and the type of any other child follows from its node type. Internal to the library.
+//
+// The links are those of Xerces-C 3.2's DOM; with another release QUENDEL_LINKS_DIRECTLY is 0 and
+// the parser lets Xerces-C link every node.
 #pragma once
 
+#include <xercesc/util/XercesVersion.hpp>
+
+#if XERCES_VERSION_MAJOR == 3 && XERCES_VERSION_MINOR == 2
+#define QUENDEL_LINKS_DIRECTLY 1
+#else
+#define QUENDEL_LINKS_DIRECTLY 0
+#endif
+
+#if QUENDEL_LINKS_DIRECTLY
+
 #include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/impl/DOMAttrImpl.hpp>
+#include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 #include <xercesc/dom/impl/DOMCDATASectionImpl.hpp>
 #include <xercesc/dom/impl/DOMCasts.hpp>
 #include <xercesc/dom/impl/DOMChildNode.hpp>
@@ -70,3 +85,5 @@ inline void appendLast(xercesc::DOMElementImpl* parent, xercesc::DOMTextImpl* ch
 }
 
 }  // namespace quendel::detail
+
+#endif  // QUENDEL_LINKS_DIRECTLY

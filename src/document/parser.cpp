@@ -5,8 +5,6 @@
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMException.hpp>
-#include <xercesc/dom/impl/DOMAttrImpl.hpp>
-#include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
@@ -305,7 +303,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     depth_ = 0;
     parents_.clear();
     pending_.clear();
+#if QUENDEL_LINKS_DIRECTLY
     defaults_.clear();  // a declaration made for one document may be at the address of another's
+#endif
     lastLine_ = 0;
     lastColumn_ = 0;
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
@@ -420,9 +420,12 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     pending_.clear();  // whitespace before a start tag
     hasElementChild_ = false;
     parents_.push_back(fCurrentParent);
+#if QUENDEL_LINKS_DIRECTLY
     if (canBuildDirectly(element, attributes, attributeCount)) {
       buildElement(element, uriId, prefix, attributes, attributeCount, isEmpty, isRoot);
-    } else {
+    } else
+#endif
+    {
       xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
                                              isEmpty, isRoot);
     }
@@ -555,6 +558,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
   }
 
+#if QUENDEL_LINKS_DIRECTLY
   // Whether buildElement makes the element as the base class would: the parent is an element (the
   // root goes through the base class, which links it to the document), and the base class would
   // add nothing of its own (schema type information, ID attributes kept for getElementById,
@@ -645,8 +649,13 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (isEmpty) endElement(element, uriId, isRoot, prefix);
   }
 
+#endif  // QUENDEL_LINKS_DIRECTLY
+
   // What the base class's docCharacters does with text outside a CDATA section.
   void appendText(const XMLCh* characters, XMLSize_t length) {
+#if !QUENDEL_LINKS_DIRECTLY
+    xercesc::XercesDOMParser::docCharacters(characters, length, false);
+#else
     if (!fWithinElement) return;
     if (fCurrentNode->getNodeType() == xercesc::DOMNode::TEXT_NODE) {
       static_cast<xercesc::DOMTextImpl*>(fCurrentNode)->appendDataFast(characters, length);
@@ -659,6 +668,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     auto* text = static_cast<xercesc::DOMTextImpl*>(createText(characters, length));
     appendLast(static_cast<xercesc::DOMElementImpl*>(fCurrentParent), text);
     fCurrentNode = text;
+#endif
   }
 
   // A node that a callback created starts where the previous construct ended.
@@ -683,9 +693,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   std::uint64_t pendingColumn_ = 0;
   bool hasElementChild_ = false;  // whether the element being parsed holds a child element yet
   std::vector<xercesc::DOMNode*> parents_;  // the parent of every open element, outermost first
-  std::u16string qualifiedName_;            // buildElement's prefix:localName
+#if QUENDEL_LINKS_DIRECTLY
+  std::u16string qualifiedName_;  // buildElement's prefix:localName
   // Whether an element declaration has defaulted attributes (declaresDefaults).
   std::unordered_map<const xercesc::XMLElementDecl*, bool> defaults_;
+#endif
   bool broken_ = false;
 };
 
