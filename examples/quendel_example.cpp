@@ -64,7 +64,7 @@ Options:
   --output FILE    write the new document to FILE (default: print it after the summary). FILE is
                    replaced as a whole once the summary is printed; it may not be an input, standard
                    output, or anything but a regular file
-  --key-file FILE  sign with the key in FILE: all of its bytes, as they are
+  --key-file FILE  sign with the key in FILE: all of its bytes, as they are (at most 1 MiB)
   --verify SIG     only check that SIG is the signature of DOCUMENT's bytes under the key of
                    --key-file, and exit 0 when it is, 1 when it is not
   --timing         print how long each step took, on standard error
@@ -192,8 +192,11 @@ std::string readFile(const std::string& path, const std::string& what, Input& in
   return bytes;
 }
 
+// A key is a secret of some bytes; a bound keeps a device such as /dev/zero from filling memory.
+constexpr std::size_t kMaxKeyBytes = std::size_t{1} << 20;
+
 std::string readKey(Input& input) {
-  std::string key = readFile(input.path, "key file ", input);
+  std::string key = readFile(input.path, "key file ", input, kMaxKeyBytes);
   if (key.empty()) throw Failure{kUnreadable, "key file " + input.path + " is empty"};
   return key;
 }
@@ -418,7 +421,7 @@ Exit verify(const Options& options) {
   Input keyFile{"key file", *options.keyFile, {}};
   Input document{"document", *options.document, {}};
   const std::string key = readKey(keyFile);
-  const std::string bytes = readFile(document.path, "", document);
+  const std::string bytes = readFile(document.path, "", document, quendel::ParseOptions().maxBytes);
   checkSignatureText(*options.verify);
   if (quendel::verifyContent(bytes, key, *options.verify)) {
     printAll("signature matches " + printable(document.path) + "\n");
