@@ -567,6 +567,7 @@ TEST(Tree, IsLinkedAsXercesBuildsItAndCanBeEdited) {
             </xs:simpleContent>
           </xs:complexType>
         </xs:element>
+        <xs:element name="h" type="H" minOccurs="0"/>
         <xs:element name="c" minOccurs="0">
           <xs:complexType>
             <xs:sequence><xs:element name="e" maxOccurs="unbounded"/></xs:sequence>
@@ -576,6 +577,12 @@ TEST(Tree, IsLinkedAsXercesBuildsItAndCanBeEdited) {
       </xs:sequence>
     </xs:complexType>
   </xs:element>
+  <xs:complexType name="H"><xs:attribute name="k" type="xs:string"/></xs:complexType>
+  <xs:complexType name="DerivedH">
+    <xs:complexContent>
+      <xs:extension base="H"><xs:attribute name="d" type="xs:string" default="dv"/></xs:extension>
+    </xs:complexContent>
+  </xs:complexType>
 </xs:schema>
 )");
   struct Case {
@@ -598,6 +605,10 @@ TEST(Tree, IsLinkedAsXercesBuildsItAndCanBeEdited) {
        "<!DOCTYPE a [<!ENTITY e 'x<i>y</i>z'>]><a>&e;w<b>&e;</b></a>", false},
       {"validated, with a defaulted attribute",
        "<a xmlns='urn:t'>\n <b k='1'>x</b>\n <b d='2'/>\n <c n='3'><e/><e/></c>\n</a>", true},
+      {"validated, with an attribute defaulted by the type xsi:type names",
+       "<a xmlns='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><b/>"
+       "<h xsi:type='DerivedH' k='1'/></a>",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -638,8 +638,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
           auto* text = static_cast<xercesc::DOMTextImpl*>(fDocument->createTextNode(value));
           appendLast(attribute->fParent, attribute, text, text->fNode, text->fChild);
         }
-        // Specified: an element with defaulted attributes goes through the base class.
         attribute->fNode.isSpecified(true);
+        // Not specified when defaulted by the type an xsi:type names.
+        attribute->setSpecified(source->getSpecified());
       }
     }
     appendLast(static_cast<xercesc::DOMElementImpl*>(fCurrentParent), created);
