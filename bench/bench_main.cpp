@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
       quendel::bench::registerGuardPairs();
       quendel::bench::registerIdPairs();
       quendel::bench::registerSigningPairs();
-      quendel::bench::registerMemberPairs();
       quendel::bench::registerDocumentPairs();
 #ifdef QUENDEL_BENCH_GENERATED
       quendel::bench::registerGeneratedPairs();
@@ -30,7 +29,6 @@ int main(int argc, char** argv) {
     }
     benchmark::Shutdown();
     quendel::bench::releaseDocuments();
-    quendel::bench::releaseMemberDocuments();
 #ifdef QUENDEL_BENCH_GENERATED
     quendel::bench::releaseGeneratedDocuments();
 #endif

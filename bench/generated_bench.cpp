@@ -1,5 +1,6 @@
 // The example's catalogue through the classes quendel-gen generates from catalogue.xsd, beside
-// hand-written code over the same DOM: reading (the generated constructor beside the DOM walk of
+// hand-written code over the same DOM: reading (the generated constructor, and the binding
+// toolkit's calls written by hand as the generator emits them, each beside the DOM walk of
 // catalogue_walk.hpp, which fills the same classes with the same checks, the baseline that
 // quendel_peer_bench's bind_vs_walk uses too) and writing (writeToDOM beside the bare DOM calls
 // that make the same elements, attributes and text). The catalogue is the example's large one
@@ -13,6 +14,7 @@
 #include "catalogue.hpp"
 
 #include <quendel/document.hpp>
+#include <quendel/members.hpp>
 
 #include <xercesc/dom/DOM.hpp>
 
@@ -47,6 +49,49 @@ const DOMElement* catalogueElement(std::size_t items) {
 
 [[gnu::noinline]] void readGenerated(const DOMElement* element, Catalogue& value) {
   value = Catalogue(element);
+}
+
+// The toolkit's calls (Members, readAttribute, readContent) written out by hand, so that the
+// toolkit's own cost is seen apart from the generator's.
+constexpr XMLName kSku{nullptr, u"sku"};
+constexpr XMLName kPrice{nullptr, u"price"};
+constexpr XMLName kName{nullptr, u"name"};
+constexpr XMLName kAuthor{nullptr, u"author"};
+constexpr XMLName kLanguage{nullptr, u"language"};
+constexpr XMLName kInStock{nullptr, u"inStock"};
+constexpr XMLName kOnSale{nullptr, u"onSale"};
+constexpr XMLName kDiscontinued{nullptr, u"discontinued"};
+constexpr XMLName kEdition{nullptr, u"edition"};
+constexpr XMLName kIssued{nullptr, u"issued"};
+constexpr XMLName kCurrency{nullptr, u"currency"};
+constexpr XMLName kTitle{nullptr, u"title"};
+constexpr XMLName kOpenForOrders{nullptr, u"openForOrders"};
+constexpr XMLName kItem{nullptr, u"item"};
+
+void readItemThroughToolkit(const DOMElement* element, Item& value) {
+  readAttribute(element, kSku, value.sku);
+  readAttribute(element, kPrice, value.price);
+  Members members(element);
+  members.read(kName, value.name);
+  members.read(kAuthor, value.author);
+  members.read(kLanguage, value.language);
+  members.read(kInStock, value.inStock);
+  members.read(kOnSale, value.onSale);
+  members.read(kDiscontinued, value.discontinued);
+  members.end();
+}
+
+[[gnu::noinline]] void readThroughToolkit(const DOMElement* element, Catalogue& value) {
+  readAttribute(element, kEdition, value.edition);
+  readAttribute(element, kIssued, value.issued);
+  readAttribute(element, kCurrency, value.currency);
+  Members members(element);
+  members.read(kTitle, value.title);
+  members.read(kOpenForOrders, value.openForOrders);
+  while (const DOMElement* item = members.take(kItem)) {
+    readItemThroughToolkit(item, value.item.emplace_back());
+  }
+  members.end();
 }
 
 template <void (*Read)(const DOMElement*, Catalogue&)>
@@ -125,6 +170,8 @@ void registerGeneratedPairs() {
     const auto n = static_cast<std::int64_t>(items);
     registerPair("generated_read", std::to_string(items), 1.25, n, readBody<readGenerated>(items),
                  readBody<readByHand>(items));
+    registerPair("bind_catalogue", std::to_string(items), 1.25, n,
+                 readBody<readThroughToolkit>(items), readBody<readByHand>(items));
     registerPair("generated_write", std::to_string(items), 1.10, n,
                  writeBody<writeGenerated>(items), writeBody<writeByHand>(items));
   }

@@ -70,10 +70,8 @@ void registerIdPairs();
 void registerSigningPairs();
 void registerDocumentPairs();
 
-// The binding toolkit's pairs, and the release of their documents (before the parser ends).
-void registerMemberPairs();
-void releaseMemberDocuments();
-// The catalogue through generated classes (built when the generator is).
+// The catalogue through generated classes and through the binding toolkit's calls (built when the
+// generator is), and the release of their documents (before the parser ends).
 void registerGeneratedPairs();
 void releaseGeneratedDocuments();
 
