@@ -263,6 +263,20 @@ TEST(DocumentsUnderFailure, ParseReturnsNoDocumentAndTheParserGoesOn) {
             0);
 }
 
+// A parser that ran out of memory is made anew at the next parse; when that fails too, the one
+// after still gets a working parser.
+TEST(DocumentsUnderFailure, AParserThatCannotBeMadeAgainIsMadeAtTheNextParse) {
+  DocumentParser parser;
+  parserMemory().failAfter(5);  // inside the parse (the first ones make its input source)
+  EXPECT_THROW(parser.parse(kDocument, "fault.xml"), xercesc::OutOfMemoryException);
+  parserMemory().failAfter(1);  // the new parser itself (Xerces-C objects take parser memory)
+  EXPECT_THROW(parser.parse(kDocument, "fault.xml"), xercesc::OutOfMemoryException);
+  parserMemory().failAfter(0);
+  const DocumentPtr document = parser.parse(kDocument, "again.xml");
+  ASSERT_TRUE(document);
+  EXPECT_EQ(locationOf(document->getDocumentElement()).systemId, "again.xml");
+}
+
 TEST(DocumentsUnderFailure, SerialiseReturnsNoBytes) {
   EXPECT_GT(
       injectIntoXerces("serialiseDocument", [] { return std::make_unique<Serialise>(); }).points,

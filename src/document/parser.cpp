@@ -445,7 +445,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       }
     }
     --depth_;
-    if (fDoXInclude || parents_.empty()) {
+    if (parents_.empty()) {
       xercesc::XercesDOMParser::endElement(element, uriId, isRoot, prefix);
     } else {
       // What the base class does, with the parent taken from the stack rather than asked of the
@@ -561,16 +561,13 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 #if QUENDEL_LINKS_DIRECTLY
   // Whether buildElement makes the element as the base class would: the parent is an element (the
   // root goes through the base class, which links it to the document), and the base class would
-  // add nothing of its own (schema type information, ID attributes kept for getElementById,
-  // defaulted attributes).
+  // add nothing of its own (ID attributes kept for getElementById, defaulted attributes). This
+  // parser always has namespaces on, makes no entity reference nodes (so an element's parent is an
+  // element or the document) and no schema type information.
   bool canBuildDirectly(const xercesc::XMLElementDecl& element,
                         const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
                         XMLSize_t attributeCount) {
-    if (fCurrentParent == fDocument ||
-        fCurrentParent->getNodeType() != xercesc::DOMNode::ELEMENT_NODE ||
-        !getScanner()->getDoNamespaces() || getCreateSchemaInfo()) {
-      return false;
-    }
+    if (fCurrentParent == fDocument) return false;
     for (XMLSize_t i = 0; i < attributeCount; ++i) {
       if (attributes.elementAt(i)->getType() == xercesc::XMLAttDef::ID) return false;
     }
@@ -638,7 +635,6 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
           auto* text = static_cast<xercesc::DOMTextImpl*>(fDocument->createTextNode(value));
           appendLast(attribute->fParent, attribute, text, text->fNode, text->fChild);
         }
-        attribute->fNode.isSpecified(true);
         // Not specified when defaulted by the type an xsi:type names.
         attribute->setSpecified(source->getSpecified());
       }
@@ -662,10 +658,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       static_cast<xercesc::DOMTextImpl*>(fCurrentNode)->appendDataFast(characters, length);
       return;
     }
-    if (fCurrentParent->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) {
-      xercesc::XercesDOMParser::docCharacters(characters, length, false);
-      return;
-    }
+    // Within an element, the parent is an element (canBuildDirectly).
     auto* text = static_cast<xercesc::DOMTextImpl*>(createText(characters, length));
     appendLast(static_cast<xercesc::DOMElementImpl*>(fCurrentParent), text);
     fCurrentNode = text;
@@ -722,8 +715,10 @@ class DocumentParserImpl {
     return std::make_unique<SafeDOMParser>(
         options_, options_.schema ? options_.schema.grammar()->pool() : nullptr);
   }
+  // A broken parser is freed before its successor is made; when making that fails too, there is
+  // none until the next call tries again.
   SafeDOMParser& usableParser() {
-    if (parser_->broken()) {
+    if (!parser_ || parser_->broken()) {
       parser_.reset();
       parser_ = makeParser();
     }
