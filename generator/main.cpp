@@ -2,11 +2,12 @@
 #include "model.hpp"
 
 #include <quendel/document.hpp>
+#include <quendel/utf8.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
-#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -143,7 +144,12 @@ int run(int argc, char** argv) {
     throw gen::GeneratorError(gen::exitUnreadable, schema + ": cannot read the schema file");
   const std::string stem = std::filesystem::path(schema).stem().string();
   if (name.empty()) name = stem;
-  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
+  // The name also goes into the source's #include "NAME.hpp": no quote, backslash or control
+  // character.
+  const bool includable = std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || !includable)
     throw gen::GeneratorError(gen::exitUsage, "--name " + name + " is not a file base name");
 
   quendel::XercesInitializerGuard guard;
@@ -181,9 +187,11 @@ int main(int argc, char** argv) {
     if (e.code() == gen::exitUsage) std::cerr << "Try 'quendel-gen --help'.\n";
     return e.code();
   } catch (const xercesc::XMLException& e) {
-    const xercesc::TranscodeToStr message(e.getMessage(), "UTF-8");
+    // The parser has ended with run()'s guard: the message is converted without it.
+    const XMLCh* message = e.getMessage();
     std::cerr << "quendel-gen: the XML parser failed: "
-              << reinterpret_cast<const char*>(message.str()) << "\n";
+              << quendel::toUtf8(message != nullptr ? std::u16string(message) : std::u16string())
+              << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "quendel-gen: " << e.what() << "\n";

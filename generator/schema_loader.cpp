@@ -671,6 +671,22 @@ class Builder {
     }
   }
 
+  // Calls `each(index, boxed)` for every class `item` holds: an element's class, a group's class,
+  // and the class or group of each alternative; `boxed` is the flag of the member or alternative
+  // that holds it.
+  template <typename ItemT, typename Each>
+  static void forEachHeldClass(ItemT& item, Each each) {
+    if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class)
+      each(item.type.classIndex, item.boxed);
+    if (item.kind == Item::Kind::Group) each(item.groupClass, item.boxed);
+    for (auto& a : item.alternatives) {
+      if (!a.isElement)
+        each(a.groupClass, a.boxed);
+      else if (a.type.kind == ValueType::Kind::Class)
+        each(a.type.classIndex, a.boxed);
+    }
+  }
+
   // Members that hold a class of their own strongly connected set by value are boxed.
   void box() {
     const std::size_t n = model_.classes.size();
@@ -678,11 +694,7 @@ class Builder {
     for (std::size_t i = 0; i < n; ++i) {
       for (const Item& item : model_.classes[i].items) {
         if (item.occurs.max != 1) continue;
-        if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class)
-          edges[i].push_back(item.type.classIndex);
-        if (item.kind == Item::Kind::Group) edges[i].push_back(item.groupClass);
-        for (const Alternative& a : item.alternatives)
-          edges[i].push_back(a.isElement ? a.type.classIndex : a.groupClass);
+        forEachHeldClass(item, [&](std::size_t held, bool) { edges[i].push_back(held); });
       }
     }
     // Reachability is enough at schema sizes: i and j share a cycle when each reaches the other.
@@ -700,13 +712,7 @@ class Builder {
     for (std::size_t i = 0; i < n; ++i) {
       for (Item& item : model_.classes[i].items) {
         if (item.occurs.max != 1) continue;
-        if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class)
-          item.boxed = reach[item.type.classIndex][i];
-        if (item.kind == Item::Kind::Group) item.boxed = reach[item.groupClass][i];
-        for (Alternative& a : item.alternatives) {
-          if (a.isElement && a.type.kind != ValueType::Kind::Class) continue;
-          a.boxed = reach[a.isElement ? a.type.classIndex : a.groupClass][i];
-        }
+        forEachHeldClass(item, [&](std::size_t held, bool& boxed) { boxed = reach[held][i]; });
       }
     }
   }
@@ -720,17 +726,9 @@ class Builder {
       if (state[i] != 0) return;
       state[i] = 1;
       for (const Item& item : model_.classes[i].items) {
-        if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class &&
-            !item.boxed)
-          visit(item.type.classIndex);
-        if (item.kind == Item::Kind::Group && !item.boxed) visit(item.groupClass);
-        for (const Alternative& a : item.alternatives) {
-          if (a.boxed) continue;
-          if (!a.isElement)
-            visit(a.groupClass);
-          else if (a.type.kind == ValueType::Kind::Class)
-            visit(a.type.classIndex);
-        }
+        forEachHeldClass(item, [&](std::size_t held, bool boxed) {
+          if (!boxed) visit(held);
+        });
       }
       state[i] = 2;
       sorted.push_back(i);
@@ -742,17 +740,7 @@ class Builder {
     for (std::size_t i : sorted) classes.push_back(std::move(model_.classes[i]));
     auto remap = [&](std::size_t& index) { index = position[index]; };
     for (Class& c : classes) {
-      for (Item& item : c.items) {
-        if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class)
-          remap(item.type.classIndex);
-        if (item.kind == Item::Kind::Group) remap(item.groupClass);
-        for (Alternative& a : item.alternatives) {
-          if (!a.isElement)
-            remap(a.groupClass);
-          else if (a.type.kind == ValueType::Kind::Class)
-            remap(a.type.classIndex);
-        }
-      }
+      for (Item& item : c.items) forEachHeldClass(item, [&](std::size_t& held, bool) { remap(held); });
     }
     for (Root& root : model_.roots)
       if (root.type.kind == ValueType::Kind::Class) remap(root.type.classIndex);

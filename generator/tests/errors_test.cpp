@@ -147,6 +147,7 @@ const CommandCase commandCases[] = {
     {"bad_namespace", "--namespace 'a::2b' good.xsd", 2, "is not a C++ namespace name"},
     {"keyword_namespace", "--namespace class good.xsd", 2, "is not a C++ namespace name"},
     {"bad_name", "--name ../x good.xsd", 2, "is not a file base name"},
+    {"name_not_includable", "--name 'a\"b' good.xsd", 2, "is not a file base name"},
     {"missing_schema", "missing.xsd", 3, "missing.xsd: cannot read the schema file"},
     {"directory_as_schema", ". ", 3, "cannot read the schema file"},
     {"output_under_a_file", "--output-dir a_file/out good.xsd", 6, "a_file"},
@@ -195,6 +196,33 @@ const NamingCase namingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Derived, OutputNames, ::testing::ValuesIn(namingCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A member is boxed only when its class can hold the member's owner again: a choice of text
+// elements holds no class.
+TEST(Boxing, OnlyMembersOnACycleAreBoxed) {
+  const fs::path dir = workDir("boxing");
+  write(dir, "held.xsd",
+        std::string(head) +
+            "<xs:element name='a' type='A'/>\n"
+            "<xs:complexType name='A'><xs:sequence>"
+            "<xs:element name='b' type='B'/><xs:element name='r' type='R' minOccurs='0'/>"
+            "</xs:sequence></xs:complexType>\n"
+            "<xs:complexType name='B'><xs:choice>"
+            "<xs:element name='x' type='xs:string'/><xs:element name='y' type='xs:string'/>"
+            "</xs:choice></xs:complexType>\n"
+            "<xs:complexType name='R'><xs:sequence>"
+            "<xs:element name='r' type='R' minOccurs='0'/></xs:sequence></xs:complexType>\n" +
+            tail);
+  const Outcome run = generate(dir, "held.xsd");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / "held.hpp");
+  std::stringstream header;
+  header << in.rdbuf();
+  EXPECT_NE(header.str().find("  B b;"), std::string::npos) << header.str();
+  EXPECT_NE(header.str().find("  std::optional<R> r;"), std::string::npos) << header.str();
+  EXPECT_NE(header.str().find("std::optional<quendel::Box<R>> r;"), std::string::npos)
+      << header.str();
+}
 
 TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {
   const fs::path dir = workDir("depfile");

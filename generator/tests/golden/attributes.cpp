@@ -23,11 +23,12 @@ constexpr quendel::XMLName locked{nullptr, u"locked"};
 constexpr quendel::XMLName visible{nullptr, u"visible"};
 constexpr quendel::XMLName hidden{nullptr, u"hidden"};
 constexpr quendel::XMLName format{nullptr, u"format"};
+constexpr quendel::XMLName separator{nullptr, u"separator"};
 }  // namespace xml
 
 // The attributes each class declares.
 namespace declared {
-constexpr quendel::XMLName Setting[] = {xml::key, xml::comment, xml::unit, xml::version, xml::locked, xml::visible, xml::hidden, xml::format};
+constexpr quendel::XMLName Setting[] = {xml::key, xml::comment, xml::unit, xml::version, xml::locked, xml::visible, xml::hidden, xml::format, xml::separator};
 }  // namespace declared
 
 // The document element of `document`, which must be named `name`.
@@ -72,8 +73,14 @@ Setting::Setting(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::hidden, hidden);
   if (hidden) ++found;
   quendel::readAttribute(element, xml::format, format);
+  {
+    std::optional<std::u16string> present;
+    quendel::readAttribute(element, xml::separator, present);
+    if (present) ++found;
+    separator = present ? std::move(*present) : std::u16string(u"one\012two\\");
+  }
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Setting, 8);
+    quendel::checkAttributes(element, declared::Setting, 9);
   quendel::Members(element).end();
 }
 
@@ -86,6 +93,7 @@ void Setting::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttribute(element, xml::visible, visible);
   quendel::writeAttribute(element, xml::hidden, hidden);
   quendel::writeAttribute(element, xml::format, format);
+  quendel::writeAttribute(element, xml::separator, separator);
 }
 
 bool Setting::operator==(const Setting& other) const {
@@ -96,7 +104,8 @@ bool Setting::operator==(const Setting& other) const {
          locked == other.locked &&
          visible == other.visible &&
          hidden == other.hidden &&
-         format == other.format;
+         format == other.format &&
+         separator == other.separator;
 }
 
 Setting parseSetting(std::string_view bytes, const std::string& systemId,

@@ -49,6 +49,7 @@ class Setting {
   bool visible = true;  // default "true" when absent
   std::optional<bool> hidden;
   std::u16string format = u"1";  // fixed "1" when absent
+  std::u16string separator = u"one\012two\\";  // default "one\ntwo\\" when absent
 };
 
 // Documents whose element is <setting>.

@@ -50,9 +50,10 @@ bool inWildcard1(const XMLCh* ns) {
   }
 }
 
-// Whether the namespace `ns` (null or empty: none) matches a wildcard of names of no namespace, urn:example:one.
+// Whether the namespace `ns` (null or empty: none) matches a wildcard of names of no namespace, "urn:example:back\\", "urn:example:one".
 bool inWildcard2(const XMLCh* ns) {
   return ((ns == nullptr || *ns == 0) ||
+          xercesc::XMLString::equals(ns, u"urn:example:back\\") ||
           xercesc::XMLString::equals(ns, u"urn:example:one"));
 }
 

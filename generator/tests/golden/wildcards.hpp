@@ -68,7 +68,7 @@ class Extra {
   std::vector<quendel::AnyAttribute> anyAttribute;  // attributes of other namespaces
 
   // elements
-  std::vector<quendel::AnyElement> any;  // elements of no namespace, urn:example:one
+  std::vector<quendel::AnyElement> any;  // elements of no namespace, "urn:example:back\\", "urn:example:one"
 };
 
 // a group of members of Either starting with <any> (element 'either' > choice).
