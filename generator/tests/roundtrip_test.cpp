@@ -79,8 +79,8 @@ const RoundTripCase roundTripCases[] = {
     {"choice_empty_alternative_partly_there", roundTrip(groups::parseNote, groups::serialiseNote),
      "<note><page>3</page></note>"},
     {"attributes", roundTrip(attributes::parseSetting, attributes::serialiseSetting),
-     "<setting comment=\"\" format=\"1\" hidden=\"false\" key=\"k\" locked=\"true\" unit=\"cm\" "
-     "version=\"2\" visible=\"false\"/>"},
+     "<setting comment=\"\" format=\"1\" hidden=\"false\" key=\"k\" locked=\"true\" "
+     "separator=\"; \" unit=\"cm\" version=\"2\" visible=\"false\"/>"},
     {"namespaces", roundTrip(books::parseBook, books::serialiseBook),
      "<book xmlns=\"urn:example:books\" lang=\"en\" xmlns:ns1=\"urn:example:books\" "
      "ns1:shelf=\"s\">"
@@ -124,6 +124,7 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   EXPECT_TRUE(setting.locked);
   EXPECT_FALSE(setting.comment.has_value());
   EXPECT_EQ(setting.unit, u"mm");
+  EXPECT_EQ(setting.separator, u"one\ntwo\\");  // the default, line break and backslash kept
   EXPECT_EQ(setting.version, u"2");
   EXPECT_TRUE(setting.visible);
   EXPECT_FALSE(setting.hidden.has_value());
