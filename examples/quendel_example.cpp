@@ -420,9 +420,9 @@ void printAll(const std::string& text) {
 Exit verify(const Options& options) {
   Input keyFile{"key file", *options.keyFile, {}};
   Input document{"document", *options.document, {}};
+  checkSignatureText(*options.verify);  // needs no input: before any is read
   const std::string key = readKey(keyFile);
   const std::string bytes = readFile(document.path, "", document, quendel::ParseOptions().maxBytes);
-  checkSignatureText(*options.verify);
   if (quendel::verifyContent(bytes, key, *options.verify)) {
     printAll("signature matches " + printable(document.path) + "\n");
     return kDone;

@@ -1,5 +1,6 @@
 #include <quendel/members.hpp>
 
+#include "binding/boolean_words.hpp"
 #include "binding/names.hpp"
 #include "binding/text_rules.hpp"
 #include "document/node_path.hpp"
@@ -184,9 +185,7 @@ void writeAttribute(DOMElement* element, XMLName name, const std::u16string& val
 }
 
 void writeAttribute(DOMElement* element, XMLName name, bool value) {
-  static const std::u16string kTrue = u"true";
-  static const std::u16string kFalse = u"false";
-  writeAttribute(element, name, value ? kTrue : kFalse);
+  writeAttribute(element, name, detail::booleanWord<platform::toUtf16>(value));
 }
 
 void writeAnyAttributes(DOMElement* element, const std::vector<AnyAttribute>& values) {
