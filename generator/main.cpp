@@ -75,15 +75,9 @@ std::string namespaceFromUri(const std::string& uri) {
   for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
     const std::string& s = *it;
     if (s.find_first_not_of("0123456789.vV") == std::string::npos) continue;
+    // Lower-cased, then made an identifier by the naming rule (per character, UTF-8 included).
     std::string id;
-    for (char c : s) {
-      if (c >= 'A' && c <= 'Z')
-        id += static_cast<char>(c - 'A' + 'a');
-      else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        id += c;
-      else
-        id += '_';
-    }
+    for (char c : s) id += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return gen::identifier(id, false);
   }
   return {};

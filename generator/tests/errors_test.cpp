@@ -188,6 +188,8 @@ TEST_P(OutputNames, FollowTheOptionsOrTheTargetNamespaceOrTheStem) {
 const NamingCase namingCases[] = {
     {"urn", "urn:example:books", "", "b.xsd", "b.hpp", "books"},
     {"url_with_version", "http://example.com/Cat-Alog/1.0/", "", "c.xsd", "c.hpp", "cat_alog"},
+    // One '_' per character that cannot stand in a name, as the naming rule has it.
+    {"non_ascii_segment", "urn:example:Caf\xC3\xA9", "", "d.xsd", "d.hpp", "caf_"},
     {"no_target_namespace", nullptr, "", "my-schema.xsd", "my-schema.hpp", "my_schema"},
     {"keyword_stem", nullptr, "", "class.xsd", "class.hpp", "class_"},
     {"options", "urn:x", "--namespace a::b --name bindings --output-dir gen", "s.xsd",
