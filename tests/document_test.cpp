@@ -392,6 +392,21 @@ TEST(Content, CdataBecomesTextAndCommentsAndInstructionsAreDroppedUnlessKept) {
     // Outside the document element they are kept: they are no member's content.
     EXPECT_EQ(shapeOf(document.get()), "cpe");
   }
+  // An empty CDATA section adds no characters, so no node: the element stays empty, and the text
+  // around it stays one node.
+  const struct {
+    const char* xml;
+    const char* root;
+  } empty[] = {{"<a><![CDATA[]]></a>", ""},
+               {"<a>x<![CDATA[]]>y</a>", "t(xy)"},
+               {"<a><![CDATA[]]><!--c--><b/></a>", "ce"}};
+  for (const auto& c : empty) {
+    ParseOptions options;
+    options.keepComments = true;
+    EXPECT_EQ(shapeOf(quendel::parseDocument(c.xml, "empty.xml", options)->getDocumentElement()),
+              c.root)
+        << c.xml;
+  }
 }
 
 // The document element exactly as parsed, no indentation added.

@@ -648,8 +648,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
 #endif  // QUENDEL_LINKS_DIRECTLY
 
-  // What the base class's docCharacters does with text outside a CDATA section.
+  // What the base class's docCharacters does with text outside a CDATA section, except that no
+  // characters (an empty CDATA section) make no node: an empty text node would not be there when
+  // the document is read again.
   void appendText(const XMLCh* characters, XMLSize_t length) {
+    if (length == 0) return;
 #if !QUENDEL_LINKS_DIRECTLY
     xercesc::XercesDOMParser::docCharacters(characters, length, false);
 #else
