@@ -93,7 +93,7 @@ const SchemaCase schemaCases[] = {
      "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
      "</xs:complexType>\n",
      5,
-     "xsi_type.xsd: element 'person': unsupported: xsi:type polymorphism (complexType "
+     "xsi_type.xsd:2:42: element 'person': unsupported: xsi:type polymorphism (complexType "
      "'Employee' derives from 'Person'"},
     // Schemas that are not valid XML Schema: the parser's message with its location.
     {"undefined_type", "<xs:element name='e' type='Missing'/>\n", 4, "undefined_type.xsd:2:"},
