@@ -27,8 +27,8 @@ std::string cppLiteral(const std::string& text) {
     if (code == '"' || code == '\\') {
       out += '\\';
       out += static_cast<char>(code);
-    } else if (code == '?' && i < text.size() && text[i] == '?') {
-      // "??" may start a trigraph, which -Wtrigraphs warns of: the first '?' escaped.
+    } else if (code == '?' && !out.empty() && out.back() == '?') {
+      // "??" would start a trigraph, which -Wtrigraphs warns of: the second '?' escaped.
       out += "\\?";
     } else if (code >= 0x20 && code < 0x7F) {
       out += static_cast<char>(code);

@@ -105,6 +105,25 @@ const SchemaCase schemaCases[] = {
 INSTANTIATE_TEST_SUITE_P(Constructs, RefusedSchema, ::testing::ValuesIn(schemaCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Every refusal of a run is listed, each where it stands, before the run ends.
+TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
+  const fs::path dir = workDir("three_constructs");
+  write(dir, "three.xsd",
+        std::string(head) +
+            "<xs:complexType name='T' mixed='true'><xs:sequence>"
+            "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType>\n"
+            "<xs:element name='n' type='xs:string' nillable='true'/>\n"
+            "<xs:element name='a' type='xs:string' abstract='true'/>\n" +
+            tail);
+  const Outcome run = generate(dir, "three.xsd");
+  EXPECT_EQ(run.status, 5) << run.errors;
+  for (const char* expected : {"three.xsd:2:", "complexType 'T': unsupported: mixed content",
+                               "three.xsd:3:", "element 'n': unsupported: nillable elements",
+                               "three.xsd:4:", "element 'a': unsupported: abstract elements"})
+    EXPECT_NE(run.errors.find(expected), std::string::npos) << expected << "\n" << run.errors;
+  EXPECT_FALSE(fs::exists(dir / "three.hpp"));
+}
+
 TEST(RefusedSchemaFile, RedefineIsRefusedWhereItStands) {
   const fs::path dir = workDir("redefine");
   write(dir, "base.xsd", std::string(head) + "<xs:complexType name='T'/>\n" + tail);
@@ -146,9 +165,14 @@ const CommandCase commandCases[] = {
     {"two_schemas", "good.xsd good.xsd", 2, "one schema at a time"},
     {"bad_namespace", "--namespace 'a::2b' good.xsd", 2, "is not a C++ namespace name"},
     {"keyword_namespace", "--namespace class good.xsd", 2, "is not a C++ namespace name"},
+    {"std_namespace", "--namespace std good.xsd", 2, "is not a C++ namespace name"},
+    {"nested_std_namespace", "--namespace a::std good.xsd", 2, "is not a C++ namespace name"},
+    {"macro_namespace", "--namespace EOF good.xsd", 2, "is not a C++ namespace name"},
+    {"unknown_root", "--root missing good.xsd", 2, "--root missing: no such global element"},
     {"bad_name", "--name ../x good.xsd", 2, "is not a file base name"},
     {"name_not_includable", "--name 'a\"b' good.xsd", 2, "is not a file base name"},
-    {"missing_schema", "missing.xsd", 3, "missing.xsd: cannot read the schema file"},
+    {"missing_schema", "missing.xsd", 3,
+     "missing.xsd: cannot read the schema file: No such file or directory"},
     {"directory_as_schema", ". ", 3, "cannot read the schema file"},
     {"output_under_a_file", "--output-dir a_file/out good.xsd", 6, "a_file"},
 };
@@ -192,6 +216,12 @@ const NamingCase namingCases[] = {
     {"non_ascii_segment", "urn:example:Caf\xC3\xA9", "", "d.xsd", "d.hpp", "caf_"},
     {"no_target_namespace", nullptr, "", "my-schema.xsd", "my-schema.hpp", "my_schema"},
     {"keyword_stem", nullptr, "", "class.xsd", "class.hpp", "class_"},
+    {"digit_stem", nullptr, "", "2go.xsd", "2go.hpp", "_2go"},
+    {"version_segment", "http://example.com/catalogue/v2", "", "v.xsd", "v.hpp", "catalogue"},
+    // A namespace generated code names would hide the real one.
+    {"std_segment", "urn:example:std", "", "s.xsd", "s.hpp", "std_"},
+    {"quendel_segment", "urn:example:quendel", "", "q.xsd", "q.hpp", "quendel_"},
+    {"xercesc_segment", "urn:example:xercesc", "", "x.xsd", "x.hpp", "xercesc_"},
     {"options", "urn:x", "--namespace a::b --name bindings --output-dir gen", "s.xsd",
      "gen/bindings.hpp", "a::b"},
 };

@@ -4,10 +4,14 @@
 #include "all.hpp"
 #include "attributes.hpp"
 #include "choice.hpp"
+#include "clashes.hpp"
+#include "common.hpp"
 #include "derivation.hpp"
 #include "groups.hpp"
+#include "invoice.hpp"
 #include "names.hpp"
 #include "namespaces.hpp"
+#include "order.hpp"
 #include "recursion.hpp"
 #include "sequence.hpp"
 #include "simple_content.hpp"
@@ -17,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -25,9 +30,9 @@ const quendel::SerialiseOptions compact{false, false};
 // Reads `document`, writes it compact, and checks that the text is the same and that reading it
 // again gives an equal object.
 template <class V, class Serialise>
-std::function<void(const std::string&)> roundTrip(
-    V (*parse)(std::string_view, const std::string&, const quendel::ParseOptions&),
-    Serialise serialise) {
+std::function<void(const std::string&)> roundTrip(V (*parse)(std::string_view, const std::string&,
+                                                             const quendel::ParseOptions&),
+                                                  Serialise serialise) {
   return [=](const std::string& document) {
     const auto first = parse(document, "first.xml", quendel::ParseOptions());
     const std::string written = serialise(first, compact);
@@ -112,10 +117,37 @@ const RoundTripCase roundTripCases[] = {
      "<class int=\"1\"><int>2</int><first-name>a</first-name><first.name>b</first.name>"
      "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/><namespace>n</namespace>"
      "<uri>u</uri><errno>0</errno></class>"},
+    // Shape's x_y|z and Shape_x's y|z, whose choosers had one name.
+    {"clashing_choosers", roundTrip(std_::parseShape, std_::serialiseShape),
+     "<Shape xmlns=\"urn:example:std\"><z>1</z><x><y>2</y></x></Shape>"},
+    {"clashing_choosers_other_alternatives", roundTrip(std_::parseShape, std_::serialiseShape),
+     "<Shape xmlns=\"urn:example:std\"><x_y>1</x_y><x><z>2</z><w>3</w></x></Shape>"},
+    {"imported_class", roundTrip(order::parseOrder, order::serialiseOrder),
+     "<order xmlns=\"urn:example:order\"><buyer id=\"b\"><name xmlns=\"urn:example:common\">n"
+     "</name></buyer><party xmlns=\"urn:example:common\" id=\"p\"><name>m</name></party>"
+     "</order>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTripCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Two schemas that import a third hold its classes as one type, generated once from it.
+TEST(GeneratedImports, ShareTheImportedSchemasClasses) {
+  static_assert(std::is_same_v<decltype(order::Order::buyer), common::Party>);
+  static_assert(std::is_same_v<decltype(invoice::Invoice::payer)::value_type, common::Party>);
+  const order::Order bought = order::parseOrder(
+      "<order xmlns='urn:example:order' xmlns:c='urn:example:common'>"
+      "<buyer id='b'><c:name>n</c:name></buyer></order>",
+      "order.xml");
+  invoice::Invoice bill;
+  bill.payer.push_back(bought.buyer);
+  const invoice::Invoice read = invoice::parseInvoice(invoice::serialiseInvoice(bill), "bill.xml");
+  ASSERT_EQ(read.payer.size(), 1u);
+  EXPECT_EQ(read.payer[0].id, u"b");
+  EXPECT_TRUE(read.payer[0] == bought.buyer);
+  EXPECT_TRUE(common::parseParty(common::serialiseParty(read.payer[0]), "party.xml") ==
+              bought.buyer);
+}
 
 TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   const attributes::Setting setting =
@@ -194,8 +226,8 @@ struct BadDocument {
 };
 
 template <class V>
-std::function<void(const std::string&)> reader(
-    V (*parse)(std::string_view, const std::string&, const quendel::ParseOptions&)) {
+std::function<void(const std::string&)> reader(V (*parse)(std::string_view, const std::string&,
+                                                          const quendel::ParseOptions&)) {
   return [=](const std::string& document) { parse(document, "bad.xml", quendel::ParseOptions()); };
 }
 
@@ -247,7 +279,11 @@ const BadDocument badDocuments[] = {
     {"undeclared_attribute_beside_optional_ones", reader(attributes::parseSetting),
      "<setting key='k' locked='1' format='1' other='x'/>", "found the attribute other"},
     {"wrong_root", reader(sequence::parseOrder), "<orders/>", "expected <order>"},
-    {"wrong_root_namespace", reader(books::parseBook), "<book><title/><isbn/></book>", "<book>"},
+    {"wrong_root_namespace", reader(books::parseBook), "<book><title/><isbn/></book>",
+     "/: expected <book> in namespace urn:example:books, found <book> in no namespace"},
+    {"root_in_another_namespace", reader(books::parseBook),
+     "<b:book xmlns:b='urn:other'><title/><isbn/></b:book>",
+     "expected <book> in namespace urn:example:books, found <b:book> in namespace urn:other"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BadDocuments, ::testing::ValuesIn(badDocuments),
