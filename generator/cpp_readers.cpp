@@ -234,7 +234,7 @@ void readAll(Printer& p, const Context&, const Class& c) {
       p.emit({{"i", std::to_string(i)}, {"text", Context::xmlText(item.name)}, {"m", item.member}},
              "    case $i$:\n"
              "      if (seen[$i$]) members.fail(\"at most one $text$\");\n"
-             "      quendel::readContent(next, $m$);\n"
+             "      quendel::readMemberContent(next, $m$);\n"
              "      break;\n");
     }
     p.emit({{"order", c.orderMember}, {"n", n}},

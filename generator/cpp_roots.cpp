@@ -59,7 +59,7 @@ void rootDefinitions(Printer& p, const Context& ctx, const Root& root) {
          "  return read$n$(document.get());\n}\n\n"
          "$v$ read$n$(const xercesc::DOMDocument* document) {\n"
          "  $v$ value$zero$;\n"
-         "  quendel::readContent(quendel::documentElement(document, $name$), value);\n"
+         "  quendel::readMemberContent(quendel::documentElement(document, $name$), value);\n"
          "  return value;\n}\n\n"
          "quendel::DocumentPtr write$n$(const $v$& value) {\n"
          "  quendel::DocumentPtr document = quendel::newDocument($name$.ns, $name$.local);\n"

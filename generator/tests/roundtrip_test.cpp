@@ -149,6 +149,15 @@ TEST(GeneratedImports, ShareTheImportedSchemasClasses) {
               bought.buyer);
 }
 
+// Namespace declarations and schema-instance attributes are no data of a simple member.
+TEST(GeneratedValues, SimpleMembersAcceptNamespaceDeclarationsAndSchemaInstanceAttributes) {
+  EXPECT_EQ(simple_content::parseNote("<note xmlns:x='urn:x' xmlns:xsi="
+                                      "'http://www.w3.org/2001/XMLSchema-instance' "
+                                      "xsi:type='x:t'>text</note>",
+                                      "note.xml"),
+            u"text");
+}
+
 TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   const attributes::Setting setting =
       attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
@@ -279,6 +288,19 @@ const BadDocument badDocuments[] = {
     {"undeclared_attribute_beside_optional_ones", reader(attributes::parseSetting),
      "<setting key='k' locked='1' format='1' other='x'/>", "found the attribute other"},
     {"wrong_root", reader(sequence::parseOrder), "<orders/>", "expected <order>"},
+    // The element of a simple-typed member declares no attributes, as a class's element does
+    // not declare undeclared ones: a member, an alternative, an xs:all member, a document.
+    {"simple_member_attribute", reader(sequence::parseOrder),
+     "<order><id bogus='x'/><line><sku/><quantity/><quantity/></line><paid>1</paid></order>",
+     "/order/id: expected no attributes, found the attribute bogus"},
+    {"nil_member_attribute", reader(choice::parseShape), "<shape><point bogus='1'/></shape>",
+     "/shape/point: expected no attributes, found the attribute bogus"},
+    {"simple_alternative_attribute", reader(choice::parseShape),
+     "<shape><circle bogus='1'>1</circle></shape>", "found the attribute bogus"},
+    {"all_member_attribute", reader(all::parsePrinter),
+     "<printer><make bogus='1'/><model/></printer>", "found the attribute bogus"},
+    {"simple_document_attribute", reader(simple_content::parseNote), "<note bogus='1'>x</note>",
+     "/note: expected no attributes, found the attribute bogus"},
     {"wrong_root_namespace", reader(books::parseBook), "<book><title/><isbn/></book>",
      "/: expected <book> in namespace urn:example:books, found <book> in no namespace"},
     {"root_in_another_namespace", reader(books::parseBook),

@@ -102,6 +102,11 @@ inline constexpr bool readsByConstruction =
     std::is_class_v<T> && !std::is_same_v<T, std::u16string> &&
     std::is_constructible_v<T, const xercesc::DOMElement*>;
 
+// Whether T is the value of simple content (text, a boolean) or of none (nil).
+template <class T>
+inline constexpr bool holdsSimpleContent =
+    std::is_same_v<T, std::u16string> || std::is_same_v<T, bool> || std::is_same_v<T, nil>;
+
 // Calls `construct`, which builds a binding class from `element`; a plain MalformedDocumentError
 // from inside it (the nil check) is located at `element`.
 template <class Construct>
@@ -135,6 +140,28 @@ void readContent(const xercesc::DOMElement* element, std::optional<T>& value) {
   } else {
     readContent(element, value.emplace());
   }
+}
+
+// The content of a member element, read by its type as readContent reads it. The element of a
+// text, boolean or nil member has a simple type or none, which declares no attributes: one that
+// is neither a namespace declaration nor in the XML Schema instance namespace throws
+// DocumentShapeError, as it does on the element of a binding class (whose constructor checks
+// its own).
+QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLName* declared,
+                                 std::size_t count);  // see Attributes below
+template <class T>
+void readMemberContent(const xercesc::DOMElement* element, T& value) {
+  if constexpr (detail::holdsSimpleContent<T>) {
+    if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
+  }
+  readContent(element, value);
+}
+template <class T>
+void readMemberContent(const xercesc::DOMElement* element, std::optional<T>& value) {
+  if constexpr (detail::holdsSimpleContent<T>) {
+    if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
+  }
+  readContent(element, value);
 }
 
 // Appends text (nothing for empty text), "true"/"false", nothing, a binding class's content.
@@ -187,13 +214,13 @@ class QUENDEL_API Members {
   template <class T>
   void read(XMLName name, T& value) {
     const xercesc::DOMElement* member = expect(name);
-    readContent(member, value);
+    readMemberContent(member, value);
   }
   // At most one member `name`; reset when absent.
   template <class T>
   void read(XMLName name, std::optional<T>& value) {
     value.reset();
-    if (const xercesc::DOMElement* member = take(name)) readContent(member, value);
+    if (const xercesc::DOMElement* member = take(name)) readMemberContent(member, value);
   }
   // From `min` to `max` members `name`; fewer than `min`, or one more after `max`, throws.
   template <class T>
@@ -204,12 +231,12 @@ class QUENDEL_API Members {
       if (values.size() == max) failTooMany(&name, 1, member, max);
       if constexpr (std::is_same_v<T, bool>) {  // std::vector<bool> hands out no bool&
         bool value = false;
-        readContent(member, value);
+        readMemberContent(member, value);
         values.push_back(value);
       } else if constexpr (detail::readsByConstruction<T>) {
         detail::constructWithin(member, [&] { values.emplace_back(member); });
       } else {
-        readContent(member, values.emplace_back());
+        readMemberContent(member, values.emplace_back());
       }
     }
     if (values.size() < min) failTooFew(name, values.size(), min);
@@ -274,7 +301,8 @@ class QUENDEL_API Members {
   template <class Variant, std::size_t... I>
   static void emplaceAlternative(Variant& value, std::size_t index,
                                  const xercesc::DOMElement* element, std::index_sequence<I...>) {
-    (void)((index == I ? (readContent(element, value.template emplace<I>()), true) : false) || ...);
+    (void)((index == I ? (readMemberContent(element, value.template emplace<I>()), true) : false) ||
+           ...);
   }
   // `count` names (none: a wildcard) of which `extra` is one too many.
   [[noreturn]] void failTooMany(const XMLName* names, std::size_t count,

@@ -41,11 +41,11 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
     switch (index) {
       case 0:
         if (seen[0]) members.fail("at most one <x>");
-        quendel::readContent(next, x);
+        quendel::readMemberContent(next, x);
         break;
       case 1:
         if (seen[1]) members.fail("at most one <y>");
-        quendel::readContent(next, y);
+        quendel::readMemberContent(next, y);
         break;
       default:
         break;
@@ -110,19 +110,19 @@ Printer::Printer(const xercesc::DOMElement* element) {
     switch (index) {
       case 0:
         if (seen[0]) members.fail("at most one <make>");
-        quendel::readContent(next, make);
+        quendel::readMemberContent(next, make);
         break;
       case 1:
         if (seen[1]) members.fail("at most one <model>");
-        quendel::readContent(next, model);
+        quendel::readMemberContent(next, model);
         break;
       case 2:
         if (seen[2]) members.fail("at most one <color>");
-        quendel::readContent(next, color);
+        quendel::readMemberContent(next, color);
         break;
       case 3:
         if (seen[3]) members.fail("at most one <dpi>");
-        quendel::readContent(next, dpi);
+        quendel::readMemberContent(next, dpi);
         break;
       default:
         break;
@@ -203,7 +203,7 @@ Printer parsePrinterFile(const std::string& path, const quendel::ParseOptions& o
 
 Printer readPrinter(const xercesc::DOMDocument* document) {
   Printer value;
-  quendel::readContent(quendel::documentElement(document, xml::printer), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::printer), value);
   return value;
 }
 

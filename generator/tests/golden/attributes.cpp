@@ -115,7 +115,7 @@ Setting parseSettingFile(const std::string& path, const quendel::ParseOptions& o
 
 Setting readSetting(const xercesc::DOMDocument* document) {
   Setting value;
-  quendel::readContent(quendel::documentElement(document, xml::setting), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::setting), value);
   return value;
 }
 

@@ -97,7 +97,7 @@ Shape parseShapeFile(const std::string& path, const quendel::ParseOptions& optio
 
 Shape readShape(const xercesc::DOMDocument* document) {
   Shape value;
-  quendel::readContent(quendel::documentElement(document, xml::shape), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::shape), value);
   return value;
 }
 

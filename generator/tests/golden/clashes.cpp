@@ -334,7 +334,7 @@ Shape parseShapeFile(const std::string& path, const quendel::ParseOptions& optio
 
 Shape readShape(const xercesc::DOMDocument* document) {
   Shape value;
-  quendel::readContent(quendel::documentElement(document, xml::Shape), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::Shape), value);
   return value;
 }
 
@@ -375,7 +375,7 @@ Words parseWordsFile(const std::string& path, const quendel::ParseOptions& optio
 
 Words readWords(const xercesc::DOMDocument* document) {
   Words value;
-  quendel::readContent(quendel::documentElement(document, xml::words), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::words), value);
   return value;
 }
 

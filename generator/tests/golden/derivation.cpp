@@ -122,7 +122,7 @@ Employee parseEmployeeFile(const std::string& path, const quendel::ParseOptions&
 
 Employee readEmployee(const xercesc::DOMDocument* document) {
   Employee value;
-  quendel::readContent(quendel::documentElement(document, xml::employee), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::employee), value);
   return value;
 }
 

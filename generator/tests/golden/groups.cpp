@@ -259,7 +259,7 @@ Contact parseContactFile(const std::string& path, const quendel::ParseOptions& o
 
 Contact readContact(const xercesc::DOMDocument* document) {
   Contact value;
-  quendel::readContent(quendel::documentElement(document, xml::contact), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::contact), value);
   return value;
 }
 
@@ -300,7 +300,7 @@ std::u16string parsePhoneFile(const std::string& path, const quendel::ParseOptio
 
 std::u16string readPhone(const xercesc::DOMDocument* document) {
   std::u16string value;
-  quendel::readContent(quendel::documentElement(document, xml::phone), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::phone), value);
   return value;
 }
 
@@ -341,7 +341,7 @@ Note parseNoteFile(const std::string& path, const quendel::ParseOptions& options
 
 Note readNote(const xercesc::DOMDocument* document) {
   Note value;
-  quendel::readContent(quendel::documentElement(document, xml::note), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::note), value);
   return value;
 }
 

@@ -102,7 +102,7 @@ Class parseClassFile(const std::string& path, const quendel::ParseOptions& optio
 
 Class readClass(const xercesc::DOMDocument* document) {
   Class value;
-  quendel::readContent(quendel::documentElement(document, xml::class_), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::class_), value);
   return value;
 }
 
@@ -143,7 +143,7 @@ quendel::nil parseMarkerFile(const std::string& path, const quendel::ParseOption
 
 quendel::nil readMarker(const xercesc::DOMDocument* document) {
   quendel::nil value;
-  quendel::readContent(quendel::documentElement(document, xml::marker), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::marker), value);
   return value;
 }
 

@@ -81,7 +81,7 @@ Book parseBookFile(const std::string& path, const quendel::ParseOptions& options
 
 Book readBook(const xercesc::DOMDocument* document) {
   Book value;
-  quendel::readContent(quendel::documentElement(document, xml::book), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::book), value);
   return value;
 }
 

@@ -91,7 +91,7 @@ Node parseTreeFile(const std::string& path, const quendel::ParseOptions& options
 
 Node readTree(const xercesc::DOMDocument* document) {
   Node value;
-  quendel::readContent(quendel::documentElement(document, xml::tree), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::tree), value);
   return value;
 }
 

@@ -103,7 +103,7 @@ Price parsePriceFile(const std::string& path, const quendel::ParseOptions& optio
 
 Price readPrice(const xercesc::DOMDocument* document) {
   Price value;
-  quendel::readContent(quendel::documentElement(document, xml::price), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::price), value);
   return value;
 }
 
@@ -144,7 +144,7 @@ std::u16string parseNoteFile(const std::string& path, const quendel::ParseOption
 
 std::u16string readNote(const xercesc::DOMDocument* document) {
   std::u16string value;
-  quendel::readContent(quendel::documentElement(document, xml::note), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::note), value);
   return value;
 }
 
@@ -185,7 +185,7 @@ bool parseEnabledFile(const std::string& path, const quendel::ParseOptions& opti
 
 bool readEnabled(const xercesc::DOMDocument* document) {
   bool value = false;
-  quendel::readContent(quendel::documentElement(document, xml::enabled), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::enabled), value);
   return value;
 }
 

@@ -183,7 +183,7 @@ Record parseRecordFile(const std::string& path, const quendel::ParseOptions& opt
 
 Record readRecord(const xercesc::DOMDocument* document) {
   Record value;
-  quendel::readContent(quendel::documentElement(document, xml::record), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::record), value);
   return value;
 }
 
@@ -220,7 +220,7 @@ Extra parseExtraFile(const std::string& path, const quendel::ParseOptions& optio
 
 Extra readExtra(const xercesc::DOMDocument* document) {
   Extra value;
-  quendel::readContent(quendel::documentElement(document, xml::extra), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::extra), value);
   return value;
 }
 
@@ -257,7 +257,7 @@ Either parseEitherFile(const std::string& path, const quendel::ParseOptions& opt
 
 Either readEither(const xercesc::DOMDocument* document) {
   Either value;
-  quendel::readContent(quendel::documentElement(document, xml::either), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::either), value);
   return value;
 }
 

@@ -70,7 +70,7 @@ Party parsePartyFile(const std::string& path, const quendel::ParseOptions& optio
 
 Party readParty(const xercesc::DOMDocument* document) {
   Party value;
-  quendel::readContent(quendel::documentElement(document, xml::party), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::party), value);
   return value;
 }
 

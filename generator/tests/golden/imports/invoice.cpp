@@ -72,7 +72,7 @@ Invoice parseInvoiceFile(const std::string& path, const quendel::ParseOptions& o
 
 Invoice readInvoice(const xercesc::DOMDocument* document) {
   Invoice value;
-  quendel::readContent(quendel::documentElement(document, xml::invoice), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::invoice), value);
   return value;
 }
 

@@ -66,7 +66,7 @@ Order parseOrderFile(const std::string& path, const quendel::ParseOptions& optio
 
 Order readOrder(const xercesc::DOMDocument* document) {
   Order value;
-  quendel::readContent(quendel::documentElement(document, xml::order), value);
+  quendel::readMemberContent(quendel::documentElement(document, xml::order), value);
   return value;
 }
 
