@@ -13,6 +13,8 @@
 
 #include <xercesc/util/XMLException.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -80,6 +82,55 @@ std::string escapeForMake(const std::string& path) {
     out += c;
   }
   return out;
+}
+
+// Replaces `dir`/`base`.hpp and .cpp both or neither: each is written whole beside its target
+// first (replaceFile, so a failed write leaves nothing), then both are renamed into place; when
+// the second rename fails, the first file is put back as it was. Throws std::system_error or
+// std::filesystem::filesystem_error naming the file that failed.
+void replacePair(const std::filesystem::path& dir, const std::string& base,
+                 const std::string& header, const std::string& source) {
+  namespace fs = std::filesystem;
+  // Staged names of bounded length, one set per process, so that runs into one directory at once
+  // do not meet.
+  const std::string stem = "." + base.substr(0, 64) + "." + std::to_string(::getpid());
+  const fs::path hpp = dir / (base + ".hpp"), cpp = dir / (base + ".cpp");
+  const fs::path newHpp = dir / (stem + ".hpp.new"), newCpp = dir / (stem + ".cpp.new");
+  const fs::path oldHpp = dir / (stem + ".hpp.old");
+  auto discard = [&] {
+    std::error_code ignored;
+    fs::remove(newHpp, ignored);
+    fs::remove(newCpp, ignored);
+  };
+  try {
+    quendel::replaceFile(newHpp.string(), header);
+    quendel::replaceFile(newCpp.string(), source);
+    std::error_code missing;
+    const bool hadHeader = fs::is_regular_file(hpp, missing);
+    if (hadHeader) fs::create_hard_link(hpp, oldHpp);
+    try {
+      fs::rename(newHpp, hpp);
+      try {
+        fs::rename(newCpp, cpp);
+      } catch (...) {
+        std::error_code ignored;
+        if (hadHeader)
+          fs::rename(oldHpp, hpp, ignored);
+        else
+          fs::remove(hpp, ignored);
+        throw;
+      }
+    } catch (...) {
+      std::error_code ignored;
+      fs::remove(oldHpp, ignored);
+      throw;
+    }
+    std::error_code ignored;
+    fs::remove(oldHpp, ignored);
+  } catch (...) {
+    discard();
+    throw;
+  }
 }
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -189,9 +240,8 @@ int run(int argc, char** argv) {
   try {
     const std::filesystem::path dir(outputDir);
     std::filesystem::create_directories(dir);
-    // Each file is replaced atomically: a failed run leaves the old one whole.
-    quendel::replaceFile((dir / (name + ".hpp")).string(), output.header);
-    quendel::replaceFile((dir / (name + ".cpp")).string(), output.source);
+    // A failed run leaves the old pair whole.
+    replacePair(dir, name, output.header, output.source);
     if (!depfile.empty()) {
       std::string rule = escapeForMake((dir / (name + ".hpp")).string()) + " " +
                          escapeForMake((dir / (name + ".cpp")).string()) + ":";

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,10 +34,12 @@ fs::path workDir(const std::string& name) {
 }
 
 // Runs quendel-gen with `arguments` (paths made here, never from outside) in `dir`.
-Outcome generate(const fs::path& dir, const std::string& arguments) {
+// `before` is a shell command run first in the same shell (a limit to set).
+Outcome generate(const fs::path& dir, const std::string& arguments,
+                 const std::string& before = "") {
   const std::string errorsFile = (dir / "stderr.txt").string();
-  const std::string command = std::string("cd '") + dir.string() + "' && '" + QUENDEL_GEN + "' " +
-                              arguments + " >/dev/null 2>'" + errorsFile + "'";
+  const std::string command = std::string("cd '") + dir.string() + "' && " + before + "'" +
+                              QUENDEL_GEN + "' " + arguments + " >/dev/null 2>'" + errorsFile + "'";
   const int raw = std::system(command.c_str());
   std::ifstream in(errorsFile);
   std::stringstream text;
@@ -275,6 +280,44 @@ TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {
   const std::string base = fs::absolute(dir).lexically_normal().string();
   EXPECT_EQ(rule.str(), "out/main.hpp out/main.cpp: \\\n  " + base + "/main.xsd \\\n  " + base +
                             "/parts/a\\ b.xsd \\\n  " + base + "/parts/more/c.xsd\n");
+}
+
+// The names in `dir`, sorted: what a run left there.
+std::string listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += n + " ";
+  return out;
+}
+
+// The header and source are replaced both or neither: a source that cannot be replaced leaves the
+// old header, and nothing staged stays behind.
+TEST(OutputFiles, AreReplacedBothOrNeither) {
+  const fs::path dir = workDir("pair");
+  write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
+  fs::create_directories(dir / "out" / "good.cpp");  // a directory: the source cannot go there
+  write(dir / "out", "good.hpp", "old");
+  const Outcome run = generate(dir, "--output-dir out good.xsd");
+  EXPECT_EQ(run.status, 6) << run.errors;
+  std::ifstream in(dir / "out" / "good.hpp");
+  std::stringstream header;
+  header << in.rdbuf();
+  EXPECT_EQ(header.str(), "old");
+  EXPECT_EQ(listing(dir / "out"), "good.cpp good.hpp ");
+}
+
+// A write past the file size limit fails with the write's exit status instead of the signal
+// ending the run, and leaves no temporary file.
+TEST(OutputFiles, BeyondTheFileSizeLimitFailWithTheDocumentedStatus) {
+  const fs::path dir = workDir("ulimit");
+  write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
+  fs::create_directories(dir / "out");
+  const Outcome run = generate(dir, "--output-dir out good.xsd", "ulimit -f 2 && ");
+  EXPECT_EQ(run.status, 6) << run.errors;
+  EXPECT_NE(run.errors.find("File too large"), std::string::npos) << run.errors;
+  EXPECT_EQ(listing(dir / "out"), "");
 }
 
 TEST(CommandLineHelp, HelpAndVersionSucceed) {
