@@ -11,6 +11,7 @@
 #include "invoice.hpp"
 #include "names.hpp"
 #include "namespaces.hpp"
+#include "occurs.hpp"
 #include "order.hpp"
 #include "recursion.hpp"
 #include "sequence.hpp"
@@ -122,6 +123,23 @@ const RoundTripCase roundTripCases[] = {
      "<Shape xmlns=\"urn:example:std\"><z>1</z><x><y>2</y></x></Shape>"},
     {"clashing_choosers_other_alternatives", roundTrip(std_::parseShape, std_::serialiseShape),
      "<Shape xmlns=\"urn:example:std\"><x_y>1</x_y><x><z>2</z><w>3</w></x></Shape>"},
+    // Repeated groups and choices of 2 to 3, at their bounds (past them in badDocuments).
+    {"group_at_min", roundTrip(occurs::parseGroups, occurs::serialiseGroups),
+     "<groups><a>1</a><b>1</b><a>2</a><b>2</b></groups>"},
+    {"group_at_max", roundTrip(occurs::parseGroups, occurs::serialiseGroups),
+     "<groups><a>1</a><b>1</b><a>2</a><b>2</b><a>3</a><b>3</b></groups>"},
+    {"choice_at_min", roundTrip(occurs::parseChoices, occurs::serialiseChoices),
+     "<choices><c>1</c><d>2</d></choices>"},
+    {"choice_at_max", roundTrip(occurs::parseChoices, occurs::serialiseChoices),
+     "<choices><d>1</d><d>2</d><c>3</c></choices>"},
+    {"group_choice_at_min", roundTrip(occurs::parseMixed, occurs::serialiseMixed),
+     "<mixed><f>1</f><g>1</g><e>2</e></mixed>"},
+    {"group_choice_at_max", roundTrip(occurs::parseMixed, occurs::serialiseMixed),
+     "<mixed><e>1</e><f>2</f><g>2</g><e>3</e></mixed>"},
+    {"element_named_like_its_type", roundTrip(occurs::parseItem, occurs::serialiseItem),
+     "<Item><Item>x</Item></Item>"},
+    {"members_named_like_locals", roundTrip(occurs::parseLocals, occurs::serialiseLocals),
+     "<locals present=\"p\"><found>f</found><members>m</members><next>n</next></locals>"},
     {"imported_class", roundTrip(order::parseOrder, order::serialiseOrder),
      "<order xmlns=\"urn:example:order\"><buyer id=\"b\"><name xmlns=\"urn:example:common\">n"
      "</name></buyer><party xmlns=\"urn:example:common\" id=\"p\"><name>m</name></party>"
@@ -288,6 +306,19 @@ const BadDocument badDocuments[] = {
     {"undeclared_attribute_beside_optional_ones", reader(attributes::parseSetting),
      "<setting key='k' locked='1' format='1' other='x'/>", "found the attribute other"},
     {"wrong_root", reader(sequence::parseOrder), "<orders/>", "expected <order>"},
+    {"group_below_min", reader(occurs::parseGroups), "<groups><a>1</a><b>1</b></groups>",
+     "/groups: expected at least 2 groups starting with <a>, found the end of the content"},
+    {"group_above_max", reader(occurs::parseGroups),
+     "<groups><a/><b/><a/><b/><a/><b/><a/><b/></groups>",
+     "/groups: expected at most 3 groups starting with <a>, found <a>"},
+    {"choice_below_min", reader(occurs::parseChoices), "<choices><c/></choices>",
+     "/choices: expected at least 2 of <c>, <d>"},
+    {"choice_above_max", reader(occurs::parseChoices), "<choices><c/><d/><c/><d/></choices>",
+     "/choices: expected at most 3"},
+    {"group_choice_below_min", reader(occurs::parseMixed), "<mixed><e/></mixed>",
+     "/mixed: expected at least 2 of <e> or a group starting with <f>"},
+    {"group_choice_above_max", reader(occurs::parseMixed), "<mixed><e/><f/><g/><e/><e/></mixed>",
+     "/mixed: expected at most 3 of <e> or a group starting with <f>, found <e>"},
     // The element of a simple-typed member declares no attributes, as a class's element does
     // not declare undeclared ones: a member, an alternative, an xs:all member, a document.
     {"simple_member_attribute", reader(sequence::parseOrder),
