@@ -1124,10 +1124,19 @@ bool isUsableNamespace(const std::string& ns) {
     const std::string part =
         ns.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part.empty() || identifier(part, false) != part) return false;
+    // A name at global scope that begins with '_' is the implementation's.
+    if (start == 0 && part[0] == '_') return false;
     if (end == std::string::npos) return true;
     start = end + 2;
   }
 }
+
+namespace {
+
+// A namespace at global scope may not begin with '_' (a leading digit's): "ns" goes before it.
+std::string globalName(const std::string& name) { return name[0] == '_' ? "ns" + name : name; }
+
+}  // namespace
 
 std::string namespaceFor(const std::string& uri, const std::string& stem) {
   std::vector<std::string> segments;
@@ -1147,9 +1156,9 @@ std::string namespaceFor(const std::string& uri, const std::string& stem) {
     // Lower-cased, then made an identifier by the naming rule (per character, UTF-8 included).
     std::string id;
     for (char c : s) id += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return identifier(id, false);
+    return globalName(identifier(id, false));
   }
-  return identifier(stem, false);
+  return globalName(identifier(stem, false));
 }
 
 void nameTables(Model& model) {

@@ -33,11 +33,13 @@ const std::set<std::string>& generatedLocals();
 // The C++ namespace for a schema: the last segment of its target namespace URI that is not a
 // version number ("urn:example:catalogue", "http://example.com/catalogue/1.0" and
 // ".../catalogue/v2" give catalogue), lower-cased and made an identifier; without one, the schema
-// file's stem made an identifier.
+// file's stem made an identifier. One that would begin with '_' (a leading digit) gets "ns"
+// before it: at global scope such names are the implementation's.
 std::string namespaceFor(const std::string& uri, const std::string& stem);
 
 // Whether `ns` (a::b nests) may hold generated classes: identifiers that need no change by the
-// naming rule, none of them a namespace the generated code names (std, quendel, xercesc).
+// naming rule, none of them a namespace the generated code names (std, quendel, xercesc), the
+// first not beginning with '_'.
 bool isUsableNamespace(const std::string& ns);
 
 // Names that are unique in one scope: a name is taken as it is, or with 2, 3, ... after it.

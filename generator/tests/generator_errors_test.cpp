@@ -173,6 +173,7 @@ const CommandCase commandCases[] = {
     {"std_namespace", "--namespace std good.xsd", 2, "is not a C++ namespace name"},
     {"nested_std_namespace", "--namespace a::std good.xsd", 2, "is not a C++ namespace name"},
     {"macro_namespace", "--namespace EOF good.xsd", 2, "is not a C++ namespace name"},
+    {"underscore_namespace", "--namespace _a good.xsd", 2, "is not a C++ namespace name"},
     {"unknown_root", "--root missing good.xsd", 2, "--root missing: no such global element"},
     {"bad_name", "--name ../x good.xsd", 2, "is not a file base name"},
     {"name_not_includable", "--name 'a\"b' good.xsd", 2, "is not a file base name"},
@@ -221,7 +222,7 @@ const NamingCase namingCases[] = {
     {"non_ascii_segment", "urn:example:Caf\xC3\xA9", "", "d.xsd", "d.hpp", "caf_"},
     {"no_target_namespace", nullptr, "", "my-schema.xsd", "my-schema.hpp", "my_schema"},
     {"keyword_stem", nullptr, "", "class.xsd", "class.hpp", "class_"},
-    {"digit_stem", nullptr, "", "2go.xsd", "2go.hpp", "_2go"},
+    {"digit_stem", nullptr, "", "2go.xsd", "2go.hpp", "ns_2go"},
     {"version_segment", "http://example.com/catalogue/v2", "", "v.xsd", "v.hpp", "catalogue"},
     // A namespace generated code names would hide the real one.
     {"std_segment", "urn:example:std", "", "s.xsd", "s.hpp", "std_"},
