@@ -21,7 +21,6 @@ using xercesc::DOMElement;
 const XMLCh kBooks[] = u"urn:example:books";
 constexpr XMLName kBook{kBooks, u"book"};
 constexpr XMLName kPlain{nullptr, u"plain"};
-constexpr XMLName kItem{nullptr, u"item"};
 
 // The message of what `call` throws as a DocumentShapeError; empty when it throws nothing.
 template <class Call>

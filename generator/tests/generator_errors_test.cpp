@@ -297,6 +297,7 @@ std::string listing(const fs::path& dir) {
 // old header, and nothing staged stays behind.
 TEST(OutputFiles, AreReplacedBothOrNeither) {
   const fs::path dir = workDir("pair");
+  fs::remove_all(dir / "out");  // what an earlier run left
   write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
   fs::create_directories(dir / "out" / "good.cpp");  // a directory: the source cannot go there
   write(dir / "out", "good.hpp", "old");
@@ -313,6 +314,7 @@ TEST(OutputFiles, AreReplacedBothOrNeither) {
 // ending the run, and leaves no temporary file.
 TEST(OutputFiles, BeyondTheFileSizeLimitFailWithTheDocumentedStatus) {
   const fs::path dir = workDir("ulimit");
+  fs::remove_all(dir / "out");  // what an earlier run left
   write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
   fs::create_directories(dir / "out");
   const Outcome run = generate(dir, "--output-dir out good.xsd", "ulimit -f 2 && ");
