@@ -141,7 +141,6 @@ int run(int argc, char** argv) {
   gen::Options options;
   options.version = QUENDEL_GEN_VERSION;
   std::string outputDir = ".", schema, depfile;
-  bool inlineImports = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto option = [&](const char* flag, std::string& target) {
@@ -171,7 +170,7 @@ int run(int argc, char** argv) {
       return 0;
     }
     if (arg == "--inline-imports") {
-      inlineImports = true;
+      options.unitPerImport = false;
       continue;
     }
     std::string root;
@@ -217,7 +216,7 @@ int run(int argc, char** argv) {
 
   quendel::XercesInitializerGuard guard;
   gen::Diagnostics diagnostics;
-  gen::Model model = gen::loadSchema(schema, inlineImports, diagnostics);
+  gen::Model model = gen::loadSchema(schema, !options.unitPerImport, diagnostics);
   if (!options.roots.empty()) {
     for (const std::string& root : options.roots) {
       const bool known =
