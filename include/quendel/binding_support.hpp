@@ -210,6 +210,10 @@ class QUENDEL_API Members {
   // Throws DocumentShapeError at the cursor: `expected` in words, found what is there.
   [[noreturn]] void fail(const std::string& expected) const;
 
+  // The read functions below read each member's content with readMemberContent: the element of
+  // a text, boolean or nil member carrying an attribute (other than a namespace declaration or
+  // one of the schema instance namespace) throws DocumentShapeError.
+
   // Exactly one member `name`.
   template <class T>
   void read(XMLName name, T& value) {
