@@ -68,20 +68,32 @@ class Diagnostics {
   void add(Diagnostic diagnostic) {
     for (const Diagnostic& d : diagnostics_)
       if (d.text() == diagnostic.text()) return;
-    if (diagnostics_.size() < limit) diagnostics_.push_back(std::move(diagnostic));
+    if (diagnostics_.size() < limit)
+      diagnostics_.push_back(std::move(diagnostic));
+    else
+      ++dropped_;
   }
   void add(Failure failure, std::string file, unsigned long line, unsigned long column,
            std::string message) {
     add(Diagnostic{failure, std::move(file), line, column, std::move(message)});
   }
   bool any() const noexcept { return !diagnostics_.empty(); }
-  // Throws GeneratorError with every diagnostic so far, if there is one.
+  // Throws GeneratorError with every diagnostic so far, if there is one (and a last one saying
+  // how many more there were, past the limit).
   void check() {
-    if (any()) throw GeneratorError(std::move(diagnostics_));
+    if (!any()) return;
+    if (dropped_ != 0)
+      diagnostics_.push_back({diagnostics_.front().failure,
+                              {},
+                              0,
+                              0,
+                              "and " + std::to_string(dropped_) + " more not shown"});
+    throw GeneratorError(std::move(diagnostics_));
   }
 
  private:
   std::vector<Diagnostic> diagnostics_;
+  std::size_t dropped_ = 0;
 };
 
 }  // namespace quendel::gen

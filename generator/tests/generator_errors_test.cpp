@@ -129,6 +129,21 @@ TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
   EXPECT_FALSE(fs::exists(dir / "three.hpp"));
 }
 
+// A schema cannot make the list grow without end: 100 are listed, then how many more there were.
+TEST(RefusedSchemaFile, ListsAHundredThenCountsTheRest) {
+  const fs::path dir = workDir("many_constructs");
+  std::string body;
+  for (int i = 0; i < 120; ++i)
+    body += "<xs:element name='e" + std::to_string(i) + "' type='xs:string' nillable='true'/>\n";
+  write(dir, "many.xsd", std::string(head) + body + tail);
+  const Outcome run = generate(dir, "many.xsd");
+  EXPECT_EQ(run.status, 5) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 101) << run.errors;
+  EXPECT_NE(run.errors.find("element 'e99': unsupported: nillable"), std::string::npos);
+  EXPECT_EQ(run.errors.find("element 'e100'"), std::string::npos);
+  EXPECT_NE(run.errors.find("quendel-gen: and 20 more not shown\n"), std::string::npos);
+}
+
 TEST(RefusedSchemaFile, RedefineIsRefusedWhereItStands) {
   const fs::path dir = workDir("redefine");
   write(dir, "base.xsd", std::string(head) + "<xs:complexType name='T'/>\n" + tail);
@@ -321,6 +336,18 @@ TEST(OutputFiles, BeyondTheFileSizeLimitFailWithTheDocumentedStatus) {
   EXPECT_EQ(run.status, 6) << run.errors;
   EXPECT_NE(run.errors.find("File too large"), std::string::npos) << run.errors;
   EXPECT_EQ(listing(dir / "out"), "");
+}
+
+// A base name near the file system's limit (250 bytes, 254 with ".hpp"): the files staged beside
+// the targets have names of bounded length.
+TEST(OutputFiles, TakeABaseNameNearTheNameLimit) {
+  const fs::path dir = workDir("long_name");
+  fs::remove_all(dir / "out");
+  write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
+  const std::string base(250, 'n');
+  const Outcome run = generate(dir, "--output-dir out --name " + base + " good.xsd");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(listing(dir / "out"), base + ".cpp " + base + ".hpp ");
 }
 
 TEST(CommandLineHelp, HelpAndVersionSucceed) {
