@@ -13,4 +13,5 @@
 #include <quendel/xml_string.hpp>
 // The binding toolkit.
 #include <quendel/members.hpp>
+#include <quendel/optional_box.hpp>
 #include <quendel/utf8.hpp>
