@@ -6,6 +6,7 @@
 #include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
 #include <quendel/signing.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 #include <quendel/writers.hpp>
