@@ -14,6 +14,7 @@
 // dropped unless asked for.
 #include <quendel/stream.hpp>
 
+#include "document/dom_links.hpp"
 #include "document/locations.hpp"
 #include "document/schema_grammar.hpp"
 #include "platform/text_conversion.hpp"
@@ -199,6 +200,7 @@ class StreamParser final : public xercesc::SAXParser {
   void dropPartial() noexcept {
     child_.reset();
     parent_ = nullptr;
+    parents_.clear();
     text_.clear();
   }
 
@@ -237,7 +239,8 @@ class StreamParser final : public xercesc::SAXParser {
       }
       xercesc::DOMElement* made =
           makeElement(target_, ns, prefix, local, attributes, attributeCount);
-      parent_->appendChild(made);
+      append(parent_, made);
+      parents_.push_back(parent_);
       parent_ = made;
       if (depth_ == 2 && target_ == child_.get()) child_->streamedChild = made;
       notePosition();
@@ -254,7 +257,8 @@ class StreamParser final : public xercesc::SAXParser {
     hasElementChild_ = true;
     notePosition();
     if (isRoot) return;
-    parent_ = parent_->getParentNode();
+    parent_ = parents_.back();
+    parents_.pop_back();
     if (depth_ == 1) {
       if (target_ == child_.get()) {
         ++count_;
@@ -385,6 +389,18 @@ class StreamParser final : public xercesc::SAXParser {
         makeElement(header_.get(), ns, prefix, local, attributes, attributeCount);
     header_->appendChild(root);
     headerRoot_ = root;
+    // Kept to make the root's copy in each child's document (importNode would cost a child's
+    // worth of casts).
+    rootNs_ = ns != nullptr ? ns : u"";
+    rootName_ = root->getTagName();
+    rootAttributes_.clear();
+    for (XMLSize_t i = 0; i < attributeCount; ++i) {
+      const xercesc::DOMAttr* attribute =
+          static_cast<const xercesc::DOMAttr*>(root->getAttributes()->item(i));
+      const XMLCh* uri = attribute->getNamespaceURI();
+      rootAttributes_.push_back({uri != nullptr, uri != nullptr ? uri : u"", attribute->getName(),
+                                 attribute->getValue(), attribute->getSpecified()});
+    }
     target_ = header_.get();
     targetTable_ = &header_->locations;
     parent_ = root;
@@ -398,12 +414,41 @@ class StreamParser final : public xercesc::SAXParser {
     DocumentPtr document = newLocatedDocument();
     child_.reset(static_cast<LocatedDocument*>(document.release()));
     child_->streamedPosition = count_ + 1;
-    auto* root = static_cast<xercesc::DOMElement*>(child_->importNode(headerRoot_, false));
+    xercesc::DOMElement* root =
+        child_->createElementNS(rootNs_.empty() ? nullptr : rootNs_.c_str(), rootName_.c_str());
+#if QUENDEL_LINKS_DIRECTLY
+    if (!rootAttributes_.empty()) {
+      static_cast<xercesc::DOMElementImpl*>(root)->fAttributes->reserve(rootAttributes_.size());
+    }
+#endif
+    for (const SavedAttribute& a : rootAttributes_) {
+      addAttribute(child_.get(), root, a.hasUri ? a.uri.c_str() : nullptr, a.name.c_str(),
+                   a.value.c_str(), a.specified);
+    }
     child_->appendChild(root);
     if (options_.recordLocations) child_->locations.add(root, rootLine_, rootColumn_);
     target_ = child_.get();
     targetTable_ = &child_->locations;
     parent_ = root;
+  }
+
+  // Appends a node made here as the last child of `parent`: linked directly where the DOM's
+  // layout is known (dom_links.hpp), since appendChild spends most of a child's time in casts.
+  static void append(xercesc::DOMElement* parent, xercesc::DOMElement* child) {
+#if QUENDEL_LINKS_DIRECTLY
+    appendLast(static_cast<xercesc::DOMElementImpl*>(parent),
+               static_cast<xercesc::DOMElementImpl*>(child));
+#else
+    parent->appendChild(child);
+#endif
+  }
+  static void append(xercesc::DOMElement* parent, xercesc::DOMText* child) {
+#if QUENDEL_LINKS_DIRECTLY
+    appendLast(static_cast<xercesc::DOMElementImpl*>(parent),
+               static_cast<xercesc::DOMTextImpl*>(child));
+#else
+    parent->appendChild(child);
+#endif
   }
 
   xercesc::DOMElement* makeElement(xercesc::DOMDocument* document, const XMLCh* ns,
@@ -420,6 +465,12 @@ class StreamParser final : public xercesc::SAXParser {
     xercesc::DOMElement* made = document->createElementNS(ns, qualified);
     const xercesc::XMLScanner& scanner = getScanner();
     const unsigned int emptyId = scanner.getEmptyNamespaceId();
+#if QUENDEL_LINKS_DIRECTLY
+    // setNamedItemNSFast needs the map's vector made.
+    if (attributeCount != 0) {
+      static_cast<xercesc::DOMElementImpl*>(made)->fAttributes->reserve(attributeCount);
+    }
+#endif
     for (XMLSize_t i = 0; i < attributeCount; ++i) {
       const xercesc::XMLAttr* source = attributes.elementAt(i);
       unsigned int attributeUriId = source->getURIId();
@@ -430,14 +481,30 @@ class StreamParser final : public xercesc::SAXParser {
       }
       const XMLCh* attributeUri =
           attributeUriId != emptyId ? scanner.getURIText(attributeUriId) : nullptr;
-      xercesc::DOMAttr* attribute = document->createAttributeNS(attributeUri, source->getQName());
-      attribute->setValue(source->getValue());
-      made->setAttributeNodeNS(attribute);
-      // Not specified when defaulted by the schema.
-      if (!source->getSpecified())
-        static_cast<xercesc::DOMAttrImpl*>(attribute)->setSpecified(false);
+      addAttribute(document, made, attributeUri, source->getQName(), source->getValue(),
+                   source->getSpecified());
     }
     return made;
+  }
+
+  // Sets the attribute as the whole-document parser does; `specified` is false for an attribute
+  // the schema defaulted.
+  static void addAttribute(xercesc::DOMDocument* document, xercesc::DOMElement* element,
+                           const XMLCh* uri, const XMLCh* qualifiedName, const XMLCh* value,
+                           bool specified) {
+    auto* attribute =
+        static_cast<xercesc::DOMAttrImpl*>(document->createAttributeNS(uri, qualifiedName));
+#if QUENDEL_LINKS_DIRECTLY
+    static_cast<xercesc::DOMElementImpl*>(element)->fAttributes->setNamedItemNSFast(attribute);
+    if (value != nullptr) {
+      auto* text = static_cast<xercesc::DOMTextImpl*>(document->createTextNode(value));
+      appendLast(attribute->fParent, attribute, text, text->fNode, text->fChild);
+    }
+#else
+    attribute->setValue(value);
+    element->setAttributeNodeNS(attribute);
+#endif
+    attribute->setSpecified(specified);
   }
 
   // Makes the text run read so far a node, unless it is whitespace-only text that stands between
@@ -450,7 +517,7 @@ class StreamParser final : public xercesc::SAXParser {
         whitespace && (depth_ == 1 || (betweenElements && options_.dropWhitespaceBetweenElements));
     if (!drop && parent_ != nullptr) {
       xercesc::DOMText* made = target_->createTextNode(text_.c_str());
-      parent_->appendChild(made);
+      append(parent_, made);
       if (options_.recordLocations) targetTable_->add(made, textLine_, textColumn_);
     }
     text_.clear();
@@ -469,13 +536,24 @@ class StreamParser final : public xercesc::SAXParser {
   };
   std::unique_ptr<LocatedDocument, Releaser> header_;
   xercesc::DOMElement* headerRoot_ = nullptr;
+  struct SavedAttribute {
+    bool hasUri;
+    std::u16string uri;
+    std::u16string name;
+    std::u16string value;
+    bool specified;
+  };
+  std::u16string rootNs_;
+  std::u16string rootName_;
+  std::vector<SavedAttribute> rootAttributes_;
   std::unique_ptr<LocatedDocument, Releaser> child_;
   DocumentPtr ready_;
 
   // Where events go: the document, the location table and the element being filled.
   xercesc::DOMDocument* target_ = nullptr;
   LocationTable* targetTable_ = nullptr;
-  xercesc::DOMNode* parent_ = nullptr;
+  xercesc::DOMElement* parent_ = nullptr;
+  std::vector<xercesc::DOMElement*> parents_;  // those of the open elements below the root
 
   std::size_t depth_ = 0;
   bool hasElementChild_ = false;
