@@ -18,6 +18,7 @@
 //         write        the objects (bound once beforehand) to a new DOM document
 //         stream       quendel only: the file read by ElementStream, each <item> bound and
 //                      dropped; the file is not read into memory
+//         stream-valid the same, validating
 //       prints "OPERATION SIDE BYTES median_seconds=S peak_rss_kib=K heap_per_byte=H", where H is
 //       the bytes the objects hold (counted through operator new) per input byte, 0 where the
 //       operation makes no objects that stay
@@ -171,10 +172,11 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
                  int repetitions) {
   const bool quendelSide = side == "quendel";
   if (!quendelSide && side != "xsd") throw std::runtime_error("no side " + side);
-  if (operation == "stream") {
+  if (operation == "stream" || operation == "stream-valid") {
     if (!quendelSide) throw std::runtime_error("C++/Tree has no streaming read here");
     quendel::ParseOptions options;
     options.maxBytes = std::size_t{1} << 40;
+    if (operation == "stream-valid") options.schema = quendel::Schema(kCatalogueSchema);
     std::size_t items = 0;
     const double seconds = medianSeconds(repetitions, [&] {
       quendel::ElementStream stream(path, nullptr, u"item", options);
@@ -216,8 +218,7 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
       });
     } else {
       seconds = medianSeconds(repetitions, [&] {
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(),
-                                 name);
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), name);
         if (peer_catalogue::catalogue(source, kXsdNoValidation)->item().empty()) std::abort();
       });
     }
@@ -227,7 +228,8 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
     const quendel::DocumentPtr document = quendel::parseDocument(text, name, plain);
     if (operation == "bind") {
       if (quendelSide) {
-        heap = static_cast<double>(heldBytes([&] { return catalogue::readCatalogue(document.get()); }));
+        heap = static_cast<double>(
+            heldBytes([&] { return catalogue::readCatalogue(document.get()); }));
         seconds = medianSeconds(repetitions, [&] {
           if (catalogue::readCatalogue(document.get()).item.empty()) std::abort();
         });
@@ -248,8 +250,10 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
     } else {
       const auto value = peer_catalogue::catalogue(*document, kXsdNoValidation);
       seconds = medianSeconds(repetitions, [&] {
-        const quendel::DocumentPtr written(peer_catalogue::catalogue(
-            *value, xml_schema::namespace_infomap(), xml_schema::flags::dont_initialize).release());
+        const quendel::DocumentPtr written(
+            peer_catalogue::catalogue(*value, xml_schema::namespace_infomap(),
+                                      xml_schema::flags::dont_initialize)
+                .release());
         if (written == nullptr) std::abort();
       });
     }
@@ -300,7 +304,8 @@ void foomaticVocabulary(const std::string& root, const std::string& vocabulary,
 
 int runFoomatic(const std::string& root) {
   foomaticVocabulary(
-      root, "printer", "printer", [](const DOMDocument* d) { return foomatic_printer::readPrinter(d); },
+      root, "printer", "printer",
+      [](const DOMDocument* d) { return foomatic_printer::readPrinter(d); },
       [](const DOMDocument& d) { return peer_printer::printer_(d, kXsdNoValidation); });
   foomaticVocabulary(
       root, "driver", "driver", [](const DOMDocument* d) { return foomatic_driver::readDriver(d); },
@@ -313,11 +318,12 @@ int runFoomatic(const std::string& root) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: quendel_peer_large make FILE BYTES\n"
-               "       quendel_peer_large quendel|xsd parse|parse-valid|bind|write|stream FILE "
-               "[REPETITIONS]\n"
-               "       quendel_peer_large foomatic ROOT\n");
+  std::fprintf(
+      stderr,
+      "usage: quendel_peer_large make FILE BYTES\n"
+      "       quendel_peer_large quendel|xsd parse|parse-valid|bind|write|stream|stream-valid FILE "
+      "[REPETITIONS]\n"
+      "       quendel_peer_large foomatic ROOT\n");
   return 2;
 }
 
