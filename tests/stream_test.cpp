@@ -355,13 +355,14 @@ TEST(StreamValidation, ChecksEveryChildAndTheEnd) {
 
 // The most parser blocks held at once while the children of a feed of `entries` entries are
 // handed out, and those still held after the stream is gone, counted from before it.
-std::pair<std::int64_t, std::int64_t> streamedBlocks(std::size_t entries) {
-  const std::string xml = feedText(entries);
+std::pair<std::int64_t, std::int64_t> streamedBlocks(const std::string& xml, const XMLCh* ns,
+                                                     const XMLCh* name,
+                                                     const ParseOptions& options) {
   test::CountingMemoryManager& memory = test::parserMemory();
   const std::int64_t before = memory.live();
   std::int64_t most = 0;
   {
-    ElementStream stream(xml, "feed.xml", kNs, u"entry");
+    ElementStream stream(xml, "feed.xml", ns, name, options);
     while (stream.next() != nullptr) most = std::max(most, memory.live() - before);
   }
   return {most, memory.live() - before};
@@ -369,11 +370,42 @@ std::pair<std::int64_t, std::int64_t> streamedBlocks(std::size_t entries) {
 
 TEST(StreamMemory, StaysBoundedByAChildWhateverTheLength) {
   XercesInitializerGuard guard;
-  const auto [shortMost, shortLeft] = streamedBlocks(500);
-  const auto [longMost, longLeft] = streamedBlocks(20000);  // 3.6 MB
+  const auto [shortMost, shortLeft] = streamedBlocks(feedText(500), kNs, u"entry", {});
+  const auto [longMost, longLeft] = streamedBlocks(feedText(20000), kNs, u"entry", {});  // 3.6 MB
   EXPECT_EQ(shortLeft, 0);
   EXPECT_EQ(longLeft, 0);
   EXPECT_LE(longMost, shortMost + 8) << "blocks held grow with the length of the document";
+}
+
+TEST(StreamMemory, StaysBoundedWhenValidating) {
+  XercesInitializerGuard guard;
+  char path[] = "/tmp/quendel-stream-schema-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::ofstream(path) << R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="list"><xs:complexType><xs:sequence>
+    <xs:element name="n" maxOccurs="unbounded"><xs:complexType><xs:sequence>
+      <xs:element name="v" type="xs:int"/><xs:element name="w" type="xs:string"/>
+    </xs:sequence><xs:attribute name="id" type="xs:string"/></xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>)";
+  ParseOptions options;
+  options.schema = Schema(path);
+  auto list = [](std::size_t count) {
+    std::string xml = "<list>";
+    for (std::size_t i = 0; i < count; ++i) {
+      xml += "<n id=\"i" + std::to_string(i) + "\"><v>" + std::to_string(i) + "</v><w>x</w></n>\n";
+    }
+    return xml + "</list>";
+  };
+  streamedBlocks(list(1), nullptr, u"n", options);  // the grammar keeps what its first use makes
+  const auto [shortMost, shortLeft] = streamedBlocks(list(500), nullptr, u"n", options);
+  const auto [longMost, longLeft] = streamedBlocks(list(50000), nullptr, u"n", options);
+  EXPECT_EQ(shortLeft, 0);
+  EXPECT_EQ(longLeft, 0);
+  EXPECT_LE(longMost, shortMost + 8) << "blocks held grow with the length of the document";
+  ::unlink(path);
 }
 
 TEST(StreamCallback, WhatItThrowsPassesAndTheStreamIsReleased) {
