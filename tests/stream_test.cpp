@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -405,6 +406,45 @@ TEST(StreamMemory, StaysBoundedWhenValidating) {
   EXPECT_EQ(shortLeft, 0);
   EXPECT_EQ(longLeft, 0);
   EXPECT_LE(longMost, shortMost + 8) << "blocks held grow with the length of the document";
+  ::unlink(path);
+}
+
+TEST(StreamThreads, StreamsOnManyThreadsShareOneSchema) {
+  XercesInitializerGuard guard;
+  char path[] = "/tmp/quendel-stream-schema-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::ofstream(path) << R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="list"><xs:complexType><xs:sequence>
+    <xs:element name="n" type="xs:int" maxOccurs="unbounded"/>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>)";
+  ParseOptions options;
+  options.schema = Schema(path);
+  std::string xml = "<list>";
+  for (int i = 0; i < 2000; ++i) xml += "<n>" + std::to_string(i) + "</n>";
+  xml += "<n>x</n></list>";  // invalid at the end
+  std::vector<std::size_t> counts(4, 0);
+  std::vector<std::string> errors(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < counts.size(); ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        ElementStream stream(xml, "list.xml", nullptr, u"n", options);
+        while (const DOMElement* child = stream.next()) {
+          if (toUtf8(child->getTextContent()) == std::to_string(counts[t])) ++counts[t];
+        }
+      } catch (const ParseError& error) {
+        errors[t] = error.what();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < counts.size(); ++t) {
+    EXPECT_EQ(counts[t], 2000u);
+    EXPECT_NE(errors[t].find("list.xml:1:"), std::string::npos) << errors[t];
+  }
   ::unlink(path);
 }
 
