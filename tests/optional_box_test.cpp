@@ -147,7 +147,8 @@ TEST(OptionalBox, KeepsValueSemanticsThroughCopiesMovesAndComparisons) {
   a = u"assigned";  // into the block held
   EXPECT_EQ(&*a, block);
   EXPECT_EQ(*a, u"assigned");
-  a = a;  // self-assignment keeps the value
+  const OptionalBox<std::u16string>& same = a;
+  a = same;  // self-assignment keeps the value
   EXPECT_EQ(*a, u"assigned");
   a = std::nullopt;
   EXPECT_FALSE(a);
