@@ -39,6 +39,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -631,6 +632,16 @@ class ElementStreamImpl {
     } catch (const xercesc::OutOfMemoryException&) {
       fail();
       throw;
+    } catch (const xercesc::XMLException& error) {
+      // What the scanner lets out of its first step (an input it cannot decode), reported as the
+      // whole-document parse reports it: it has no position yet.
+      try {
+        throw ParseError(ParseError::Kind::NotWellFormed, systemId_, 0, 0,
+                         narrow(error.getMessage()));
+      } catch (...) {
+        fail();
+        throw;
+      }
     } catch (...) {
       fail();
       throw;
