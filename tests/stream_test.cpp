@@ -222,6 +222,13 @@ std::vector<BadCase> badCases() {
        entities, 2},
       {"TooLarge", "<f:feed xmlns:f=\"urn:quendel:feed\">" + kTwoEntries + "</f:feed>", small, 0},
       {"Empty", "", {}, 0},
+      // The DOM refuses what the scanner lets through: an attribute named ":d".
+      {"RefusedByTheDom",
+       "<!DOCTYPE f:feed [<!ATTLIST f:entry :d CDATA \"x\">]><f:feed "
+       "xmlns:f=\"urn:quendel:feed\">" +
+           kTwoEntries + "</f:feed>",
+       {},
+       0},
       // The scanner's first step lets out what it cannot decode.
       {"UndecodableFirstLine", std::string("<?xml \0\xc6\x8d>", 10), {}, 0},
   };

@@ -23,6 +23,7 @@
 #include <xercesc/dom/DOMComment.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMProcessingInstruction.hpp>
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/dom/impl/DOMAttrImpl.hpp>
@@ -635,6 +636,15 @@ class ElementStreamImpl {
     } catch (const xercesc::XMLException& error) {
       // What the scanner lets out of its first step (an input it cannot decode), reported as the
       // whole-document parse reports it: it has no position yet.
+      try {
+        throw ParseError(ParseError::Kind::NotWellFormed, systemId_, 0, 0,
+                         narrow(error.getMessage()));
+      } catch (...) {
+        fail();
+        throw;
+      }
+    } catch (const xercesc::DOMException& error) {
+      // The DOM refused what the scanner let through, as for the whole document.
       try {
         throw ParseError(ParseError::Kind::NotWellFormed, systemId_, 0, 0,
                          narrow(error.getMessage()));
