@@ -229,6 +229,12 @@ std::vector<BadCase> badCases() {
            kTwoEntries + "</f:feed>",
        {},
        0},
+      // ... even where no element has it.
+      {"DeclarationRefusedByTheDom",
+       "<!DOCTYPE f:feed [<!ATTLIST other d: CDATA \"x\">]><f:feed xmlns:f=\"urn:quendel:feed\">" +
+           kTwoEntries + "</f:feed>",
+       {},
+       0},
       // The scanner's first step lets out what it cannot decode.
       {"UndecodableFirstLine", std::string("<?xml \0\xc6\x8d>", 10), {}, 0},
   };

@@ -24,13 +24,17 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMException.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMProcessingInstruction.hpp>
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/dom/impl/DOMAttrImpl.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLAttDefList.hpp>
+#include <xercesc/framework/XMLBuffer.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/framework/XMLValidityCodes.hpp>
+#include <xercesc/internal/ElemStack.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
@@ -44,6 +48,7 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
@@ -360,6 +365,38 @@ class StreamParser final : public xercesc::SAXParser {
     }
   }
 
+  // The whole-document parse makes each declared attribute that has a default value a node of
+  // the document type when its declaration ends (AbstractDOMParser::endAttList), and the DOM
+  // refuses a name that is not a namespace-well-formed qualified name (":d", "d:") with a
+  // DOMException; the same node made here gives the same error. Its namespace only has to be
+  // the one the DOM holds the name's prefix to (xml, xmlns) or some other: prefixes are not
+  // resolved in declarations.
+  void endAttList(const xercesc::DTDElementDecl& element) override {
+    if (!element.hasAttDefs()) return;
+    static const XMLCh declared[] = u"urn:quendel:declared";
+    xercesc::XMLAttDefList& list = element.getAttDefList();
+    for (XMLSize_t i = 0; i < list.getAttDefCount(); ++i) {
+      const xercesc::XMLAttDef& attribute = list.getAttDef(i);
+      if (attribute.getValue() == nullptr) continue;
+      const XMLCh* name = attribute.getFullName();
+      const int colon = XMLString::indexOf(name, u':');
+      const XMLCh* uri = nullptr;
+      if (XMLString::equals(name, xercesc::XMLUni::fgXMLNSString) ||
+          (colon == 5 && XMLString::startsWith(name, u"xmlns:"))) {
+        uri = xercesc::XMLUni::fgXMLNSURIName;
+      } else if (colon == 3 && XMLString::startsWith(name, u"xml:")) {
+        uri = xercesc::XMLUni::fgXMLURIName;
+      } else if (colon >= 0) {
+        uri = declared;
+      }
+      if (!declarations_) {
+        declarations_.reset(xercesc::DOMImplementation::getImplementation()->createDocument());
+        static_cast<xercesc::DOMDocumentImpl*>(declarations_.get())->setErrorChecking(false);
+      }
+      declarations_->createAttributeNS(uri, name);
+    }
+  }
+
  private:
   [[noreturn]] void refuse(const std::string& message) {
     const xercesc::Locator* locator = getScanner().getLocator();
@@ -550,6 +587,7 @@ class StreamParser final : public xercesc::SAXParser {
   std::vector<SavedAttribute> rootAttributes_;
   std::unique_ptr<LocatedDocument, Releaser> child_;
   DocumentPtr ready_;
+  DocumentPtr declarations_;  // where endAttList makes the declared attributes
 
   // Where events go: the document, the location table and the element being filled.
   xercesc::DOMDocument* target_ = nullptr;
