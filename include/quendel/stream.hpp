@@ -44,8 +44,10 @@ class ElementWriterImpl;
 // trailer after them) are kept, in order, under root().
 //
 // The document may be as large as options.maxBytes (raise it for larger ones); the children are
-// bounded by no other limit than the ParseOptions' own. Whitespace-only text directly in the root
-// is dropped; any other text there is kept under root().
+// bounded by no other limit than the ParseOptions' own. Directly in the root, whitespace-only
+// text, comments and processing instructions are dropped (kept, they would grow with the
+// document); any other text there is kept under root(). Comments and processing instructions
+// outside the root are dropped. A moved-from stream may only be destroyed or assigned to.
 class QUENDEL_API ElementStream {
  public:
   // Opens the file `path` (its system id), which is read as next() goes. Throws ParseError
@@ -99,7 +101,8 @@ std::uint64_t streamElements(const std::string& path, const XMLCh* childNamespac
 //
 // Nothing appears at `path` until finish() has written everything, flushed it to disk and renamed
 // the temporary file (made beside `path`) over it; a writer destroyed before (an exception on
-// the way included) removes the temporary file and leaves the old file as it was.
+// the way included) removes the temporary file and leaves the old file as it was. A moved-from
+// writer may only be destroyed or assigned to.
 class QUENDEL_API ElementWriter {
  public:
   // `root` is the document element (or the document) of a document the caller made: its
