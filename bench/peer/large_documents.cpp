@@ -19,6 +19,8 @@
 //         stream       quendel only: the file read by ElementStream, each <item> bound and
 //                      dropped; the file is not read into memory
 //         stream-valid the same, validating
+//         stream-copy  the same, each item written back by ElementWriter to FILE.copy (removed
+//                      after); the count printed is the items written
 //       prints "OPERATION SIDE BYTES median_seconds=S peak_rss_kib=K heap_per_byte=H", where H is
 //       the bytes the objects hold (counted through operator new) per input byte, 0 where the
 //       operation makes no objects that stay
@@ -39,6 +41,7 @@
 #include "peer/printer/printer.hxx"
 
 #include <quendel/document.hpp>
+#include <quendel/members.hpp>
 #include <quendel/stream.hpp>
 #include <quendel/utf8.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
@@ -172,6 +175,44 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
                  int repetitions) {
   const bool quendelSide = side == "quendel";
   if (!quendelSide && side != "xsd") throw std::runtime_error("no side " + side);
+  if (operation == "stream-copy") {
+    // Read child by child and written back child by child, as generated code would: the header
+    // (the root with its attributes and the members before the items) bound from root() once the
+    // first item is read, each item bound and written through a child document of the writer.
+    if (!quendelSide) throw std::runtime_error("C++/Tree has no streaming read here");
+    quendel::ParseOptions options;
+    options.maxBytes = std::size_t{1} << 40;
+    const std::string copy = path + ".copy";
+    std::uint64_t written = 0;
+    const double seconds = medianSeconds(repetitions, [&] {
+      quendel::ElementStream stream(path, nullptr, u"item", options);
+      std::unique_ptr<quendel::ElementWriter> writer;
+      while (const DOMElement* element = stream.next()) {
+        const catalogue::Item item(element);
+        if (!writer) {
+          const quendel::DocumentPtr header = quendel::newDocument(nullptr, u"catalogue");
+          for (const DOMNode* n = stream.root()->getFirstChild(); n != nullptr;
+               n = n->getNextSibling()) {
+            header->getDocumentElement()->appendChild(header->importNode(n, true));
+          }
+          const xercesc::DOMNamedNodeMap* attributes = stream.root()->getAttributes();
+          for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+            header->getDocumentElement()->setAttributeNode(
+                static_cast<xercesc::DOMAttr*>(header->importNode(attributes->item(i), true)));
+          }
+          writer = std::make_unique<quendel::ElementWriter>(copy, header.get());
+        }
+        const quendel::DocumentPtr child = writer->newChildDocument();
+        quendel::writeMember(child->getDocumentElement(), {nullptr, u"item"}, item);
+        writer->writeChildren(child->getDocumentElement());
+      }
+      writer->finish();
+      written = writer->count();
+    });
+    if (std::getenv("QUENDEL_KEEP_COPY") == nullptr) std::remove(copy.c_str());
+    report(operation, side, static_cast<std::size_t>(written), seconds, 0);
+    return written == 0 ? 1 : 0;
+  }
   if (operation == "stream" || operation == "stream-valid") {
     if (!quendelSide) throw std::runtime_error("C++/Tree has no streaming read here");
     quendel::ParseOptions options;
@@ -318,12 +359,12 @@ int runFoomatic(const std::string& root) {
 }
 
 int usage() {
-  std::fprintf(
-      stderr,
-      "usage: quendel_peer_large make FILE BYTES\n"
-      "       quendel_peer_large quendel|xsd parse|parse-valid|bind|write|stream|stream-valid FILE "
-      "[REPETITIONS]\n"
-      "       quendel_peer_large foomatic ROOT\n");
+  std::fprintf(stderr,
+               "usage: quendel_peer_large make FILE BYTES\n"
+               "       quendel_peer_large quendel|xsd "
+               "parse|parse-valid|bind|write|stream|stream-valid|stream-copy FILE "
+               "[REPETITIONS]\n"
+               "       quendel_peer_large foomatic ROOT\n");
   return 2;
 }
 
