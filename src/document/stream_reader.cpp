@@ -300,10 +300,9 @@ class StreamParser final : public xercesc::SAXParser {
   void docComment(const XMLCh* const comment) override {
     if (depth_ >= 2 && options_.keepComments) {
       flushText(false);
-      const xercesc::DOMNode* before = parent_->getLastChild();
       xercesc::DOMComment* made = target_->createComment(comment);
       parent_->appendChild(made);
-      if (options_.recordLocations && made != before) targetTable_->add(made, line_, column_);
+      if (options_.recordLocations) targetTable_->add(made, line_, column_);
     }
     notePosition();
   }
