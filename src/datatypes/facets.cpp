@@ -1,0 +1,109 @@
+// Facet checks and the pattern facet's regular expressions (Xerces-C's, in XML Schema mode).
+#include <quendel/facets.hpp>
+
+#include "datatypes/lexical.hpp"
+#include "platform/text_conversion.hpp"
+
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/regx/RegularExpression.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace quendel {
+
+std::size_t countCharacters(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++count;
+  }
+  return count;
+}
+
+void checkLength(std::string_view shown, std::size_t actual, std::size_t length) {
+  if (actual != length) throw ValueError(shown, "of length " + std::to_string(length), "length");
+}
+
+void checkMinLength(std::string_view shown, std::size_t actual, std::size_t minLength) {
+  if (actual < minLength) {
+    throw ValueError(shown, "at least " + std::to_string(minLength) + " long", "minLength");
+  }
+}
+
+void checkMaxLength(std::string_view shown, std::size_t actual, std::size_t maxLength) {
+  if (actual > maxLength) {
+    throw ValueError(shown, "at most " + std::to_string(maxLength) + " long", "maxLength");
+  }
+}
+
+void checkTotalDigits(const Decimal& value, std::size_t totalDigits) {
+  if (value.totalDigits() > totalDigits) {
+    throw ValueError(format(value), "of at most " + std::to_string(totalDigits) + " digits",
+                     "totalDigits");
+  }
+}
+
+void checkFractionDigits(const Decimal& value, std::size_t fractionDigits) {
+  if (value.fractionDigits() > fractionDigits) {
+    throw ValueError(format(value),
+                     "of at most " + std::to_string(fractionDigits) + " fraction digits",
+                     "fractionDigits");
+  }
+}
+
+void detail::throwBoundError(const std::string& value, const char* relation,
+                             const std::string& bound, const char* facet) {
+  throw ValueError(value, std::string(relation) + " " + bound, facet);
+}
+
+void detail::throwEnumerationError(const std::string& value, const std::string& allowed) {
+  throw ValueError(value, "one of " + allowed, "enumeration");
+}
+
+namespace {
+
+// The text of a parser exception, for a message.
+std::string messageOf(const xercesc::XMLException& error) {
+  const XMLCh* message = error.getMessage();
+  return message == nullptr ? std::string() : platform::toNarrow(std::u16string(message));
+}
+
+std::u16string wideText(std::string_view text) {
+  return platform::toUtf16(text.data(), text.size());
+}
+
+}  // namespace
+
+Pattern::Pattern(std::string_view regex) : source_(regex) {
+  xercesc::MemoryManager* const memory = xercesc::XMLPlatformUtils::fgMemoryManager;
+  if (memory == nullptr) {
+    throw std::logic_error("quendel: a Pattern needs the parser initialised");
+  }
+  if (!datatypes::isUtf8(regex) || regex.find('\0') != std::string_view::npos) {
+    throw ValueError(regex, "an XML Schema regular expression", "not UTF-8 text");
+  }
+  const std::u16string wide = wideText(regex);
+  try {
+    // "X": XML Schema's dialect, the match anchored at both ends.
+    regex_ = std::shared_ptr<const xercesc::RegularExpression>(
+        new xercesc::RegularExpression(wide.c_str(), u"X", memory));
+  } catch (const xercesc::XMLException& error) {
+    throw ValueError(regex, "an XML Schema regular expression", messageOf(error));
+  }
+}
+
+bool Pattern::matches(std::string_view text) const {
+  const std::u16string wide = wideText(text);
+  try {
+    return regex_->matches(wide.c_str(), 0, wide.size(), xercesc::XMLPlatformUtils::fgMemoryManager);
+  } catch (const xercesc::XMLException& error) {
+    throw ValueError(text, "matched by \"" + source_ + "\"", messageOf(error));
+  }
+}
+
+void Pattern::check(std::string_view text) const {
+  if (!matches(text)) throw ValueError(text, "matched by \"" + source_ + "\"", "pattern");
+}
+
+}  // namespace quendel
