@@ -3,7 +3,7 @@
 // judges every entry too.
 #include <quendel/datatypes.hpp>
 
-#include "support/schema_oracle.hpp"
+#include "support/value_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,60 +18,10 @@
 namespace {
 
 using quendel::ValueError;
-using quendel::test::schemaAccepts;
-
-struct Accepted {
-  const char* text;
-  const char* written;
-};
-
-const auto formatted = [](const auto& value) { return quendel::format(value); };
-
-// Every text reads, writes as `written`, and `written` reads back to itself; Xerces-C agrees.
-template <class Parse, class Format>
-void expectAccepted(const char* type, Parse parse, Format write,
-                    std::initializer_list<Accepted> cases) {
-  for (const Accepted& c : cases) {
-    SCOPED_TRACE(std::string(type) + ": \"" + c.text + "\"");
-    std::string written;
-    try {
-      written = write(parse(c.text));
-    } catch (const ValueError& error) {
-      ADD_FAILURE() << error.what();
-      continue;
-    }
-    EXPECT_EQ(written, c.written);
-    EXPECT_EQ(write(parse(written)), written);
-    EXPECT_TRUE(schemaAccepts(type, c.text)) << "Xerces-C refuses it";
-  }
-}
-
-// Every text is refused with a ValueError naming the type; Xerces-C refuses it too.
-template <class Parse>
-void expectRefused(const char* type, Parse parse, std::initializer_list<const char*> texts) {
-  for (const char* text : texts) {
-    SCOPED_TRACE(std::string(type) + ": \"" + text + "\"");
-    try {
-      (void)parse(text);
-      ADD_FAILURE() << "accepted";
-    } catch (const ValueError& error) {
-      EXPECT_EQ(error.expected(), std::string("an xs:") + type) << error.what();
-    }
-    EXPECT_FALSE(schemaAccepts(type, text)) << "Xerces-C accepts it";
-  }
-}
-
-// Texts outside the type's lexical space that Xerces-C 3.2 lets through: refused here all the
-// same. Xerces-C's acceptance is checked too, so that a change on its side shows.
-template <class Parse>
-void expectRefusedThoughXercesAccepts(const char* type, Parse parse,
-                                      std::initializer_list<const char*> texts) {
-  for (const char* text : texts) {
-    SCOPED_TRACE(std::string(type) + ": \"" + text + "\"");
-    EXPECT_THROW((void)parse(text), ValueError);
-    EXPECT_TRUE(schemaAccepts(type, text)) << "Xerces-C now refuses it: move it to the refused";
-  }
-}
+using quendel::test::expectAccepted;
+using quendel::test::expectRefused;
+using quendel::test::expectRefusedThoughXercesAccepts;
+using quendel::test::formatted;
 
 TEST(ValueError, QuotesTheTextAndNamesTheType) {
   try {
@@ -212,9 +162,9 @@ TEST(Decimals, KeepTheScaleAsWritten) {
 }
 
 TEST(Decimals, WriteTheCanonicalFormOnRequest) {
-  const Accepted cases[] = {{"24.90", "24.9"}, {"5.", "5.0"},   {"-0.0", "0.0"},
+  const quendel::test::Accepted cases[] = {{"24.90", "24.9"}, {"5.", "5.0"},   {"-0.0", "0.0"},
                             {"100", "100.0"},  {"0.050", "0.05"}, {"-007.10", "-7.1"}};
-  for (const Accepted& c : cases) {
+  for (const quendel::test::Accepted& c : cases) {
     EXPECT_EQ(quendel::formatCanonical(quendel::parseDecimal(c.text)), c.written) << c.text;
   }
 }

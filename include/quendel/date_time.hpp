@@ -2,9 +2,11 @@
 // the fraction digits of the seconds (trailing zeros included) and the time zone or its absence,
 // with parsers of their lexical spaces, writers, a value order and conversions to std::chrono.
 //
-// Years follow XML Schema 1.0: there is no year 0000, and -0001 is the year before 0001 (1 BCE,
-// a leap year). A year has at least four digits; more only without leading zeros. The hour 24 is
-// kept as written ("24:00:00", only with zero minutes, seconds and fraction). A time zone is an
+// Years follow XML Schema 1.0: there is no year 0000, and -0001 is the year before 0001; a year
+// is a leap year by the Gregorian rule applied to its number as written (so -0004 is one), as
+// Xerces-C validates. A year has at least four digits; more only without leading zeros. The hour
+// 24 is kept as written ("24:00:00", only with zero minutes, seconds and fraction), and so is a
+// leap second (":60"). A time zone is an
 // offset from UTC in minutes, -840 to 840 ("-14:00" to "+14:00"); "Z", "+00:00" and "-00:00" all
 // read as 0, which is written "Z".
 //

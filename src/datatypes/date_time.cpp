@@ -23,12 +23,10 @@ __extension__ typedef __int128 Wide;
 
 // --- Field rules ----------------------------------------------------------------------------
 
-// The astronomical year of a year of XML Schema 1.0, which has no year 0: -0001 is year 0.
-Wide astronomical(Wide year) noexcept { return year < 0 ? year + 1 : year; }
-
+// XML Schema 1.0's rule (its appendix on adding durations, which Xerces-C follows too), applied
+// to the year as written: -0004 is a leap year, -0001 is not.
 bool isLeap(Wide year) noexcept {
-  const Wide a = astronomical(year);
-  return a % 4 == 0 && (a % 100 != 0 || a % 400 == 0);
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
 unsigned daysInMonth(Wide year, unsigned month) noexcept {
@@ -51,13 +49,18 @@ bool allZeros(const std::string& digits) noexcept {
   return true;
 }
 
+// A year this library reads: not 0, and one whose magnitude fits in 31 bits.
+bool validYear(std::int32_t year) noexcept {
+  return year != 0 && year != std::numeric_limits<std::int32_t>::min();
+}
 bool validZone(const TimeZone& zone) noexcept { return !zone || (*zone >= -840 && *zone <= 840); }
 bool validMonth(unsigned month) noexcept { return month >= 1 && month <= 12; }
 bool validDate(std::int32_t year, unsigned month, unsigned day) noexcept {
-  return year != 0 && validMonth(month) && day >= 1 && day <= daysInMonth(year, month);
+  return validYear(year) && validMonth(month) && day >= 1 && day <= daysInMonth(year, month);
 }
 bool validTime(unsigned hour, unsigned minute, unsigned second, const std::string& fraction) {
-  if (!allDigitsOrEmpty(fraction) || minute > 59 || second > 59) return false;
+  // A second 60 is a leap second: Xerces-C accepts it, and it is kept as written.
+  if (!allDigitsOrEmpty(fraction) || minute > 59 || second > 60) return false;
   if (hour == 24) return minute == 0 && second == 0 && allZeros(fraction);
   return hour <= 23;
 }
@@ -200,6 +203,14 @@ Wide daysFromCivil(Wide y, unsigned m, unsigned d) noexcept {
   return era * 146097 + static_cast<Wide>(doe) - 719468;
 }
 
+// The day number (0 is 1970-01-01) of a date of XML Schema 1.0. Its years before 0001 have the
+// lengths of the proleptic Gregorian years of the same number (their leap rule is the same), and
+// follow each other without a year 0: -0001-12-31 is the day before 0001-01-01.
+Wide dayNumber(Wide year, unsigned month, unsigned day) noexcept {
+  const Wide days = daysFromCivil(year, month, day);
+  return year > 0 ? days : days + 366;  // the leap year 0 that is not there
+}
+
 // An instant as whole seconds from 1970-01-01T00:00:00 and fraction digits of a second.
 struct Instant {
   Wide seconds = 0;
@@ -229,7 +240,7 @@ struct Moment {
 Moment momentOf(std::int32_t year, unsigned month, unsigned day, unsigned hour, unsigned minute,
                 unsigned second, const std::string& fraction, const TimeZone& zone) {
   Moment moment;
-  moment.local.seconds = daysFromCivil(astronomical(year), month, day) * 86400 +
+  moment.local.seconds = dayNumber(year, month, day) * 86400 +
                          Wide{hour} * 3600 + Wide{minute} * 60 + Wide{second};
   moment.local.fraction = fraction;
   if (zone) {
@@ -560,7 +571,9 @@ std::string format(const GYear& v) {
   std::string out;
   appendYear(out, v.year);
   appendZone(out, v.zone);
-  if (v.year == 0 || !validZone(v.zone)) throw ValueError(out, datatypes::typeName("gYear"));
+  if (!validYear(v.year) || !validZone(v.zone)) {
+    throw ValueError(out, datatypes::typeName("gYear"));
+  }
   return out;
 }
 
@@ -570,7 +583,7 @@ std::string format(const GYearMonth& v) {
   out += '-';
   appendPadded(out, v.month, 2);
   appendZone(out, v.zone);
-  if (v.year == 0 || !validMonth(v.month) || !validZone(v.zone)) {
+  if (!validYear(v.year) || !validMonth(v.month) || !validZone(v.zone)) {
     throw ValueError(out, datatypes::typeName("gYearMonth"));
   }
   return out;
@@ -713,13 +726,14 @@ std::optional<int> compareValues(const Duration& a, const Duration& b) {
 
 Days toDays(const Date& date) {
   (void)format(date);
-  return Days(static_cast<std::int64_t>(daysFromCivil(astronomical(date.year), date.month,
-                                                      date.day)));
+  return Days(static_cast<std::int64_t>(dayNumber(date.year, date.month, date.day)));
 }
 
-Date dateFromDays(Days days) {
-  // H. Hinnant's civil_from_days.
-  const Wide z = Wide{days.count()} + 719468;
+namespace {
+
+// H. Hinnant's civil_from_days: the proleptic Gregorian date of a day number.
+void civilFromDays(Wide number, Wide& year, unsigned& month, unsigned& day) noexcept {
+  const Wide z = number + 719468;
   const Wide era = (z >= 0 ? z : z - 146096) / 146097;
   const auto doe = static_cast<unsigned>(z - era * 146097);
   const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -727,10 +741,22 @@ Date dateFromDays(Days days) {
   const unsigned mp = (5 * doy + 2) / 153;
   const unsigned d = doy - (153 * mp + 2) / 5 + 1;
   const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  Wide year = Wide{yoe} + era * 400 + (m <= 2 ? 1 : 0);
-  if (year <= 0) year -= 1;  // no year 0
+  year = Wide{yoe} + era * 400 + (m <= 2 ? 1 : 0);
+  month = m;
+  day = d;
+}
+
+}  // namespace
+
+Date dateFromDays(Days days) {
+  Wide year = 0;
+  unsigned m = 0;
+  unsigned d = 0;
+  civilFromDays(days.count(), year, m, d);
+  // Before 0001 the years are those of the same number, a leap year 0 earlier (see dayNumber).
+  if (year <= 0) civilFromDays(Wide{days.count()} - 366, year, m, d);
   if (year > std::numeric_limits<std::int32_t>::max() ||
-      year < std::numeric_limits<std::int32_t>::min()) {
+      year < -std::numeric_limits<std::int32_t>::max()) {
     throw ValueError(std::to_string(days.count()) + " days from 1970-01-01",
                      "a date with a year of 32 bits");
   }
