@@ -55,9 +55,9 @@ TEST(Whitespace, TrimsReplacesAndCollapsesOnlyXMLSpace) {
 }
 
 TEST(Boolean, ReadsTheFourWords) {
-  expectAccepted("boolean", quendel::parseBoolean, quendel::formatBoolean,
-                 {{"true", "true"}, {"false", "false"}, {"1", "true"}, {"0", "false"},
-                  {" \ttrue\n", "true"}});
+  expectAccepted(
+      "boolean", quendel::parseBoolean, quendel::formatBoolean,
+      {{"true", "true"}, {"false", "false"}, {"1", "true"}, {"0", "false"}, {" \ttrue\n", "true"}});
   expectRefused("boolean", quendel::parseBoolean,
                 {"", "True", "TRUE", "yes", "t", "2", "tru e", "01", "+1"});
 }
@@ -70,7 +70,8 @@ TEST(SizedIntegers, ReadSignsAndLeadingZerosWithinTheirRanges) {
                  {{"-32768", "-32768"}, {"32767", "32767"}});
   expectRefused("short", quendel::parseShort, {"32768", "-32769"});
   expectAccepted("int", quendel::parseInt, formatted,
-                 {{"2147483647", "2147483647"}, {"-2147483648", "-2147483648"},
+                 {{"2147483647", "2147483647"},
+                  {"-2147483648", "-2147483648"},
                   {"\n 000000000000000000000000042 ", "42"}});
   expectRefused("int", quendel::parseInt, {"2147483648", "-2147483649"});
   expectAccepted("long", quendel::parseLong, formatted,
@@ -79,11 +80,15 @@ TEST(SizedIntegers, ReadSignsAndLeadingZerosWithinTheirRanges) {
   expectRefused("long", quendel::parseLong,
                 {"9223372036854775808", "-9223372036854775809", "99999999999999999999999"});
   expectAccepted("unsignedByte", quendel::parseUnsignedByte, formatted,
-                 {{"0", "0"}, {"255", "255"}, {"+7", "7"}, {"-0", "0"}, {" 12 ", "12"},
+                 {{"0", "0"},
+                  {"255", "255"},
+                  {"+7", "7"},
+                  {"-0", "0"},
+                  {" 12 ", "12"},
                   {"0000000000000000000000255", "255"}});
   expectRefused("unsignedByte", quendel::parseUnsignedByte,
-                {"zero", "256", "-1", "", " ", "1 2", "0x10", "1.0", "1e2", "+", "-", "--1",
-                 "+-1", "\xD9\xA1" /* ARABIC-INDIC DIGIT ONE */, "１" /* FULLWIDTH ONE */});
+                {"zero", "256", "-1", "", " ", "1 2", "0x10", "1.0", "1e2", "+", "-", "--1", "+-1",
+                 "\xD9\xA1" /* ARABIC-INDIC DIGIT ONE */, "１" /* FULLWIDTH ONE */});
   expectAccepted("unsignedShort", quendel::parseUnsignedShort, formatted, {{"65535", "65535"}});
   expectRefused("unsignedShort", quendel::parseUnsignedShort, {"65536"});
   expectAccepted("unsignedInt", quendel::parseUnsignedInt, formatted,
@@ -98,7 +103,9 @@ TEST(SizedIntegers, ReadSignsAndLeadingZerosWithinTheirRanges) {
 TEST(UnboundedIntegers, ReadAnyLengthAndCheckTheirSigns) {
   expectAccepted("integer", quendel::parseInteger, formatted,
                  {{"123456789012345678901234567890", "123456789012345678901234567890"},
-                  {"-000", "0"}, {"+5", "5"}, {"-0012", "-12"}});
+                  {"-000", "0"},
+                  {"+5", "5"},
+                  {"-0012", "-12"}});
   expectRefused("integer", quendel::parseInteger, {"", "1.0", "1e3", "- 1", "12a", "+-0"});
   expectAccepted("nonNegativeInteger", quendel::parseNonNegativeInteger, formatted,
                  {{"-0", "0"}, {"99999999999999999999", "99999999999999999999"}});
@@ -137,8 +144,8 @@ TEST(UnboundedIntegers, ConvertToBuiltinIntegersOnlyWithinRange) {
 }
 
 TEST(UnboundedIntegers, OrderByValue) {
-  const std::vector<const char*> ascending = {"-100000000000000000000", "-99", "-1", "0", "1",
-                                              "99", "100", "100000000000000000000"};
+  const std::vector<const char*> ascending = {
+      "-100000000000000000000", "-99", "-1", "0", "1", "99", "100", "100000000000000000000"};
   for (std::size_t i = 0; i < ascending.size(); ++i) {
     for (std::size_t j = 0; j < ascending.size(); ++j) {
       const quendel::Integer a = quendel::parseInteger(ascending[i]);
@@ -152,8 +159,14 @@ TEST(UnboundedIntegers, OrderByValue) {
 
 TEST(Decimals, KeepTheScaleAsWritten) {
   expectAccepted("decimal", quendel::parseDecimal, formatted,
-                 {{"24.90", "24.90"}, {"+.5", "0.5"}, {"5.", "5"}, {"-0.0", "0.0"},
-                  {"007.50", "7.50"}, {"-12.345", "-12.345"}, {"0", "0"}, {" 1.0\n", "1.0"},
+                 {{"24.90", "24.90"},
+                  {"+.5", "0.5"},
+                  {"5.", "5"},
+                  {"-0.0", "0.0"},
+                  {"007.50", "7.50"},
+                  {"-12.345", "-12.345"},
+                  {"0", "0"},
+                  {" 1.0\n", "1.0"},
                   {"-.000100", "-0.000100"},
                   {"123456789012345678901234567890.123456789012345678901234567890",
                    "123456789012345678901234567890.123456789012345678901234567890"}});
@@ -162,8 +175,9 @@ TEST(Decimals, KeepTheScaleAsWritten) {
 }
 
 TEST(Decimals, WriteTheCanonicalFormOnRequest) {
-  const quendel::test::Accepted cases[] = {{"24.90", "24.9"}, {"5.", "5.0"},   {"-0.0", "0.0"},
-                            {"100", "100.0"},  {"0.050", "0.05"}, {"-007.10", "-7.1"}};
+  const quendel::test::Accepted cases[] = {{"24.90", "24.9"}, {"5.", "5.0"},
+                                           {"-0.0", "0.0"},   {"100", "100.0"},
+                                           {"0.050", "0.05"}, {"-007.10", "-7.1"}};
   for (const quendel::test::Accepted& c : cases) {
     EXPECT_EQ(quendel::formatCanonical(quendel::parseDecimal(c.text)), c.written) << c.text;
   }
@@ -186,7 +200,7 @@ TEST(Decimals, CompareByValueAndCountTheDigitsOfTheValue) {
     std::size_t total;
     std::size_t fraction;
   };
-  const Digits digits[] = {{"24.90", 3, 1}, {"0.045", 3, 3}, {"120", 3, 0},
+  const Digits digits[] = {{"24.90", 3, 1}, {"0.045", 3, 3},      {"120", 3, 0},
                            {"0.00", 1, 0},  {"-1234.5600", 6, 2}, {"000.1", 1, 1}};
   for (const Digits& d : digits) {
     const quendel::Decimal value = quendel::parseDecimal(d.text);
@@ -201,17 +215,30 @@ TEST(Decimals, CompareByValueAndCountTheDigitsOfTheValue) {
 
 TEST(FloatingPoint, ReadsTheLexicalFormsAndWritesTheShortestExactText) {
   expectAccepted("double", quendel::parseDouble, formatted,
-                 {{"1", "1"}, {"-1.5e-3", "-0.0015"}, {".5E+2", "50"}, {"INF", "INF"},
-                  {"-INF", "-INF"}, {"NaN", "NaN"}, {"-0", "-0"}, {"12.37", "12.37"},
-                  {"2147483647", "2147483647"}, {"1e20", "1e+20"}, {"0.1", "0.1"},
+                 {{"1", "1"},
+                  {"-1.5e-3", "-0.0015"},
+                  {".5E+2", "50"},
+                  {"INF", "INF"},
+                  {"-INF", "-INF"},
+                  {"NaN", "NaN"},
+                  {"-0", "-0"},
+                  {"12.37", "12.37"},
+                  {"2147483647", "2147483647"},
+                  {"1e20", "1e+20"},
+                  {"0.1", "0.1"},
                   {"1.7976931348623157e308", "1.7976931348623157e+308"},
-                  {"4.9e-324", "5e-324"}, {"+3.", "3"}, {"00012.5000", "12.5"}});
+                  {"4.9e-324", "5e-324"},
+                  {"+3.", "3"},
+                  {"00012.5000", "12.5"}});
   expectRefused("double", quendel::parseDouble,
-                {"", " ", "inf", "Infinity", "nan", "NAN", "1e", "e5", ".", "1.5f", "0x1p3",
-                 "1 e5", "1e+", "--1", "1.5.", "+NaN", "-NaN"});
+                {"", " ", "inf", "Infinity", "nan", "NAN", "1e", "e5", ".", "1.5f", "0x1p3", "1 e5",
+                 "1e+", "--1", "1.5.", "+NaN", "-NaN"});
   expectAccepted("float", quendel::parseFloat, formatted,
-                 {{"3.4028235e38", "3.4028235e+38"}, {"0.1", "0.1"}, {"16777217", "16777216"},
-                  {"-INF", "-INF"}, {"1.4e-45", "1e-45"}});
+                 {{"3.4028235e38", "3.4028235e+38"},
+                  {"0.1", "0.1"},
+                  {"16777217", "16777216"},
+                  {"-INF", "-INF"},
+                  {"1.4e-45", "1e-45"}});
   expectRefused("float", quendel::parseFloat, {"INFINITY", "1,0"});
   // XML Schema 1.1 spells it so; 1.0, which Xerces-C implements, does not.
   expectRefused("double", quendel::parseDouble, {"+INF"});
@@ -251,12 +278,18 @@ TEST(FloatingPoint, EveryValueReadsBackToTheSameBits) {
 
 TEST(Binary, Base64ReadsPaddedQuadsWithWhitespaceBetween) {
   expectAccepted("base64Binary", quendel::parseBase64Binary, quendel::formatBase64Binary,
-                 {{"", ""}, {"QUJD", "QUJD"}, {"QUI=", "QUI="}, {"QQ==", "QQ=="},
-                  {" QU\nJD\r\n", "QUJD"}, {"Q U J D", "QUJD"}, {"QQ = =", "QQ=="},
-                  {"+/+/", "+/+/"}, {"AAECAwQFBgcICQ==", "AAECAwQFBgcICQ=="}});
+                 {{"", ""},
+                  {"QUJD", "QUJD"},
+                  {"QUI=", "QUI="},
+                  {"QQ==", "QQ=="},
+                  {" QU\nJD\r\n", "QUJD"},
+                  {"Q U J D", "QUJD"},
+                  {"QQ = =", "QQ=="},
+                  {"+/+/", "+/+/"},
+                  {"AAECAwQFBgcICQ==", "AAECAwQFBgcICQ=="}});
   expectRefused("base64Binary", quendel::parseBase64Binary,
-                {"QUJ", "QUI", "Q===", "QR==", "QUJ=", "QUJD=", "====", "QU=D", "QU*D",
-                 "QQ==QUJD", "QUJDQQ", "QUJD\x01"});
+                {"QUJ", "QUI", "Q===", "QR==", "QUJ=", "QUJD=", "====", "QU=D", "QU*D", "QQ==QUJD",
+                 "QUJDQQ", "QUJD\x01"});
   const quendel::Bytes abc = {'A', 'B', 'C'};
   EXPECT_EQ(quendel::parseBase64Binary("QUJD"), abc);
 }
@@ -272,7 +305,8 @@ TEST(Binary, HexReadsPairsOfEitherCaseAndWritesUpperCase) {
 TEST(Lists, SplitOnWhitespaceAndReadEachItem) {
   EXPECT_EQ(quendel::splitList(" a  b\tc\n"), (std::vector<std::string_view>{"a", "b", "c"}));
   EXPECT_TRUE(quendel::splitList(" \n ").empty());
-  EXPECT_EQ(quendel::parseList("1 -2\n3", quendel::parseInt), (std::vector<std::int32_t>{1, -2, 3}));
+  EXPECT_EQ(quendel::parseList("1 -2\n3", quendel::parseInt),
+            (std::vector<std::int32_t>{1, -2, 3}));
   EXPECT_TRUE(quendel::parseList("", quendel::parseInt).empty());
   try {
     (void)quendel::parseList("1 x 3", quendel::parseInt);

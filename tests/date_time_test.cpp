@@ -24,17 +24,38 @@ using namespace std::chrono_literals;
 
 TEST(Dates, KeepTheirFieldsAndZone) {
   expectAccepted("date", quendel::parseDate, formatted,
-                 {{"2024-02-29", "2024-02-29"}, {"2023-02-28", "2023-02-28"},
+                 {{"2024-02-29", "2024-02-29"},
+                  {"2023-02-28", "2023-02-28"},
                   {"-0004-02-29", "-0004-02-29"} /* leap by its number */,
-                  {"12345-01-01", "12345-01-01"}, {"2024-01-01Z", "2024-01-01Z"},
-                  {"2024-01-01+00:00", "2024-01-01Z"}, {"2024-01-01-00:00", "2024-01-01Z"},
-                  {"2024-01-01-14:00", "2024-01-01-14:00"}, {" 2024-01-01+05:30\n", "2024-01-01+05:30"},
-                  {"2000-02-29", "2000-02-29"}, {"-2024-06-30", "-2024-06-30"}});
+                  {"12345-01-01", "12345-01-01"},
+                  {"2024-01-01Z", "2024-01-01Z"},
+                  {"2024-01-01+00:00", "2024-01-01Z"},
+                  {"2024-01-01-00:00", "2024-01-01Z"},
+                  {"2024-01-01-14:00", "2024-01-01-14:00"},
+                  {" 2024-01-01+05:30\n", "2024-01-01+05:30"},
+                  {"2000-02-29", "2000-02-29"},
+                  {"-2024-06-30", "-2024-06-30"}});
   expectRefused("date", quendel::parseDate,
-                {"2023-02-29", "1900-02-29", "-0001-02-29", "0000-01-01", "02024-01-01", "2024-1-01", "2024-13-01",
-                 "2024-00-10", "2024-01-32", "2024-04-31", "2024-01-01+14:01", "2024-01-01+15:00",
-                 "2024-01-01+05:60", "2024-01-01T00:00:00", "2024-01-01 Z", "2024-01-01+0500",
-                 "24-01-01", "2024/01/01", "", "+2024-01-01"});
+                {"2023-02-29",
+                 "1900-02-29",
+                 "-0001-02-29",
+                 "0000-01-01",
+                 "02024-01-01",
+                 "2024-1-01",
+                 "2024-13-01",
+                 "2024-00-10",
+                 "2024-01-32",
+                 "2024-04-31",
+                 "2024-01-01+14:01",
+                 "2024-01-01+15:00",
+                 "2024-01-01+05:60",
+                 "2024-01-01T00:00:00",
+                 "2024-01-01 Z",
+                 "2024-01-01+0500",
+                 "24-01-01",
+                 "2024/01/01",
+                 "",
+                 "+2024-01-01"});
   // A year beyond 32 bits is a date for XML Schema, and too large for these fields.
   expectRefusedThoughXercesAccepts("date", quendel::parseDate, {"99999999999-01-01"});
   const quendel::Date date = quendel::parseDate("2024-02-29+05:30");
@@ -47,13 +68,16 @@ TEST(Dates, KeepTheirFieldsAndZone) {
 
 TEST(Times, KeepTheFractionDigitsAsWritten) {
   expectAccepted("time", quendel::parseTime, formatted,
-                 {{"13:20:00", "13:20:00"}, {"13:20:00.500", "13:20:00.500"},
-                  {"24:00:00", "24:00:00"}, {"23:59:59.999999999999", "23:59:59.999999999999"},
-                  {"00:00:00-05:00", "00:00:00-05:00"}, {"12:00:00.0Z", "12:00:00.0Z"},
+                 {{"13:20:00", "13:20:00"},
+                  {"13:20:00.500", "13:20:00.500"},
+                  {"24:00:00", "24:00:00"},
+                  {"23:59:59.999999999999", "23:59:59.999999999999"},
+                  {"00:00:00-05:00", "00:00:00-05:00"},
+                  {"12:00:00.0Z", "12:00:00.0Z"},
                   {"23:59:60Z", "23:59:60Z"} /* a leap second */});
   expectRefused("time", quendel::parseTime,
-                {"24:00:01", "24:01:00", "25:00:00", "12:60:00", "12:00:61", "12:00",
-                 "12:00:00.", "1:00:00", "12:00:00,5", "12:00:00Z+01:00", "T12:00:00"});
+                {"24:00:01", "24:01:00", "25:00:00", "12:60:00", "12:00:61", "12:00", "12:00:00.",
+                 "1:00:00", "12:00:00,5", "12:00:00Z+01:00", "T12:00:00"});
 }
 
 TEST(DateTimes, ReadTheDateAndTimeTogether) {
@@ -70,8 +94,8 @@ TEST(GregorianParts, ReadTheirOwnForms) {
   expectAccepted("gYear", quendel::parseGYear, formatted,
                  {{"2024", "2024"}, {"-0044", "-0044"}, {"2024Z", "2024Z"}, {"10000", "10000"}});
   expectRefused("gYear", quendel::parseGYear, {"24", "0000", "2024-01", "02024", "-"});
-  expectAccepted("gYearMonth", quendel::parseGYearMonth,
-                 formatted, {{"2024-02", "2024-02"}, {"2024-12+01:00", "2024-12+01:00"}});
+  expectAccepted("gYearMonth", quendel::parseGYearMonth, formatted,
+                 {{"2024-02", "2024-02"}, {"2024-12+01:00", "2024-12+01:00"}});
   expectRefused("gYearMonth", quendel::parseGYearMonth, {"2024-13", "2024", "2024-2"});
   expectAccepted("gMonth", quendel::parseGMonth, formatted,
                  {{"--02", "--02"}, {"--12Z", "--12Z"}, {"--02-05:00", "--02-05:00"}});
@@ -81,23 +105,27 @@ TEST(GregorianParts, ReadTheirOwnForms) {
   expectAccepted("gMonthDay", quendel::parseGMonthDay, formatted,
                  {{"--02-29", "--02-29"}, {"--04-30Z", "--04-30Z"}});
   expectRefused("gMonthDay", quendel::parseGMonthDay, {"--02-30", "--04-31", "--13-01", "02-01"});
-  expectAccepted("gDay", quendel::parseGDay, formatted,
-                 {{"---31", "---31"}, {"---01Z", "---01Z"}});
+  expectAccepted("gDay", quendel::parseGDay, formatted, {{"---31", "---31"}, {"---01Z", "---01Z"}});
   expectRefused("gDay", quendel::parseGDay, {"---32", "---00", "--31", "---1"});
 }
 
 TEST(Durations, KeepEachFieldAsWritten) {
   expectAccepted("duration", quendel::parseDuration, formatted,
-                 {{"P1Y2M3DT4H5M6.7S", "P1Y2M3DT4H5M6.7S"}, {"-P1D", "-P1D"}, {"PT36H", "PT36H"},
-                  {"P14M", "P14M"}, {"PT0.000S", "PT0.000S"}, {"P0Y", "PT0S"}, {"-P0D", "PT0S"},
-                  {"P1DT0H", "P1D"}, {"PT1M30.5S", "PT1M30.5S"},
+                 {{"P1Y2M3DT4H5M6.7S", "P1Y2M3DT4H5M6.7S"},
+                  {"-P1D", "-P1D"},
+                  {"PT36H", "PT36H"},
+                  {"P14M", "P14M"},
+                  {"PT0.000S", "PT0.000S"},
+                  {"P0Y", "PT0S"},
+                  {"-P0D", "PT0S"},
+                  {"P1DT0H", "P1D"},
+                  {"PT1M30.5S", "PT1M30.5S"},
                   {"P18446744073709551615D", "P18446744073709551615D"}});
   expectRefused("duration", quendel::parseDuration,
                 {"P", "PT", "P1YT", "1Y", "P-1Y", "P1.5Y", "PT1.5M", "P1M1Y", "P1H", "PT1D",
                  "P1Y1Y", "-", "P1S", "PT1S2M", "P 1Y", "P.5S", "PT5.S"});
   // Fields of more than 64 bits.
-  expectRefusedThoughXercesAccepts("duration", quendel::parseDuration,
-                                   {"P18446744073709551616D"});
+  expectRefusedThoughXercesAccepts("duration", quendel::parseDuration, {"P18446744073709551616D"});
   const quendel::Duration d = quendel::parseDuration("-P1Y14MT36H0.25S");
   EXPECT_TRUE(d.negative);
   EXPECT_EQ(d.years, 1U);
@@ -146,16 +174,15 @@ void expectOrder(Parse parse, std::initializer_list<Order> cases) {
 const std::optional<int> unordered;
 
 TEST(DateTimeValues, OrderAsXMLSchemaDoes) {
-  expectOrder(quendel::parseDateTime,
-              {{"2024-01-01T00:00:00Z", "2024-01-01T01:00:00+01:00", 0},
-               {"2024-01-01T00:00:00.5Z", "2024-01-01T00:00:00.50Z", 0},
-               {"2024-01-01T00:00:00.5Z", "2024-01-01T00:00:00.05Z", 1},
-               {"2024-01-01T00:00:00", "2024-01-01T00:00:00Z", unordered},
-               {"2024-01-01T00:00:00Z", "2024-01-01T14:00:00", unordered},
-               {"2024-01-01T00:00:00Z", "2024-01-01T14:00:01", -1},
-               {"2024-12-31T24:00:00Z", "2025-01-01T00:00:00Z", 0},
-               {"-0001-12-31T00:00:00Z", "0001-01-01T00:00:00Z", -1},
-               {"2024-01-01T00:00:00", "2024-01-01T00:00:01", -1}});
+  expectOrder(quendel::parseDateTime, {{"2024-01-01T00:00:00Z", "2024-01-01T01:00:00+01:00", 0},
+                                       {"2024-01-01T00:00:00.5Z", "2024-01-01T00:00:00.50Z", 0},
+                                       {"2024-01-01T00:00:00.5Z", "2024-01-01T00:00:00.05Z", 1},
+                                       {"2024-01-01T00:00:00", "2024-01-01T00:00:00Z", unordered},
+                                       {"2024-01-01T00:00:00Z", "2024-01-01T14:00:00", unordered},
+                                       {"2024-01-01T00:00:00Z", "2024-01-01T14:00:01", -1},
+                                       {"2024-12-31T24:00:00Z", "2025-01-01T00:00:00Z", 0},
+                                       {"-0001-12-31T00:00:00Z", "0001-01-01T00:00:00Z", -1},
+                                       {"2024-01-01T00:00:00", "2024-01-01T00:00:01", -1}});
   expectOrder(quendel::parseDate, {{"2024-01-01", "2024-01-02", -1},
                                    {"2024-01-01Z", "2024-01-01-01:00", -1},
                                    {"2024-01-01Z", "2024-01-01", unordered}});
@@ -180,18 +207,18 @@ TEST(Chrono, DateTimesWithAZoneAreInstants) {
   const auto instant =
       quendel::toTimePoint(quendel::parseDateTime("2000-01-01T00:00:00.123456789123+01:00"));
   EXPECT_EQ(instant.time_since_epoch(), 946681200s + 123456789ns);
-  EXPECT_EQ(quendel::toTimePoint(quendel::parseDateTime("1969-12-31T23:59:59.5Z"))
-                .time_since_epoch(),
-            -500ms);
+  EXPECT_EQ(
+      quendel::toTimePoint(quendel::parseDateTime("1969-12-31T23:59:59.5Z")).time_since_epoch(),
+      -500ms);
   EXPECT_THROW(quendel::toTimePoint(quendel::parseDateTime("2024-01-01T00:00:00")), ValueError);
   EXPECT_THROW(quendel::toTimePoint(quendel::parseDateTime("3000-01-01T00:00:00Z")), ValueError);
 
-  EXPECT_EQ(quendel::format(quendel::dateTimeFromTimePoint(std::chrono::system_clock::time_point(
-                1500ms))),
+  EXPECT_EQ(quendel::format(
+                quendel::dateTimeFromTimePoint(std::chrono::system_clock::time_point(1500ms))),
             "1970-01-01T00:00:01.5Z");
-  EXPECT_EQ(quendel::format(quendel::dateTimeFromTimePoint(std::chrono::system_clock::time_point(
-                -1ns))),
-            "1969-12-31T23:59:59.999999999Z");
+  EXPECT_EQ(
+      quendel::format(quendel::dateTimeFromTimePoint(std::chrono::system_clock::time_point(-1ns))),
+      "1969-12-31T23:59:59.999999999Z");
   std::mt19937_64 random(7);
   for (int i = 0; i < 10000; ++i) {
     const std::chrono::system_clock::time_point point(

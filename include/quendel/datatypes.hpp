@@ -85,14 +85,14 @@ QUENDEL_API std::string formatBoolean(bool value);
 // "-0"), and refuses a value outside its range with the reason "out of range <min> to <max>".
 // Throws ValueError.
 
-QUENDEL_API std::int8_t parseByte(std::string_view text);            // xs:byte
-QUENDEL_API std::int16_t parseShort(std::string_view text);          // xs:short
-QUENDEL_API std::int32_t parseInt(std::string_view text);            // xs:int
-QUENDEL_API std::int64_t parseLong(std::string_view text);           // xs:long
-QUENDEL_API std::uint8_t parseUnsignedByte(std::string_view text);   // xs:unsignedByte
-QUENDEL_API std::uint16_t parseUnsignedShort(std::string_view text); // xs:unsignedShort
-QUENDEL_API std::uint32_t parseUnsignedInt(std::string_view text);   // xs:unsignedInt
-QUENDEL_API std::uint64_t parseUnsignedLong(std::string_view text);  // xs:unsignedLong
+QUENDEL_API std::int8_t parseByte(std::string_view text);             // xs:byte
+QUENDEL_API std::int16_t parseShort(std::string_view text);           // xs:short
+QUENDEL_API std::int32_t parseInt(std::string_view text);             // xs:int
+QUENDEL_API std::int64_t parseLong(std::string_view text);            // xs:long
+QUENDEL_API std::uint8_t parseUnsignedByte(std::string_view text);    // xs:unsignedByte
+QUENDEL_API std::uint16_t parseUnsignedShort(std::string_view text);  // xs:unsignedShort
+QUENDEL_API std::uint32_t parseUnsignedInt(std::string_view text);    // xs:unsignedInt
+QUENDEL_API std::uint64_t parseUnsignedLong(std::string_view text);   // xs:unsignedLong
 
 // The canonical form: no sign unless negative, no leading zeros ("-7", "0", "255").
 QUENDEL_API std::string format(std::int8_t value);
@@ -104,11 +104,11 @@ QUENDEL_API std::string format(std::uint16_t value);
 QUENDEL_API std::string format(std::uint32_t value);
 QUENDEL_API std::string format(std::uint64_t value);
 // long long and unsigned long long where they are other types than std::int64_t/std::uint64_t.
-template <class T,
-          std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                               !std::is_same_v<T, char> && sizeof(T) == 8 &&
-                               !std::is_same_v<T, std::int64_t> && !std::is_same_v<T, std::uint64_t>,
-                           int> = 0>
+template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+                                        !std::is_same_v<T, char> && sizeof(T) == 8 &&
+                                        !std::is_same_v<T, std::int64_t> &&
+                                        !std::is_same_v<T, std::uint64_t>,
+                                    int> = 0>
 std::string format(T value) {
   if constexpr (std::is_signed_v<T>) {
     return format(static_cast<std::int64_t>(value));
@@ -223,8 +223,9 @@ QUENDEL_API std::string format(const Integer& value);
 class QUENDEL_API Decimal {
  public:
   Decimal() = default;  // 0 at scale 0
-  // unscaled × 10^-scale.
-  Decimal(Integer unscaled, std::uint32_t scale) : unscaled_(std::move(unscaled)), scale_(scale) {}
+  // unscaled × 10^-scale; an Integer alone is that integer at scale 0.
+  Decimal(Integer unscaled, std::uint32_t scale = 0)  // NOLINT(google-explicit-constructor)
+      : unscaled_(std::move(unscaled)), scale_(scale) {}
   template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
   Decimal(T value) : unscaled_(value) {}  // NOLINT(google-explicit-constructor)
 

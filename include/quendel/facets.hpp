@@ -7,8 +7,8 @@
 // parser initialised; the rest keep no state and may be called on any thread.
 #pragma once
 
-#include <quendel/date_time.hpp>
 #include <quendel/datatypes.hpp>
+#include <quendel/date_time.hpp>
 #include <quendel/export.hpp>
 #include <quendel/qname.hpp>
 

@@ -90,7 +90,8 @@ std::string formatBase64Binary(const Bytes& bytes) {
     out += kBase64[(triple >> 12) & 0x3FU];
     out += "==";
   } else if (i + 2 == bytes.size()) {
-    const std::uint32_t triple = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
+    const std::uint32_t triple =
+        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
     out += kBase64[(triple >> 18) & 0x3FU];
     out += kBase64[(triple >> 12) & 0x3FU];
     out += kBase64[(triple >> 6) & 0x3FU];

@@ -25,9 +25,7 @@ __extension__ typedef __int128 Wide;
 
 // XML Schema 1.0's rule (its appendix on adding durations, which Xerces-C follows too), applied
 // to the year as written: -0004 is a leap year, -0001 is not.
-bool isLeap(Wide year) noexcept {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+bool isLeap(Wide year) noexcept { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 unsigned daysInMonth(Wide year, unsigned month) noexcept {
   static constexpr std::array<unsigned, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -150,9 +148,9 @@ class Reader {
 
 void appendYear(std::string& out, std::int32_t year) {
   if (year < 0) out += '-';
-  const std::uint64_t magnitude =
-      year < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(year))
-               : static_cast<std::uint64_t>(year);
+  const std::uint64_t magnitude = year < 0
+                                      ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(year))
+                                      : static_cast<std::uint64_t>(year);
   appendPadded(out, magnitude, 4);
 }
 
@@ -240,8 +238,8 @@ struct Moment {
 Moment momentOf(std::int32_t year, unsigned month, unsigned day, unsigned hour, unsigned minute,
                 unsigned second, const std::string& fraction, const TimeZone& zone) {
   Moment moment;
-  moment.local.seconds = dayNumber(year, month, day) * 86400 +
-                         Wide{hour} * 3600 + Wide{minute} * 60 + Wide{second};
+  moment.local.seconds =
+      dayNumber(year, month, day) * 86400 + Wide{hour} * 3600 + Wide{minute} * 60 + Wide{second};
   moment.local.fraction = fraction;
   if (zone) {
     moment.local.seconds -= Wide{*zone} * 60;
@@ -306,9 +304,9 @@ Instant addDuration(Wide year, unsigned month, const Duration& d) {
   const auto endMonth = static_cast<unsigned>(months - carry * 12 + 1);
   const Wide endYear = year + sign * Wide{d.years} + carry;
   Instant instant;
-  instant.seconds = daysFromCivil(endYear, endMonth, 1) * 86400 +
-                    sign * (Wide{d.days} * 86400 + Wide{d.hours} * 3600 + Wide{d.minutes} * 60 +
-                            Wide{d.seconds});
+  instant.seconds =
+      daysFromCivil(endYear, endMonth, 1) * 86400 +
+      sign * (Wide{d.days} * 86400 + Wide{d.hours} * 3600 + Wide{d.minutes} * 60 + Wide{d.seconds});
   if (d.negative && !allZeros(d.fraction)) {
     instant.seconds -= 1;
     instant.fraction = complement(d.fraction);
@@ -399,8 +397,8 @@ Time parseTime(std::string_view text) {
   const std::string_view trimmed = trimXMLSpace(text);
   Reader in(trimmed);
   Time v;
-  if (!in.two(v.hour) || !in.take(':') || !in.two(v.minute) || !in.take(':') ||
-      !in.two(v.second) || !in.fraction(v.fraction) || !in.zoneAndEnd(v.zone) ||
+  if (!in.two(v.hour) || !in.take(':') || !in.two(v.minute) || !in.take(':') || !in.two(v.second) ||
+      !in.fraction(v.fraction) || !in.zoneAndEnd(v.zone) ||
       !validTime(v.hour, v.minute, v.second, v.fraction)) {
     refuse(trimmed, "time");
   }
@@ -414,9 +412,9 @@ DateTime parseDateTime(std::string_view text) {
   bool tooLarge = false;
   if (!in.year(v.year, tooLarge)) refuseYear(trimmed, "dateTime", tooLarge);
   if (!in.take('-') || !in.two(v.month) || !in.take('-') || !in.two(v.day) || !in.take('T') ||
-      !in.two(v.hour) || !in.take(':') || !in.two(v.minute) || !in.take(':') ||
-      !in.two(v.second) || !in.fraction(v.fraction) || !in.zoneAndEnd(v.zone) ||
-      !validDate(v.year, v.month, v.day) || !validTime(v.hour, v.minute, v.second, v.fraction)) {
+      !in.two(v.hour) || !in.take(':') || !in.two(v.minute) || !in.take(':') || !in.two(v.second) ||
+      !in.fraction(v.fraction) || !in.zoneAndEnd(v.zone) || !validDate(v.year, v.month, v.day) ||
+      !validTime(v.hour, v.minute, v.second, v.fraction)) {
     refuse(trimmed, "dateTime");
   }
   return v;
@@ -473,8 +471,8 @@ GDay parseGDay(std::string_view text) {
   const std::string_view trimmed = trimXMLSpace(text);
   Reader in(trimmed);
   GDay v;
-  if (!in.take('-') || !in.take('-') || !in.take('-') || !in.two(v.day) ||
-      !in.zoneAndEnd(v.zone) || v.day < 1 || v.day > 31) {
+  if (!in.take('-') || !in.take('-') || !in.take('-') || !in.two(v.day) || !in.zoneAndEnd(v.zone) ||
+      v.day < 1 || v.day > 31) {
     refuse(trimmed, "gDay");
   }
   return v;
@@ -840,8 +838,8 @@ Duration durationFromNanoseconds(std::chrono::nanoseconds value) {
   Duration d;
   const std::int64_t count = value.count();
   d.negative = count < 0;
-  const std::uint64_t magnitude = count < 0 ? static_cast<std::uint64_t>(-(count + 1)) + 1U
-                                            : static_cast<std::uint64_t>(count);
+  const std::uint64_t magnitude =
+      count < 0 ? static_cast<std::uint64_t>(-(count + 1)) + 1U : static_cast<std::uint64_t>(count);
   const std::uint64_t seconds = magnitude / 1000000000U;
   d.fraction = ticksFraction(magnitude % 1000000000U, 1000000000U);
   d.days = seconds / 86400;

@@ -96,7 +96,8 @@ Pattern::Pattern(std::string_view regex) : source_(regex) {
 bool Pattern::matches(std::string_view text) const {
   const std::u16string wide = wideText(text);
   try {
-    return regex_->matches(wide.c_str(), 0, wide.size(), xercesc::XMLPlatformUtils::fgMemoryManager);
+    return regex_->matches(wide.c_str(), 0, wide.size(),
+                           xercesc::XMLPlatformUtils::fgMemoryManager);
   } catch (const xercesc::XMLException& error) {
     throw ValueError(text, "matched by \"" + source_ + "\"", messageOf(error));
   }

@@ -118,9 +118,9 @@ std::string format(std::uint64_t value) { return formatBuiltin(value); }
 void Integer::assign(long long value) {
   negative_ = value < 0;
   // The magnitude as unsigned, without overflow at the minimum.
-  const unsigned long long magnitude =
-      negative_ ? static_cast<unsigned long long>(-(value + 1)) + 1U
-                : static_cast<unsigned long long>(value);
+  const unsigned long long magnitude = negative_
+                                           ? static_cast<unsigned long long>(-(value + 1)) + 1U
+                                           : static_cast<unsigned long long>(value);
   magnitude_ = formatBuiltin(magnitude);
 }
 
@@ -233,8 +233,8 @@ Decimal Decimal::normalised() const {
     ++drop;
   }
   if (digits == "0") return Decimal();
-  return Decimal(Integer::fromDigits(unscaled_.isNegative(), std::string_view(digits).substr(
-                                                                 0, digits.size() - drop)),
+  return Decimal(Integer::fromDigits(unscaled_.isNegative(),
+                                     std::string_view(digits).substr(0, digits.size() - drop)),
                  static_cast<std::uint32_t>(scale_ - drop));
 }
 
@@ -313,7 +313,8 @@ Decimal parseDecimal(std::string_view text) {
   digits.reserve(whole.size() + fraction.size());
   digits += whole;
   digits += fraction;
-  return Decimal(Integer::fromDigits(negative, digits), static_cast<std::uint32_t>(fraction.size()));
+  return Decimal(Integer::fromDigits(negative, digits),
+                 static_cast<std::uint32_t>(fraction.size()));
 }
 
 std::string format(const Decimal& value) {

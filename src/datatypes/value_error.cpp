@@ -48,8 +48,8 @@ ValueError::ValueError(std::string_view text, std::string expected, std::string 
     : text_(text.size() > kShownBytes ? shortened(text) : std::string(text)),
       expected_(std::move(expected)),
       reason_(std::move(reason)) {
-  message_ = "\"" + escaped(text_) + (text.size() > kShownBytes ? "..." : "") + "\" is not " +
-             expected_;
+  message_ =
+      "\"" + escaped(text_) + (text.size() > kShownBytes ? "..." : "") + "\" is not " + expected_;
   if (!reason_.empty()) message_ += " (" + reason_ + ")";
 }
 

@@ -10,8 +10,8 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/validators/datatype/DatatypeValidatorFactory.hpp>
 
-#include <stdexcept>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
