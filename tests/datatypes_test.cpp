@@ -194,6 +194,12 @@ TEST(Decimals, CompareByValueAndCountTheDigitsOfTheValue) {
   EXPECT_GT(quendel::parseDecimal("100.001"), quendel::parseDecimal("99.999999"));
   EXPECT_EQ(quendel::parseDecimal("-0.00"), quendel::Decimal(0));
   EXPECT_EQ(quendel::Decimal(quendel::Integer(2490), 2), a);
+  // Scales far apart compare without writing out the digits between them.
+  const quendel::Decimal tiny(quendel::Integer(1), 4000000000U);
+  EXPECT_LT(tiny, quendel::Decimal(1));
+  EXPECT_GT(tiny, quendel::Decimal(0));
+  EXPECT_LT(quendel::Decimal(quendel::Integer(-1), 4000000000U), tiny);
+  EXPECT_EQ(tiny.totalDigits(), 4000000000U);
 
   struct Digits {
     const char* text;

@@ -281,12 +281,25 @@ int Decimal::compare(const Decimal& other) const {
   const int signB = other.unscaled_.sign();
   if (signA != signB) return signA < signB ? -1 : 1;
   if (signA == 0) return 0;
-  // The same scale for both: append zeros to the one with fewer fraction digits.
-  std::string a = unscaled_.magnitude();
-  std::string b = other.unscaled_.magnitude();
-  if (scale_ < other.scale_) a.append(other.scale_ - scale_, '0');
-  if (other.scale_ < scale_) b.append(scale_ - other.scale_, '0');
-  const int order = compareMagnitudes(a, b);
+  // The magnitudes at one scale, as if zeros were appended to the one with fewer fraction
+  // digits; nothing is appended, so a scale of billions costs nothing here.
+  const std::string& a = unscaled_.magnitude();
+  const std::string& b = other.unscaled_.magnitude();
+  const std::uint64_t lengthA =
+      a.size() + std::uint64_t{other.scale_ > scale_ ? other.scale_ - scale_ : 0};
+  const std::uint64_t lengthB =
+      b.size() + std::uint64_t{scale_ > other.scale_ ? scale_ - other.scale_ : 0};
+  int order = 0;
+  if (lengthA != lengthB) {
+    order = lengthA < lengthB ? -1 : 1;
+  } else {
+    const std::size_t digits = a.size() > b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < digits && order == 0; ++i) {
+      const char x = i < a.size() ? a[i] : '0';
+      const char y = i < b.size() ? b[i] : '0';
+      if (x != y) order = x < y ? -1 : 1;
+    }
+  }
   return signA < 0 ? -order : order;
 }
 
