@@ -152,8 +152,10 @@ void checkEnumeration(const T& value, const T (&allowed)[N]) {
 // \i, \c, \p{...} and character class subtraction), compiled once by Xerces-C's
 // RegularExpression with the "X" option. Copies share the compiled expression; matching does not
 // change it, so one Pattern may be used on many threads at once.
-// REQUIRES: the parser is initialised from construction until the last copy is destroyed (the
-// expression lives in the parser's memory and uses its character tables).
+// REQUIRES: construction and every match happen while the parser is initialised, within one
+// initialisation (the expression uses character tables that the parser builds at start-up and
+// frees when it terminates). Destruction is safe at any time, after termination too: the
+// expression's own memory comes from the C++ heap.
 class QUENDEL_API Pattern {
  public:
   // Compiles `regex` (UTF-8). Throws ValueError when it is not a regular expression

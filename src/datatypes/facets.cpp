@@ -73,13 +73,29 @@ std::u16string wideText(std::string_view text) {
   return platform::toUtf16(text.data(), text.size());
 }
 
+// The memory of compiled patterns: the C++ heap, through a manager that is never destroyed, so
+// that a Pattern may outlive the parser's own memory manager (a static one in a program that
+// terminates the parser before exit) and still be destroyed safely.
+class PatternMemory final : public xercesc::MemoryManager {
+ public:
+  xercesc::MemoryManager* getExceptionMemoryManager() override { return this; }
+  void* allocate(XMLSize_t size) override { return ::operator new(size); }
+  void deallocate(void* p) override { ::operator delete(p); }
+};
+
+xercesc::MemoryManager* patternMemory() {
+  static PatternMemory* const memory = new PatternMemory;  // never destroyed, see above
+  return memory;
+}
+
 }  // namespace
 
 Pattern::Pattern(std::string_view regex) : source_(regex) {
-  xercesc::MemoryManager* const memory = xercesc::XMLPlatformUtils::fgMemoryManager;
-  if (memory == nullptr) {
+  // The expression's character classes come from tables the parser builds at initialisation.
+  if (xercesc::XMLPlatformUtils::fgMemoryManager == nullptr) {
     throw std::logic_error("quendel: a Pattern needs the parser initialised");
   }
+  xercesc::MemoryManager* const memory = patternMemory();
   if (!datatypes::isUtf8(regex) || regex.find('\0') != std::string_view::npos) {
     throw ValueError(regex, "an XML Schema regular expression", "not UTF-8 text");
   }
@@ -87,7 +103,7 @@ Pattern::Pattern(std::string_view regex) : source_(regex) {
   try {
     // "X": XML Schema's dialect, the match anchored at both ends.
     regex_ = std::shared_ptr<const xercesc::RegularExpression>(
-        new xercesc::RegularExpression(wide.c_str(), u"X", memory));
+        new (memory) xercesc::RegularExpression(wide.c_str(), u"X", memory));
   } catch (const xercesc::XMLException& error) {
     throw ValueError(regex, "an XML Schema regular expression", messageOf(error));
   }
