@@ -3,6 +3,8 @@
 
 #include "datatypes/lexical.hpp"
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace quendel {
@@ -14,14 +16,20 @@ namespace {
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHex[] = "0123456789ABCDEF";
 
-int base64Value(char c) noexcept {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// What each byte is in base64 text: its 6-bit value, or one of these.
+constexpr std::int8_t kInvalid = -1;
+constexpr std::int8_t kSpace = -2;
+constexpr std::int8_t kPad = -3;
+
+constexpr std::array<std::int8_t, 256> kBase64Values = [] {
+  std::array<std::int8_t, 256> values{};
+  for (auto& value : values) value = kInvalid;
+  for (int i = 0; i < 64; ++i)
+    values[static_cast<unsigned char>(kBase64[i])] = static_cast<std::int8_t>(i);
+  values[' '] = values['\t'] = values['\r'] = values['\n'] = kSpace;
+  values['='] = kPad;
+  return values;
+}();
 
 int hexValue(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
@@ -34,40 +42,41 @@ int hexValue(char c) noexcept {
 
 Bytes parseBase64Binary(std::string_view text) {
   const std::string_view trimmed = trimXMLSpace(text);
-  // The characters without the whitespace that may stand between any two of them.
-  std::string compact;
-  compact.reserve(trimmed.size());
-  for (const char c : trimmed) {
-    if (!isXMLSpace(c)) compact += c;
-  }
-  if (compact.size() % 4 != 0) refuse(trimmed, "base64Binary", "not a whole number of quads");
-  std::size_t padding = 0;
-  if (!compact.empty() && compact.back() == '=') {
-    ++padding;
-    if (compact[compact.size() - 2] == '=') ++padding;
-  }
   Bytes bytes;
-  bytes.reserve(compact.size() / 4 * 3);
-  for (std::size_t i = 0; i < compact.size(); i += 4) {
-    const bool last = i + 4 == compact.size();
-    const std::size_t data = last ? 4 - padding : 4;
-    std::uint32_t quad = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      int value = 0;
-      if (j < data) {
-        value = base64Value(compact[i + j]);
-        if (value < 0) refuse(trimmed, "base64Binary");
-      }
+  bytes.reserve(trimmed.size() / 4 * 3);
+  std::uint32_t quad = 0;
+  std::size_t held = 0;  // characters of the current quad
+  std::size_t padding = 0;
+  for (const char c : trimmed) {
+    const std::int8_t value = kBase64Values[static_cast<unsigned char>(c)];
+    if (value >= 0) {
+      if (padding != 0) refuse(trimmed, "base64Binary", "data after the padding");
       quad = (quad << 6) | static_cast<std::uint32_t>(value);
+      if (++held == 4) {
+        bytes.push_back(static_cast<std::uint8_t>(quad >> 16));
+        bytes.push_back(static_cast<std::uint8_t>((quad >> 8) & 0xFFU));
+        bytes.push_back(static_cast<std::uint8_t>(quad & 0xFFU));
+        quad = 0;
+        held = 0;
+      }
+    } else if (value == kPad) {
+      if (++padding > 2) refuse(trimmed, "base64Binary");
+    } else if (value == kInvalid) {
+      refuse(trimmed, "base64Binary");
     }
-    // The bits below the last byte that padding leaves over must be zero.
-    if ((padding == 1 && last && (quad & 0xFFU) != 0) ||
-        (padding == 2 && last && (quad & 0xFFFFU) != 0)) {
-      refuse(trimmed, "base64Binary", "padding with nonzero bits");
-    }
-    bytes.push_back(static_cast<std::uint8_t>(quad >> 16));
-    if (data > 2) bytes.push_back(static_cast<std::uint8_t>((quad >> 8) & 0xFFU));
-    if (data > 3) bytes.push_back(static_cast<std::uint8_t>(quad & 0xFFU));
+  }
+  // The last quad: complete, or two or three characters padded to four.
+  if (held + padding != (held == 0 ? 0U : 4U) || (held != 0 && held < 2)) {
+    refuse(trimmed, "base64Binary", "not a whole number of quads");
+  }
+  // The bits that padding leaves over must be zero.
+  if (held == 3) {
+    if ((quad & 0x3U) != 0) refuse(trimmed, "base64Binary", "padding with nonzero bits");
+    bytes.push_back(static_cast<std::uint8_t>(quad >> 10));
+    bytes.push_back(static_cast<std::uint8_t>((quad >> 2) & 0xFFU));
+  } else if (held == 2) {
+    if ((quad & 0xFU) != 0) refuse(trimmed, "base64Binary", "padding with nonzero bits");
+    bytes.push_back(static_cast<std::uint8_t>(quad >> 4));
   }
   return bytes;
 }

@@ -24,10 +24,14 @@ inline bool allDigits(std::string_view text) noexcept {
 // Reads the decimal digits of `text` (all digits, not empty) into `out`; false on overflow.
 inline bool digitsToUnsigned(std::string_view text, std::uint64_t& out) noexcept {
   std::uint64_t value = 0;
-  for (const char c : text) {
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
+  // Nineteen digits never overflow; only longer texts need the checked steps.
+  const std::size_t fast = text.size() < 19 ? text.size() : 19;
+  for (std::size_t i = 0; i < fast; ++i) value = value * 10 + static_cast<unsigned>(text[i] - '0');
+  for (std::size_t i = fast; i < text.size(); ++i) {
+    if (__builtin_mul_overflow(value, 10U, &value) ||
+        __builtin_add_overflow(value, static_cast<unsigned>(text[i] - '0'), &value)) {
+      return false;
+    }
   }
   out = value;
   return true;

@@ -41,14 +41,32 @@ std::string rangeReason(long long min, unsigned long long max) {
 template <class T>
 T parseSized(std::string_view text, const char* name) {
   const std::string_view trimmed = trimXMLSpace(text);
-  bool negative = false;
-  std::string_view digits;
-  if (!splitInteger(trimmed, negative, digits)) refuse(trimmed, name);
   constexpr auto min = static_cast<long long>(std::numeric_limits<T>::min());
   constexpr auto max = static_cast<unsigned long long>(std::numeric_limits<T>::max());
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-')) {
+    negative = trimmed[i] == '-';
+    ++i;
+  }
+  if (i == trimmed.size()) refuse(trimmed, name);
+  while (i + 1 < trimmed.size() && trimmed[i] == '0') ++i;
+  // One pass that checks and adds up the digits; past nineteen of them (more than any T holds)
+  // only the check goes on.
   std::uint64_t magnitude = 0;
-  if (!datatypes::digitsToUnsigned(withoutLeadingZeros(digits), magnitude)) {
-    refuse(trimmed, name, rangeReason(min, max));
+  std::size_t digits = 0;
+  for (; i < trimmed.size(); ++i, ++digits) {
+    const char c = trimmed[i];
+    if (!isDigit(c)) refuse(trimmed, name);
+    if (digits < 19) magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (digits > 19) {
+    std::uint64_t exact = 0;
+    if (!datatypes::digitsToUnsigned(withoutLeadingZeros(trimmed.substr(trimmed.size() - digits)),
+                                     exact)) {
+      refuse(trimmed, name, rangeReason(min, max));
+    }
+    magnitude = exact;
   }
   if (!negative) {
     if (magnitude > max) refuse(trimmed, name, rangeReason(min, max));
@@ -359,29 +377,16 @@ std::string formatCanonical(const Decimal& value) {
 
 namespace {
 
-// The grammar of xs:float and xs:double numbers (the special values aside): an optional sign,
-// digits with an optional point (one digit at least), an optional exponent.
-bool isFloatingNumber(std::string_view text) noexcept {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < text.size() && isDigit(text[i])) ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == text.size();
+// Whether from_chars' reading of all of `number` is one of the numbers of xs:float and xs:double.
+// from_chars reads the same grammar (digits with an optional point, an optional exponent) but
+// for the sign, which the caller handles, and for its own words for infinity and NaN ("inf",
+// "nan(...)"), none of which ends in a digit or a point, as every number of the grammar does.
+bool endsAsANumber(std::string_view number) noexcept {
+  const char last = number.back();
+  return isDigit(last) || last == '.';
 }
 
-// True when the digits of a number in the grammar above are all zeros.
+// True when the digits of a number before its exponent are all zeros.
 bool isZeroNumber(std::string_view text) noexcept {
   for (const char c : text) {
     if (c == 'e' || c == 'E') break;
@@ -396,19 +401,21 @@ T parseFloating(std::string_view text, const char* name) {
   if (trimmed == "INF") return std::numeric_limits<T>::infinity();
   if (trimmed == "-INF") return -std::numeric_limits<T>::infinity();
   if (trimmed == "NaN") return std::numeric_limits<T>::quiet_NaN();
-  if (!isFloatingNumber(trimmed)) refuse(trimmed, name);
+  if (trimmed.empty()) refuse(trimmed, name);
   // from_chars takes no plus sign; it takes the rest of the grammar, rounds to nearest, and
   // reads no locale.
   std::string_view number = trimmed;
-  if (number[0] == '+') number.remove_prefix(1);
+  if (number[0] == '+') {
+    number.remove_prefix(1);
+    if (number.empty() || number[0] == '-') refuse(trimmed, name);
+  }
   T value = 0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
-    refuse(trimmed, name, "out of range");
-  }
-  if (result.ec != std::errc() || result.ptr != number.data() + number.size()) {
+  if (result.ptr != number.data() + number.size() || !endsAsANumber(number)) {
     refuse(trimmed, name);
   }
+  if (result.ec == std::errc::result_out_of_range) refuse(trimmed, name, "out of range");
+  if (result.ec != std::errc()) refuse(trimmed, name);
   // A nonzero number that became zero lost its value; from_chars does not always say so.
   if (value == 0 && !isZeroNumber(number)) refuse(trimmed, name, "out of range");
   return value;
