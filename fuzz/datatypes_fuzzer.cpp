@@ -5,8 +5,8 @@
 // integer against the unbounded one, an integer against a decimal, a decimal against a double.
 #include "check.hpp"
 
-#include <quendel/date_time.hpp>
 #include <quendel/datatypes.hpp>
+#include <quendel/date_time.hpp>
 #include <quendel/facets.hpp>
 #include <quendel/qname.hpp>
 
@@ -88,10 +88,9 @@ void integers(std::string_view text) {
 }
 
 void decimals(std::string_view text) {
-  roundTrip(text, quendel::parseDecimal, formatted,
-            [](const quendel::Decimal& a, const quendel::Decimal& b) {
-              return a.sameRepresentation(b);
-            });
+  roundTrip(
+      text, quendel::parseDecimal, formatted,
+      [](const quendel::Decimal& a, const quendel::Decimal& b) { return a.sameRepresentation(b); });
   const auto value = tryParse(quendel::parseDecimal, text);
   if (!value) return;
   const std::string canonical = quendel::formatCanonical(*value);
@@ -99,10 +98,26 @@ void decimals(std::string_view text) {
   CHECK(again.has_value() && *again == *value);
   CHECK(quendel::formatCanonical(*again) == canonical);
   CHECK(value->totalDigits() >= value->fractionDigits());
-  // Both round correctly from the same digits; a double refuses what a decimal's double
-  // overflows or underflows to.
+  // Both round correctly from the same digits; a double refuses only what it cannot hold.
+  try {
+    CHECK(quendel::parseDouble(text) == value->toDouble());
+  } catch (const ValueError& error) {
+    CHECK(error.reason() == "out of range");
+  }
+}
+
+// A double without an exponent, other than INF, -INF and NaN, is a decimal.
+void doubles(std::string_view text) {
+  roundTrip(text, quendel::parseDouble, formatted,
+            [](double a, double b) { return sameBits(a, b); });
   const auto number = tryParse(quendel::parseDouble, text);
-  if (number) CHECK(*number == value->toDouble());
+  const std::string_view trimmed = quendel::trimXMLSpace(text);
+  if (!number || trimmed == "INF" || trimmed == "-INF" || trimmed == "NaN" ||
+      trimmed.find_first_of("eE") != std::string_view::npos) {
+    return;
+  }
+  const auto decimal = tryParse(quendel::parseDecimal, text);
+  CHECK(decimal.has_value() && decimal->toDouble() == *number);
 }
 
 template <class T, class Parse>
@@ -164,7 +179,8 @@ void lists(std::string_view text) {
   roundTrip(text, parseItems, writeItems, equal);
   CHECK(quendel::collapseXMLSpace(quendel::collapseXMLSpace(text)) ==
         quendel::collapseXMLSpace(text));
-  CHECK(quendel::splitList(text).size() == quendel::splitList(quendel::collapseXMLSpace(text)).size());
+  CHECK(quendel::splitList(text).size() ==
+        quendel::splitList(quendel::collapseXMLSpace(text)).size());
 }
 
 void names(std::string_view text) {
@@ -174,9 +190,9 @@ void names(std::string_view text) {
   } catch (const ValueError&) {
     return;
   }
-  const std::string joined =
-      name->prefix.empty() ? std::string(name->local)
-                           : std::string(name->prefix) + ":" + std::string(name->local);
+  const std::string joined = name->prefix.empty()
+                                 ? std::string(name->local)
+                                 : std::string(name->prefix) + ":" + std::string(name->local);
   CHECK(joined == quendel::trimXMLSpace(text));
   // Every prefix resolves to a namespace of its own name.
   const auto lookup = [](std::string_view prefix) -> std::optional<std::string> {
@@ -229,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       floating<float>(text, quendel::parseFloat);
       break;
     case 12:
-      floating<double>(text, quendel::parseDouble);
+      doubles(text);
       break;
     case 13:
       dates(text);
