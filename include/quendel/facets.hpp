@@ -160,10 +160,10 @@ class QUENDEL_API Pattern {
  public:
   // Compiles `regex` (UTF-8). Throws ValueError when it is not a regular expression
   // (`"[a" is not an XML Schema regular expression (...)`), std::logic_error when the parser is
-  // not initialised, std::bad_alloc and the parser's OutOfMemoryException when memory runs out.
+  // not initialised, std::bad_alloc when memory runs out.
   explicit Pattern(std::string_view regex);
 
-  // True when the whole of `text` (UTF-8) matches.
+  // True when the whole of `text` (UTF-8) matches. Throws std::bad_alloc when memory runs out.
   bool matches(std::string_view text) const;
   // Throws ValueError (`"abc" is not matched by the pattern "[0-9]+"`) unless matches(text).
   void check(std::string_view text) const;

@@ -4,10 +4,13 @@
 #include "datatypes/lexical.hpp"
 #include "platform/text_conversion.hpp"
 
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/regx/RegularExpression.hpp>
 
+#include <cstddef>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -73,20 +76,94 @@ std::u16string wideText(std::string_view text) {
   return platform::toUtf16(text.data(), text.size());
 }
 
+// A block of pattern memory starts with this header. While a pattern is being compiled on a
+// thread, the blocks allocated there are linked into that compile's list, so that what a failed
+// compile leaves behind can be freed: RegularExpression's constructor frees its half-built
+// expression when an allocation fails, but not an operation whose entry in its operation vector
+// could not be made (OpFactory). Outside a compile, prev and next are null.
+struct alignas(std::max_align_t) BlockHeader {
+  BlockHeader* prev;
+  BlockHeader* next;
+};
+
+thread_local BlockHeader* compiling = nullptr;  // the list of this thread's compile, if any
+
 // The memory of compiled patterns: the C++ heap, through a manager that is never destroyed, so
 // that a Pattern may outlive the parser's own memory manager (a static one in a program that
 // terminates the parser before exit) and still be destroyed safely.
-class PatternMemory final : public xercesc::MemoryManager {
+// Exceptions thrown from a compile (a syntax error) carry their message out of it, so their
+// memory is never linked into a compile's list.
+class ExceptionMemory final : public xercesc::MemoryManager {
  public:
   xercesc::MemoryManager* getExceptionMemoryManager() override { return this; }
   void* allocate(XMLSize_t size) override { return ::operator new(size); }
   void deallocate(void* p) override { ::operator delete(p); }
 };
 
+class PatternMemory final : public xercesc::MemoryManager {
+ public:
+  xercesc::MemoryManager* getExceptionMemoryManager() override { return &exceptions_; }
+  // std::bad_alloc rather than the parser manager's OutOfMemoryException: RegularExpression's
+  // constructor frees its half-built expression on any exception but that one.
+  void* allocate(XMLSize_t size) override {
+    auto* header = static_cast<BlockHeader*>(::operator new(sizeof(BlockHeader) + size));
+    if (compiling != nullptr) {
+      header->prev = compiling;
+      header->next = compiling->next;
+      compiling->next->prev = header;
+      compiling->next = header;
+    } else {
+      header->prev = header->next = nullptr;
+    }
+    return header + 1;
+  }
+  void deallocate(void* p) override {
+    if (p == nullptr) return;
+    BlockHeader* const header = static_cast<BlockHeader*>(p) - 1;
+    if (header->prev != nullptr) {
+      header->prev->next = header->next;
+      header->next->prev = header->prev;
+    }
+    ::operator delete(header);
+  }
+
+ private:
+  ExceptionMemory exceptions_;
+};
+
 xercesc::MemoryManager* patternMemory() {
   static PatternMemory* const memory = new PatternMemory;  // never destroyed, see above
   return memory;
 }
+
+// The blocks of one compile on this thread: kept by keep(), freed by the destructor otherwise.
+class CompileScope {
+ public:
+  CompileScope() { compiling = &list_; }
+  ~CompileScope() {
+    compiling = nullptr;
+    while (list_.next != &list_) {
+      BlockHeader* const block = list_.next;
+      list_.next = block->next;
+      ::operator delete(block);
+    }
+  }
+  CompileScope(const CompileScope&) = delete;
+  CompileScope& operator=(const CompileScope&) = delete;
+
+  // The compile succeeded: its blocks belong to the expression from now on.
+  void keep() noexcept {
+    for (BlockHeader* block = list_.next; block != &list_;) {
+      BlockHeader* const next = block->next;
+      block->prev = block->next = nullptr;
+      block = next;
+    }
+    list_.prev = list_.next = &list_;
+  }
+
+ private:
+  BlockHeader list_{&list_, &list_};
+};
 
 }  // namespace
 
@@ -102,20 +179,28 @@ Pattern::Pattern(std::string_view regex) : source_(regex) {
   const std::u16string wide = wideText(regex);
   try {
     // "X": XML Schema's dialect, the match anchored at both ends.
-    regex_ = std::shared_ptr<const xercesc::RegularExpression>(
-        new (memory) xercesc::RegularExpression(wide.c_str(), u"X", memory));
+    xercesc::RegularExpression* compiled = nullptr;
+    {
+      CompileScope scope;
+      compiled = new (memory) xercesc::RegularExpression(wide.c_str(), u"X", memory);
+      scope.keep();
+    }
+    regex_ = std::shared_ptr<const xercesc::RegularExpression>(compiled);
   } catch (const xercesc::XMLException& error) {
     throw ValueError(regex, "an XML Schema regular expression", messageOf(error));
+  } catch (const xercesc::OutOfMemoryException&) {
+    throw std::bad_alloc();  // the expression's memory is the C++ heap's
   }
 }
 
 bool Pattern::matches(std::string_view text) const {
   const std::u16string wide = wideText(text);
   try {
-    return regex_->matches(wide.c_str(), 0, wide.size(),
-                           xercesc::XMLPlatformUtils::fgMemoryManager);
+    return regex_->matches(wide.c_str(), 0, wide.size(), patternMemory());
   } catch (const xercesc::XMLException& error) {
     throw ValueError(text, "matched by \"" + source_ + "\"", messageOf(error));
+  } catch (const xercesc::OutOfMemoryException&) {
+    throw std::bad_alloc();
   }
 }
 
