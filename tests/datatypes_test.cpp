@@ -60,6 +60,13 @@ TEST(Boolean, ReadsTheFourWords) {
       {{"true", "true"}, {"false", "false"}, {"1", "true"}, {"0", "false"}, {" \ttrue\n", "true"}});
   expectRefused("boolean", quendel::parseBoolean,
                 {"", "True", "TRUE", "yes", "t", "2", "tru e", "01", "+1"});
+  // format() writes a bool as a word, not as the int it would be promoted to.
+  EXPECT_EQ(quendel::format(true), "true");
+  EXPECT_EQ(quendel::format(false), "false");
+  // The other integer types reach the overload of their size.
+  EXPECT_EQ(quendel::format(-1LL), "-1");
+  EXPECT_EQ(quendel::format(18446744073709551615ULL), "18446744073709551615");
+  EXPECT_EQ(quendel::format('\x07'), "7");
 }
 
 TEST(SizedIntegers, ReadSignsAndLeadingZerosWithinTheirRanges) {

@@ -79,6 +79,12 @@ QUENDEL_API std::string collapseXMLSpace(std::string_view text);
 QUENDEL_API bool parseBoolean(std::string_view text);
 // "true" or "false".
 QUENDEL_API std::string formatBoolean(bool value);
+// The same, for code that writes every value with format(). A template, so that only a bool
+// takes it: a pointer is not taken for a boolean, and a bool is not promoted to an int ("1").
+template <class T, std::enable_if_t<std::is_same_v<T, bool>, int> = 0>
+std::string format(T value) {
+  return formatBoolean(value);
+}
 
 // --- Sized integers -------------------------------------------------------------------------
 // Each accepts an optional sign and one or more decimal digits, leading zeros allowed ("+007",

@@ -51,8 +51,8 @@ T parseSized(std::string_view text, const char* name) {
   }
   if (i == trimmed.size()) refuse(trimmed, name);
   while (i + 1 < trimmed.size() && trimmed[i] == '0') ++i;
-  // One pass that checks and adds up the digits; past nineteen of them (more than any T holds)
-  // only the check goes on.
+  // One pass that checks and adds up the digits. Nineteen digits cannot overflow; past them only
+  // the check goes on here, and the sum is made again with overflow checks.
   std::uint64_t magnitude = 0;
   std::size_t digits = 0;
   for (; i < trimmed.size(); ++i, ++digits) {
