@@ -2,6 +2,7 @@
 // text it writes back, and a table of texts it refuses; Xerces-C's own validator of the type
 // judges every entry too.
 #include <quendel/datatypes.hpp>
+#include <quendel/date_time.hpp>
 
 #include "support/value_tables.hpp"
 
@@ -332,6 +333,35 @@ TEST(Lists, SplitOnWhitespaceAndReadEachItem) {
   const auto identity = [](const std::string& item) { return item; };
   EXPECT_THROW(quendel::formatList(std::vector<std::string>{"a b"}, identity), ValueError);
   EXPECT_THROW(quendel::formatList(std::vector<std::string>{"a", ""}, identity), ValueError);
+}
+
+TEST(Unions, TakeTheFirstMemberThatReadsTheText) {
+  // A union of xs:int, xs:date and the token "unbounded", as maxOccurs-like attributes have.
+  const auto unbounded = [](std::string_view text) {
+    if (quendel::trimXMLSpace(text) != "unbounded") throw ValueError(text, "unbounded");
+    return std::string("unbounded");
+  };
+  const auto read = [&](std::string_view text) {
+    return quendel::parseUnion(text, "an int, a date or \"unbounded\"", quendel::parseInt,
+                               quendel::parseDate, unbounded);
+  };
+  EXPECT_EQ(read(" 42 ").index(), 0U);
+  EXPECT_EQ(std::get<0>(read("42")), 42);
+  EXPECT_EQ(read("2024-02-29").index(), 1U);
+  EXPECT_EQ(read("unbounded").index(), 2U);
+  try {
+    (void)read(" many ");
+    FAIL();
+  } catch (const ValueError& error) {
+    EXPECT_STREQ(error.what(), "\"many\" is not an int, a date or \"unbounded\"");
+  }
+  // Members of one type stay apart by their place.
+  const auto twice = quendel::parseUnion("7", "a small or a large number", quendel::parseByte,
+                                         quendel::parseLong, quendel::parseLong);
+  EXPECT_EQ(twice.index(), 0U);
+  const auto large = quendel::parseUnion("700", "a small or a large number", quendel::parseByte,
+                                         quendel::parseLong, quendel::parseLong);
+  EXPECT_EQ(large.index(), 1U);
 }
 
 }  // namespace

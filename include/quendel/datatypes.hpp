@@ -1,6 +1,6 @@
 // Typed simple values of XML Schema and their text: the sized and unbounded integers, decimals,
-// floating-point numbers, booleans, binary data, lists and the whitespace rules, each with a
-// parser of its lexical space and a writer of its canonical form. Dates, times and durations are
+// floating-point numbers, booleans, binary data, lists, unions and the whitespace rules, each with
+// a parser of its lexical space and a writer of its canonical form. Dates, times and durations are
 // in date_time.hpp, QNames in qname.hpp, facet checks in facets.hpp.
 //
 // Text is UTF-8 in a std::string_view (it need not be NUL-terminated); every parser first strips
@@ -16,10 +16,13 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace quendel {
@@ -338,6 +341,41 @@ std::string formatList(const std::vector<T>& items, FormatItem&& formatItem) {
   std::string list;
   for (const T& item : items) detail::appendListItem(list, formatItem(item));
   return list;
+}
+
+// --- Unions ---------------------------------------------------------------------------------
+
+namespace detail {
+template <class Variant, class Parsers, std::size_t... I>
+bool parseFirstMember(std::optional<Variant>& out, std::string_view text, Parsers& parsers,
+                      std::index_sequence<I...>) {
+  const auto tryMember = [&](auto index) {
+    try {
+      out.emplace(std::in_place_index<decltype(index)::value>,
+                  std::get<decltype(index)::value>(parsers)(text));
+      return true;
+    } catch (const ValueError&) {
+      return false;
+    }
+  };
+  return (tryMember(std::integral_constant<std::size_t, I>()) || ...);
+}
+}  // namespace detail
+
+// An xs:union: the value of the first of `parsers` (callables taking std::string_view) that
+// reads `text`, in a std::variant whose alternative i is what parser i returns (so two members
+// of one C++ type stay apart by index). Throws ValueError(text, expected) when none reads it;
+// exceptions other than ValueError pass from the parser that threw them.
+template <class... Parsers>
+auto parseUnion(std::string_view text, const std::string& expected, Parsers... parsers)
+    -> std::variant<std::decay_t<decltype(parsers(text))>...> {
+  using Variant = std::variant<std::decay_t<decltype(parsers(text))>...>;
+  std::tuple<Parsers...> all(std::move(parsers)...);
+  std::optional<Variant> out;
+  if (!detail::parseFirstMember(out, text, all, std::index_sequence_for<Parsers...>())) {
+    throw ValueError(trimXMLSpace(text), expected);
+  }
+  return std::move(*out);
 }
 
 }  // namespace quendel
