@@ -9,6 +9,7 @@
 #include <quendel/facets.hpp>
 #include <quendel/qname.hpp>
 
+#include "support/failing_new.hpp"
 #include "support/fault_injection.hpp"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,21 @@ TEST(DatatypesUnderFailure, ReadingAndWritingThrowTheAllocationsExceptionAndLeak
 TEST(DatatypesUnderFailure, PatternsAndQNamesThrowTheAllocationsExceptionAndLeakNothing) {
   expectSomeFailurePoints(inject<CompileAndMatch>("Pattern: compile, match, check"));
   expectSomeFailurePoints(inject<ResolveAndWriteQNames>("resolveQName and formatQName"));
+}
+
+// Matching changes nothing in the compiled expression, so that threads may share it: the first
+// match of each character class allocates no more than any later one (Xerces-C builds a class's
+// lookup map lazily, on its first use, unless the Pattern built them all beforehand).
+TEST(PatternSharing, MatchingBuildsNothingInTheExpression) {
+  const Pattern pattern("[a-f]+-[^x-z]*\\d\\p{Lu}(\\i\\c*|[0-9A-F]{2})");
+  const std::string text = "abc-klm7Qx:y";
+  const auto allocationsOfAMatch = [&] {
+    const std::int64_t before = test::StdAllocations::calls();
+    EXPECT_TRUE(pattern.matches(text));
+    return test::StdAllocations::calls() - before;
+  };
+  const std::int64_t first = allocationsOfAMatch();
+  EXPECT_EQ(first, allocationsOfAMatch());
 }
 
 class Summary : public ::testing::Environment {

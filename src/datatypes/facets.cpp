@@ -7,12 +7,17 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/regx/RangeToken.hpp>
 #include <xercesc/util/regx/RegularExpression.hpp>
+#include <xercesc/util/regx/Token.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quendel {
 
@@ -165,6 +170,29 @@ class CompileScope {
   BlockHeader list_{&list_, &list_};
 };
 
+// A RegularExpression whose character classes have their lookup maps built before it is shared.
+// Matching builds each class's map on its first use (RangeToken::createMap) without a lock, so
+// two threads matching with one expression would race there (and one map would leak).
+class PreparedExpression final : public xercesc::RegularExpression {
+ public:
+  using RegularExpression::RegularExpression;
+
+  void buildClassMaps() {
+    std::vector<xercesc::Token*> pending{fTokenTree};
+    while (!pending.empty()) {
+      xercesc::Token* const token = pending.back();
+      pending.pop_back();
+      if (token == nullptr) continue;
+      const auto type = token->getTokenType();
+      if (type == xercesc::Token::T_RANGE || type == xercesc::Token::T_NRANGE) {
+        static_cast<xercesc::RangeToken*>(token)->createMap();
+      }
+      for (XMLSize_t i = 0; i < token->size(); ++i) pending.push_back(token->getChild(i));
+    }
+    if (fFirstChar != nullptr) fFirstChar->createMap();
+  }
+};
+
 }  // namespace
 
 Pattern::Pattern(std::string_view regex) : source_(regex) {
@@ -179,13 +207,14 @@ Pattern::Pattern(std::string_view regex) : source_(regex) {
   const std::u16string wide = wideText(regex);
   try {
     // "X": XML Schema's dialect, the match anchored at both ends.
-    xercesc::RegularExpression* compiled = nullptr;
+    std::unique_ptr<PreparedExpression> compiled;
     {
       CompileScope scope;
-      compiled = new (memory) xercesc::RegularExpression(wide.c_str(), u"X", memory);
+      compiled.reset(new (memory) PreparedExpression(wide.c_str(), u"X", memory));
       scope.keep();
     }
-    regex_ = std::shared_ptr<const xercesc::RegularExpression>(compiled);
+    compiled->buildClassMaps();
+    regex_ = std::shared_ptr<const xercesc::RegularExpression>(std::move(compiled));
   } catch (const xercesc::XMLException& error) {
     throw ValueError(regex, "an XML Schema regular expression", messageOf(error));
   } catch (const xercesc::OutOfMemoryException&) {
