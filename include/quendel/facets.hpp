@@ -151,7 +151,8 @@ void checkEnumeration(const T& value, const T (&allowed)[N]) {
 // An XML Schema regular expression (the pattern facet's language: implicitly anchored, with
 // \i, \c, \p{...} and character class subtraction), compiled once by Xerces-C's
 // RegularExpression with the "X" option. Copies share the compiled expression; matching does not
-// change it, so one Pattern may be used on many threads at once.
+// change it (the character classes' lookup tables are built at construction), so one Pattern
+// may be used on many threads at once.
 // REQUIRES: construction and every match happen while the parser is initialised, within one
 // initialisation (the expression uses character tables that the parser builds at start-up and
 // frees when it terminates). Destruction is safe at any time, after termination too: the
