@@ -139,6 +139,19 @@ TEST(PatternFacet, MatchesTheWholeTextInXMLSchemaSyntax) {
   }
   EXPECT_EQ(messageOf([] { quendel::Pattern("[0-9]+").check("abc"); }),
             "\"abc\" is not matched by \"[0-9]+\" (pattern)");
+  // Nesting that would take Xerces-C's recursive parser through the stack is refused first.
+  const std::string deep = std::string(100000, '(') + "a" + std::string(100000, ')');
+  try {
+    (void)quendel::Pattern(deep);
+    ADD_FAILURE() << "a pattern nested 100000 deep compiled";
+  } catch (const ValueError& error) {
+    EXPECT_EQ(error.reason(), "nested deeper than 256 levels");
+  }
+  const std::string nested = std::string(200, '(') + "[a-z-[aeiou]]" + std::string(200, ')');
+  EXPECT_TRUE(quendel::Pattern(nested).matches("b"));
+  std::string escaped;  // \( three hundred times: literal brackets, which do not nest
+  for (int i = 0; i < 300; ++i) escaped += "\\(";
+  EXPECT_TRUE(quendel::Pattern(escaped).matches(std::string(300, '(')));
   for (const char* bad : {"[a", "(a", "a{2,1}", "\\p{NoSuchBlock}", "a**"}) {
     try {
       (void)quendel::Pattern(bad);

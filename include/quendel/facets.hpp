@@ -160,11 +160,15 @@ void checkEnumeration(const T& value, const T (&allowed)[N]) {
 class QUENDEL_API Pattern {
  public:
   // Compiles `regex` (UTF-8). Throws ValueError when it is not a regular expression
-  // (`"[a" is not an XML Schema regular expression (...)`), std::logic_error when the parser is
+  // (`"[a" is not an XML Schema regular expression (...)`) or nests groups and classes deeper
+  // than 256 levels (Xerces-C would recurse through them), std::logic_error when the parser is
   // not initialised, std::bad_alloc when memory runs out.
   explicit Pattern(std::string_view regex);
 
   // True when the whole of `text` (UTF-8) matches. Throws std::bad_alloc when memory runs out.
+  // Matching backtracks, as Xerces-C's validation does: an expression such as "(a|aa)*b" takes
+  // time exponential in the length of some texts, so bound untrusted texts or avoid such
+  // expressions.
   bool matches(std::string_view text) const;
   // Throws ValueError (`"abc" is not matched by the pattern "[0-9]+"`) unless matches(text).
   void check(std::string_view text) const;

@@ -81,6 +81,8 @@ std::u16string wideText(std::string_view text) {
   return platform::toUtf16(text.data(), text.size());
 }
 
+constexpr std::size_t kMaxPatternDepth = 256;
+
 // A block of pattern memory starts with this header. While a pattern is being compiled on a
 // thread, the blocks allocated there are linked into that compile's list, so that what a failed
 // compile leaves behind can be freed: RegularExpression's constructor frees its half-built
@@ -203,6 +205,23 @@ Pattern::Pattern(std::string_view regex) : source_(regex) {
   xercesc::MemoryManager* const memory = patternMemory();
   if (!datatypes::isUtf8(regex) || regex.find('\0') != std::string_view::npos) {
     throw ValueError(regex, "an XML Schema regular expression", "not UTF-8 text");
+  }
+  // Xerces-C parses and compiles an expression recursively, a level of the stack per group:
+  // deep nesting would overflow the stack. Brackets (groups, classes and class subtractions)
+  // are counted without telling escaped or literal ones apart, which only ever counts more.
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < regex.size(); ++i) {
+    const char c = regex[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '(' || c == '[') {
+      if (++depth > kMaxPatternDepth) {
+        throw ValueError(regex, "an XML Schema regular expression",
+                         "nested deeper than " + std::to_string(kMaxPatternDepth) + " levels");
+      }
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    }
   }
   const std::u16string wide = wideText(regex);
   try {
