@@ -346,6 +346,33 @@ std::string formatList(const std::vector<T>& items, FormatItem&& formatItem) {
   return list;
 }
 
+// --- UTF-16 text -----------------------------------------------------------------------------
+
+namespace detail {
+// The UTF-8 form of UTF-16 text (a lone surrogate becomes U+FFFD).
+QUENDEL_API std::string utf8Of(std::u16string_view text);
+}  // namespace detail
+
+// `parse` (any of the parsers here, or a callable taking std::string_view) run on UTF-16 text,
+// such as a DOM attribute's value: a text of up to 64 ASCII characters (every number, date and
+// duration) is narrowed on the stack, without an allocation; anything else is converted to
+// UTF-8 first. Returns what `parse` returns and lets its exceptions pass.
+template <class Parse>
+auto parseUtf16(std::u16string_view text, Parse&& parse) -> decltype(parse(std::string_view())) {
+  constexpr std::size_t kShort = 64;
+  if (text.size() <= kShort) {
+    char buffer[kShort];
+    std::size_t n = 0;
+    for (const char16_t c : text) {
+      if (c >= 0x80) break;
+      buffer[n++] = static_cast<char>(c);
+    }
+    if (n == text.size()) return parse(std::string_view(buffer, n));
+  }
+  const std::string narrow = detail::utf8Of(text);
+  return parse(std::string_view(narrow));
+}
+
 // --- Unions ---------------------------------------------------------------------------------
 
 namespace detail {
