@@ -504,7 +504,8 @@ TEST(Locations, OfTheNodesKeptAreTheSameWhenWhitespaceIsDropped) {
   }
 }
 
-// --- The tree: linked as Xerces-C links it --------------------------------------------------------
+// --- The tree: linked as Xerces-C links it
+// --------------------------------------------------------
 
 // The tree below `node` read through every link: names, namespaces, values and attributes (with
 // their owner and whether they were specified) in document order, each child checked against its
@@ -1123,6 +1124,63 @@ TEST(Serialise, RefusesTreesDeeperThanTheSerialiserCanWriteWithoutRecursing) {
     } else {
       EXPECT_THROW(quendel::serialiseDocument(document.get()), quendel::SerialiseError);
     }
+  }
+}
+
+TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) {
+  // The DOM keeps the subset as unescaped text: a quote in a literal must not end it there.
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* refusal;  // null: written, and read back the same
+  };
+  const Case cases[] = {
+      {"a notation's system id forging an external entity",
+       "<!DOCTYPE a [<!NOTATION n SYSTEM '\"><!ENTITY y SYSTEM \"file:///etc/passwd\">"
+       "<!NOTATION m SYSTEM \"'>]><a/>",
+       "the external entity \"y\" (\"file:///etc/passwd\"), which is not written"},
+      {"a notation's system id forging another notation",
+       "<!DOCTYPE a [<!NOTATION n SYSTEM '\"><!NOTATION m SYSTEM \"'>]><a/>", "notations differ"},
+      {"an attribute default forging another attribute",
+       "<!DOCTYPE a [<!ATTLIST a x CDATA '\" y CDATA \"z'>]><a><b/></a>",
+       "the attributes it gives /a by default differ"},
+      {"an attribute default with a quote", "<!DOCTYPE a [<!ATTLIST b x CDATA 'say \"hi\"'>]><a/>",
+       "would not read back as written"},
+      {"an entity forging a notation",
+       "<!DOCTYPE a [<!ENTITY e '\"><!NOTATION n SYSTEM \"s'>]><a/>",
+       "would not read back as written"},
+      {"a parameter entity with a quote", "<!DOCTYPE a [<!ENTITY % p 'x\"y'>]><a/>",
+       "would not read back as written"},
+      {"a parameter entity used in the subset",
+       "<!DOCTYPE a [<!ENTITY % p '<!ENTITY q \"x\">'> %p;]><a>&q;</a>",
+       "would not read back as written"},
+      {"declarations of every kind, written as they are",
+       "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA 'd' z (u|v) #FIXED 'u' w CDATA #IMPLIED>"
+       "<!NOTATION n PUBLIC 'p'><!ENTITY e \"it's\"><?pi x?>]><a><a x='q'/>&e;</a>",
+       nullptr},
+      {"a document type without a subset", "<!DOCTYPE a><a/>", nullptr},
+  };
+  ParseOptions options;
+  options.allowEntityDeclarations = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = quendel::parseDocument(c.document, "subset.xml", options);
+    if (c.refusal != nullptr) {
+      try {
+        const std::string written = quendel::serialiseDocument(document.get());
+        ADD_FAILURE() << "written: " << written;
+      } catch (const quendel::SerialiseError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      }
+      // An element alone carries no document type.
+      EXPECT_NO_THROW(quendel::serialiseDocument(document->getDocumentElement()));
+      continue;
+    }
+    const std::string written = quendel::serialiseDocument(document.get());
+    const auto again = quendel::parseDocument(written, "again.xml", options);
+    EXPECT_EQ(narrow(again->getDoctype()->getInternalSubset()),
+              narrow(document->getDoctype()->getInternalSubset()));
+    EXPECT_EQ(quendel::serialiseDocument(again.get()), written);
   }
 }
 

@@ -3,8 +3,12 @@
 #include "document/node_path.hpp"
 #include "platform/text_conversion.hpp"
 
+#include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMConfiguration.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMDocumentType.hpp>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMEntity.hpp>
 #include <xercesc/dom/DOMError.hpp>
 #include <xercesc/dom/DOMErrorHandler.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
@@ -12,8 +16,19 @@
 #include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/dom/DOMNotation.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDAttDef.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +38,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -68,6 +84,215 @@ void checkText(const DOMNode* node, const XMLCh* text, const char* part) {
   }
 }
 
+// --- The document type ------------------------------------------------------------------------
+//
+// The DOM keeps a document type's internal subset only as the text the parser made of its
+// declarations, and that text is not escaped: a quote inside a literal ends it early, so that
+// `<!NOTATION n SYSTEM '"><!ENTITY y SYSTEM "file:///...">'>` comes out as a notation and an
+// external entity, and a parameter entity comes out without its '%'. The subset is therefore
+// written only when it reads back as the declarations the DOM still holds: it is parsed again on
+// its own, and its notations, its general entities and the defaulted attributes of every element
+// of the document must be those of the DOM. An external entity is never written.
+
+std::string narrowText(const XMLCh* text) {
+  return text != nullptr ? platform::toNarrow(std::u16string(text)) : std::string();
+}
+
+std::u16string wide(const XMLCh* text) { return text != nullptr ? text : u""; }
+
+// What a declaration of the subset says, as far as the DOM can confirm it.
+struct External {
+  std::u16string publicId;
+  std::u16string systemId;
+  std::u16string notation;
+  bool operator==(const External& other) const {
+    return publicId == other.publicId && systemId == other.systemId && notation == other.notation;
+  }
+};
+
+// A subset that cannot be written as it stands.
+struct Unfaithful {
+  std::string message;
+};
+
+// Parses `<!DOCTYPE name [subset]><name/>` and records the declarations. Nothing is read but
+// these bytes; every error ends the parse.
+class SubsetReader final : public xercesc::XercesDOMParser {
+ public:
+  SubsetReader() {
+    getScanner()->setErrorReporter(this);
+    getScanner()->setEntityHandler(this);
+    security_.setEntityExpansionLimit(ParseOptions().maxEntityExpansions);
+    setSecurityManager(&security_);
+    setDoNamespaces(false);
+    setValidationScheme(Val_Never);
+    setLoadExternalDTD(false);
+    setDisableDefaultEntityResolution(true);
+    setCreateEntityReferenceNodes(false);
+  }
+
+  void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
+             const XMLCh* const text, const XMLCh* const, const XMLCh* const, const XMLFileLoc,
+             const XMLFileLoc) override {
+    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
+    throw Unfaithful{"the document type's internal subset would not read back as written (" +
+                     narrowText(text) + ")"};
+  }
+  xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
+    throw Unfaithful{"the document type's internal subset refers to the external resource \"" +
+                     narrowText(resource->getSystemId()) + "\", which is not written"};
+  }
+
+  void entityDecl(const xercesc::DTDEntityDecl& entity, const bool isParameterEntity,
+                  const bool isIgnored) override {
+    if (entity.isExternal() || entity.isUnparsed()) {
+      throw Unfaithful{"the document type declares the external entity \"" +
+                       narrowText(entity.getName()) + "\" (\"" + narrowText(entity.getSystemId()) +
+                       "\"), which is not written"};
+    }
+    // The parser's text of the subset never marks a parameter entity: one here was made by a
+    // literal that the text does not delimit.
+    if (isParameterEntity) {
+      throw Unfaithful{
+          "the document type's internal subset would not read back as written (the "
+          "parameter entity \"" +
+          narrowText(entity.getName()) + "\")"};
+    }
+    if (!isIgnored) entities.emplace(wide(entity.getName()), External{});
+    xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
+  }
+
+  void notationDecl(const xercesc::XMLNotationDecl& notation, const bool isIgnored) override {
+    if (!isIgnored) {
+      notations.emplace(wide(notation.getName()),
+                        External{wide(notation.getPublicId()), wide(notation.getSystemId()), {}});
+    }
+    xercesc::XercesDOMParser::notationDecl(notation, isIgnored);
+  }
+
+  void attDef(const xercesc::DTDElementDecl& element, const xercesc::DTDAttDef& attribute,
+              const bool ignoring) override {
+    const xercesc::XMLAttDef::DefAttTypes type = attribute.getDefaultType();
+    if (!ignoring && (type == xercesc::XMLAttDef::Default || type == xercesc::XMLAttDef::Fixed)) {
+      defaults[wide(element.getFullName())].emplace(wide(attribute.getFullName()),
+                                                    wide(attribute.getValue()));
+    }
+    xercesc::XercesDOMParser::attDef(element, attribute, ignoring);
+  }
+
+  std::map<std::u16string, External> entities;
+  std::map<std::u16string, External> notations;
+  // Element name -> attribute name -> default value.
+  std::map<std::u16string, std::map<std::u16string, std::u16string>> defaults;
+
+ private:
+  xercesc::SecurityManager security_;
+};
+
+std::map<std::u16string, External> declarationsOf(const xercesc::DOMNamedNodeMap* nodes,
+                                                  bool entities) {
+  std::map<std::u16string, External> out;
+  for (XMLSize_t i = 0; nodes != nullptr && i < nodes->getLength(); ++i) {
+    const DOMNode* node = nodes->item(i);
+    if (entities) {
+      const auto* entity = static_cast<const xercesc::DOMEntity*>(node);
+      out.emplace(wide(node->getNodeName()),
+                  External{wide(entity->getPublicId()), wide(entity->getSystemId()),
+                           wide(entity->getNotationName())});
+    } else {
+      const auto* notation = static_cast<const xercesc::DOMNotation*>(node);
+      out.emplace(wide(node->getNodeName()),
+                  External{wide(notation->getPublicId()), wide(notation->getSystemId()), {}});
+    }
+  }
+  return out;
+}
+
+// Whether the attributes that `element` has by default are those `declared` gives it.
+bool sameDefaults(const DOMNode* element,
+                  const std::map<std::u16string, std::u16string>* declared) {
+  const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+  for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
+    const auto* attribute = static_cast<const xercesc::DOMAttr*>(attributes->item(i));
+    if (attribute->getSpecified()) continue;
+    if (declared == nullptr) return false;
+    const auto found = declared->find(wide(attribute->getName()));
+    if (found == declared->end() || found->second != wide(attribute->getValue())) return false;
+  }
+  if (declared == nullptr) return true;
+  for (const auto& [name, value] : *declared) {
+    const xercesc::DOMNode* attribute =
+        attributes != nullptr ? attributes->getNamedItem(name.c_str()) : nullptr;
+    if (attribute == nullptr) return false;
+  }
+  return true;
+}
+
+void checkDocumentType(const xercesc::DOMDocumentType* type) {
+  checkText(type, type->getName(), "the document type's name");
+  checkText(type, type->getPublicId(), "the document type's public id");
+  checkText(type, type->getSystemId(), "the document type's system id");
+  checkText(type, type->getInternalSubset(), "the document type's internal subset");
+  // Written between double quotes, which nothing can escape.
+  const std::u16string publicId = wide(type->getPublicId());
+  const std::u16string systemId = wide(type->getSystemId());
+  if (publicId.find(u'"') != std::u16string::npos || systemId.find(u'"') != std::u16string::npos) {
+    throw SerialiseError(detail::pathOf(type),
+                         "the document type's public or system id holds a '\"', which it cannot "
+                         "be written with");
+  }
+  const XMLCh* subset = type->getInternalSubset();
+  if (subset == nullptr || subset[0] == 0) return;
+  try {
+    SubsetReader reader;
+    const std::string name = narrowText(type->getName());
+    const std::string bytes = "<!DOCTYPE " + name + " [" + narrowText(subset) + "]><" + name + "/>";
+    const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(bytes.data()),
+                                           bytes.size(), u"internal subset");
+    reader.parse(input);
+    if (reader.notations != declarationsOf(type->getNotations(), false)) {
+      throw Unfaithful{
+          "the document type's internal subset would not read back as written (its "
+          "notations differ)"};
+    }
+    std::map<std::u16string, External> entities = declarationsOf(type->getEntities(), true);
+    for (auto& [entityName, entity] : entities) {
+      if (!entity.systemId.empty() || !entity.publicId.empty() || !entity.notation.empty()) {
+        throw Unfaithful{"the document type declares the external entity \"" +
+                         platform::toNarrow(entityName) + "\" (\"" +
+                         platform::toNarrow(entity.systemId) + "\"), which is not written"};
+      }
+    }
+    if (reader.entities != entities) {
+      throw Unfaithful{
+          "the document type's internal subset would not read back as written (its "
+          "entities differ)"};
+    }
+    // Defaults that differ show on the elements that have them.
+    const DOMNode* root = type->getOwnerDocument();
+    for (const DOMNode* node = root != nullptr ? root->getFirstChild() : nullptr;
+         node != nullptr;) {
+      if (node->getNodeType() == DOMNode::ELEMENT_NODE) {
+        const auto found = reader.defaults.find(wide(node->getNodeName()));
+        if (!sameDefaults(node, found != reader.defaults.end() ? &found->second : nullptr)) {
+          throw Unfaithful{
+              "the document type's internal subset would not read back as written "
+              "(the attributes it gives " +
+              detail::pathOf(node) + " by default differ)"};
+        }
+      }
+      if (node->getFirstChild() != nullptr) {
+        node = node->getFirstChild();
+        continue;
+      }
+      while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
+      node = node == root ? nullptr : node->getNextSibling();
+    }
+  } catch (const Unfaithful& failure) {
+    throw SerialiseError(detail::pathOf(type), failure.message);
+  }
+}
+
 // The serialiser recurses once per level (about 150 bytes of stack each); deeper trees are
 // refused before it starts, so that a thread with a 1 MiB stack still has room to spare.
 constexpr std::size_t maxSerialisedDepth = 4096;
@@ -100,6 +325,9 @@ void checkWritable(const DOMNode* root) {
       case DOMNode::PROCESSING_INSTRUCTION_NODE:
         checkText(node, node->getNodeName(), "a processing instruction's target");
         checkText(node, node->getNodeValue(), "a processing instruction");
+        break;
+      case DOMNode::DOCUMENT_TYPE_NODE:
+        checkDocumentType(static_cast<const xercesc::DOMDocumentType*>(node));
         break;
       default:
         break;
