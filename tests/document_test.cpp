@@ -1,6 +1,7 @@
 // Documents: safe parsing proven with hostile inputs, node locations, CDATA and comment handling,
 // validation, serialising and atomic file replacement.
 #include <quendel/document.hpp>
+#include <quendel/members.hpp>
 
 #include <gtest/gtest.h>
 
@@ -1124,6 +1125,53 @@ TEST(Serialise, RefusesTreesDeeperThanTheSerialiserCanWriteWithoutRecursing) {
     } else {
       EXPECT_THROW(quendel::serialiseDocument(document.get()), quendel::SerialiseError);
     }
+  }
+}
+
+TEST(Serialise, PrettyPrintingAddsNoTextInsideMixedContentSoCyclesAreStable) {
+  struct Case {
+    const char* document;
+    const char* pretty;  // the first pretty form, without the declaration
+  };
+  const Case cases[] = {
+      {"<a><p>text <b>bold<i>x</i></b> more</p><q><r/><s/></q></a>",
+       "<a>\n  <p>text <b>bold<i>x</i></b> more</p>\n  <q>\n    <r/>\n    <s/>\n  </q>\n</a>\n"},
+      {"<a><q><p>t<!--c--><b><c/><d/></b><?pi x?></p></q><r/></a>",
+       "<a>\n  <q>\n    <p>t<!--c--><b><c/><d/></b><?pi x?></p>\n  </q>\n  <r/>\n</a>\n"},
+      {"<a><p><b>x</b><![CDATA[ y ]]></p></a>", "<a>\n  <p><b>x</b> y </p>\n</a>\n"},
+      {"<a>top <p><b/></p></a>", "<a>top <p><b/></p></a>\n"},
+  };
+  ParseOptions options;
+  options.keepComments = options.keepProcessingInstructions = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const auto document = quendel::parseDocument(c.document, "mixed.xml", options);
+    const std::string first = quendel::serialiseDocument(document.get(), {true, false});
+    EXPECT_EQ(first, c.pretty);
+    std::string bytes = first;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      const auto again = quendel::parseDocument(bytes, "again.xml", options);
+      bytes = quendel::serialiseDocument(again.get(), {true, false});
+    }
+    EXPECT_EQ(bytes, first);
+  }
+  // A wildcard's content, copied through its own document and back, reads back equal.
+  const auto read = quendel::parseDocument(
+      "<w xmlns='urn:w'><note xmlns='urn:n'>Call <em>now</em>, <b>twice</b>.</note></w>", "w.xml");
+  const quendel::AnyElement held(read->getDocumentElement()->getFirstElementChild());
+  std::string bytes;
+  quendel::AnyElement cycled = held;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    const auto written = quendel::newDocument(u"urn:w", u"w");
+    quendel::appendCopy(written->getDocumentElement(), cycled);
+    const std::string now = quendel::serialiseDocument(written.get());
+    if (cycle != 0) {
+      EXPECT_EQ(now, bytes);
+    }
+    bytes = now;
+    const auto parsed = quendel::parseDocument(bytes, "cycle.xml");
+    cycled = quendel::AnyElement(parsed->getDocumentElement()->getFirstElementChild());
+    EXPECT_TRUE(cycled == held) << bytes;
   }
 }
 

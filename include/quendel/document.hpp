@@ -188,13 +188,18 @@ QUENDEL_API DocumentPtr newDocument(const XMLCh* namespaceURI, const XMLCh* qual
 
 // How documents are written.
 struct SerialiseOptions {
-  bool pretty = true;       // indented, one element a line; false: exactly the DOM's text
+  // Indented, one element a line; false: exactly the DOM's text. The content of an element that
+  // holds text beside other nodes (mixed content) is written exactly either way.
+  bool pretty = true;
   bool declaration = true;  // starts with <?xml version="1.0" encoding="UTF-8"?>
 };
 
 // `node` (a document or an element) as UTF-8 bytes. Throws SerialiseError naming the first node
 // that XML 1.0 cannot carry, or the first that nests deeper than 4096 levels below `node` (the
-// serialiser of Xerces-C recurses per level); nothing partial is returned.
+// serialiser of Xerces-C recurses per level); nothing partial is returned. A document type's
+// internal subset is written only when it reads back as the declarations the document holds (its
+// notations, its entities and the defaulted attributes of its elements), and never when it
+// declares an external entity: else SerialiseError, naming the document ("/").
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 

@@ -14,6 +14,7 @@
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMLSSerializerFilter.hpp>
 #include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNotation.hpp>
@@ -34,14 +35,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace quendel {
 
@@ -297,14 +302,138 @@ void checkDocumentType(const xercesc::DOMDocumentType* type) {
 // refused before it starts, so that a thread with a 1 MiB stack still has room to spare.
 constexpr std::size_t maxSerialisedDepth = 4096;
 
-// Every name and text under `root`, and the depth of the tree, checked without recursion.
-void checkWritable(const DOMNode* root) {
+// --- Pretty printing -----------------------------------------------------------------------------
+//
+// Xerces-C's pretty printer puts a line break and indentation before every child element, and
+// before the end tag, in content that holds text too: `<p>a <b>b</b> c</p>` would read back with
+// more text, and grow again at every cycle. Inside an element that holds text and other nodes
+// (mixed content) nothing is added: a filter, which the serialiser consults before each node,
+// turns pretty printing off for the nodes inside such an element and on again outside.
+
+bool isText(const DOMNode* node) {
+  const short type = node->getNodeType();
+  return type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE;
+}
+
+bool isWhitespace(const XMLCh* text) {
+  for (; text != nullptr && *text != 0; ++text) {
+    if (*text != 0x20 && *text != 0x09 && *text != 0x0A && *text != 0x0D) return false;
+  }
+  return true;
+}
+
+// Whether `element` holds text that is not whitespace alone beside nodes of another kind.
+bool holdsMixedContent(const DOMNode* element) {
+  bool text = false;
+  bool other = false;
+  for (const DOMNode* child = element->getFirstChild(); child != nullptr && !(text && other);
+       child = child->getNextSibling()) {
+    if (!isText(child)) {
+      other = true;
+    } else if (!isWhitespace(child->getNodeValue())) {
+      text = true;
+    }
+  }
+  return text && other;
+}
+
+// Turns pretty printing off for the nodes inside mixed content and on again outside. Xerces-C
+// writes the end tags that follow the last node of such content before the filter is asked again,
+// so those of elements outside it come glued together; the filter puts their line breaks back
+// when it sees the next node outside (or the write ends). It edits the bytes already written: the
+// serialiser hands them to the target as it goes.
+class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
+ public:
+  MixedContentFilter(xercesc::DOMConfiguration* config, std::vector<const DOMNode*> mixed,
+                     const DOMNode* root, std::string& out)
+      : config_(config), mixed_(std::move(mixed)), root_(root), out_(out) {
+    std::sort(mixed_.begin(), mixed_.end());
+  }
+  FilterAction acceptNode(const DOMNode* node) const override {
+    const bool inside = isInside(node);
+    if (last_ != nullptr && lastInside_ && !inside) breakEndTags(node->getParentNode());
+    config_->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, !inside);
+    last_ = node;
+    lastInside_ = inside;
+    return FILTER_ACCEPT;
+  }
+  ShowType getWhatToShow() const override {
+    return xercesc::DOMNodeFilter::SHOW_ELEMENT | xercesc::DOMNodeFilter::SHOW_TEXT |
+           xercesc::DOMNodeFilter::SHOW_CDATA_SECTION | xercesc::DOMNodeFilter::SHOW_COMMENT |
+           xercesc::DOMNodeFilter::SHOW_PROCESSING_INSTRUCTION |
+           xercesc::DOMNodeFilter::SHOW_ENTITY_REFERENCE;
+  }
+  // After the write: the end tags that closed it.
+  void finish() const {
+    if (last_ != nullptr && lastInside_) breakEndTags(nullptr);
+  }
+
+ private:
+  bool isMixed(const DOMNode* node) const {
+    return std::binary_search(mixed_.begin(), mixed_.end(), node);
+  }
+  bool isInside(const DOMNode* node) const {
+    for (const DOMNode* at = node->getParentNode(); at != nullptr; at = at->getParentNode()) {
+      if (isMixed(at)) return true;
+      if (at == root_) break;
+    }
+    return false;
+  }
+  // The indentation level that Xerces-C gives `element`: its element ancestors from `root_` down.
+  std::size_t levelOf(const DOMNode* element) const {
+    std::size_t level = 0;
+    for (const DOMNode* at = element; at != root_; at = at->getParentNode()) {
+      const DOMNode* parent = at->getParentNode();
+      if (parent == nullptr || parent->getNodeType() != DOMNode::ELEMENT_NODE) break;
+      ++level;
+    }
+    return level;
+  }
+  // The end tags from the parent of the last node seen up to (not including) `stop` were written
+  // together; each of an element outside mixed content gets its line and indentation.
+  void breakEndTags(const DOMNode* stop) const {
+    std::vector<const DOMNode*> closed;
+    std::string written;
+    for (const DOMNode* at = last_->getParentNode();
+         at != nullptr && at != stop && at->getNodeType() == DOMNode::ELEMENT_NODE;
+         at = at->getParentNode()) {
+      closed.push_back(at);
+      written += "</" + narrowText(at->getNodeName()) + ">";
+      if (at == root_) break;
+    }
+    if (out_.size() < written.size() ||
+        out_.compare(out_.size() - written.size(), written.size(), written) != 0) {
+      return;  // not as expected: left as the serialiser wrote it
+    }
+    std::string tail;
+    for (const DOMNode* element : closed) {
+      if (!isMixed(element) && !isInside(element)) {
+        tail += '\n';
+        tail.append(2 * levelOf(element), ' ');
+      }
+      tail += "</" + narrowText(element->getNodeName()) + ">";
+    }
+    out_.replace(out_.size() - written.size(), written.size(), tail);
+  }
+
+  xercesc::DOMConfiguration* config_;
+  std::vector<const DOMNode*> mixed_;
+  const DOMNode* root_;
+  std::string& out_;
+  mutable const DOMNode* last_ = nullptr;
+  mutable bool lastInside_ = false;
+};
+
+// Every name and text under `root`, and the depth of the tree, checked without recursion. The
+// elements with mixed content go to `mixed`.
+void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
   const DOMNode* node = root;
   std::size_t depth = 0;
   while (node != nullptr) {
     switch (node->getNodeType()) {
       case DOMNode::ELEMENT_NODE: {
         checkText(node, node->getNodeName(), "the element name");
+        if (holdsMixedContent(node)) mixed.push_back(node);
         const xercesc::DOMNamedNodeMap* attributes = node->getAttributes();
         for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
           const DOMNode* attribute = attributes->item(i);
@@ -314,11 +443,11 @@ void checkWritable(const DOMNode* root) {
         break;
       }
       case DOMNode::TEXT_NODE:
-        checkText(node, node->getNodeValue(), "the text");
+      case DOMNode::CDATA_SECTION_NODE: {
+        checkText(node, node->getNodeValue(),
+                  node->getNodeType() == DOMNode::TEXT_NODE ? "the text" : "a CDATA section");
         break;
-      case DOMNode::CDATA_SECTION_NODE:
-        checkText(node, node->getNodeValue(), "a CDATA section");
-        break;
+      }
       case DOMNode::COMMENT_NODE:
         checkText(node, node->getNodeValue(), "a comment");
         break;
@@ -432,10 +561,17 @@ DocumentPtr newDocument(const XMLCh* namespaceURI, const XMLCh* qualifiedName) {
 }
 
 std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& options) {
-  checkWritable(node);
+  std::vector<const DOMNode*> mixed;
+  checkWritable(node, mixed);
   std::unique_ptr<xercesc::DOMLSSerializer, SerializerReleaser> serializer(
       implementation()->createLSSerializer());
   xercesc::DOMConfiguration* config = serializer->getDomConfig();
+  std::string bytes;
+  std::optional<MixedContentFilter> filter;
+  if (options.pretty && !mixed.empty()) {
+    filter.emplace(config, std::move(mixed), node, bytes);
+    serializer->setFilter(&*filter);
+  }
   FirstError errors;
   config->setParameter(xercesc::XMLUni::fgDOMErrorHandler, &errors);
   config->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, options.pretty);
@@ -446,10 +582,10 @@ std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& optio
   std::unique_ptr<xercesc::DOMLSOutput, OutputReleaser> output(implementation()->createLSOutput());
   static const XMLCh utf8[] = u"UTF-8";
   output->setEncoding(utf8);
-  std::string bytes;
   StringTarget target(bytes);
   output->setByteStream(&target);
   const bool written = serializer->write(node, output.get());
+  if (filter && written) filter->finish();
   if (target.failure()) std::rethrow_exception(target.failure());
   if (!written || errors.failed()) {
     const DOMNode* where = errors.node() != nullptr ? errors.node() : node;
