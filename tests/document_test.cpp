@@ -3,6 +3,8 @@
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
 
+#include "support/system_calls.hpp"
+
 #include <gtest/gtest.h>
 
 #include <xercesc/dom/DOM.hpp>
@@ -1280,6 +1282,117 @@ TEST(ReplaceFile, FailingPartWayLeavesTheOldFileAndNoTemporaryFile) {
   ::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(readFile(path), "old");
   EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
+}
+
+TEST(ReplaceFile, FailsPastTheFileSizeLimitWithoutTheSignalEndingTheProcess) {
+  // SIGXFSZ keeps its default action, which would end the process: the library must not let the
+  // write raise it, nor change what the process does on it.
+  TempDir dir;
+  const std::string path = dir.write("data.xml", "old");
+  EXPECT_EXIT(
+      {
+        ::signal(SIGXFSZ, SIG_DFL);
+        sigset_t before;
+        pthread_sigmask(SIG_SETMASK, nullptr, &before);
+        rlimit limited{};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        int code = 0;
+        try {
+          quendel::replaceFile(path, std::string(5000, 'x'));
+        } catch (const std::system_error& e) {
+          code = e.code().value();
+        }
+        sigset_t after;
+        pthread_sigmask(SIG_SETMASK, nullptr, &after);
+        sigset_t pending;
+        sigpending(&pending);
+        const bool kept = sigismember(&after, SIGXFSZ) == sigismember(&before, SIGXFSZ) &&
+                          sigismember(&pending, SIGXFSZ) == 0 &&
+                          ::signal(SIGXFSZ, SIG_DFL) == SIG_DFL;
+        std::_Exit(code == EFBIG && kept && readFile(path) == "old" && dir.files().size() == 1 ? 0
+                                                                                               : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readFile(path), "old");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
+}
+
+TEST(ReplaceFile, ReplacesANameOfUpToTheLongestTheDirectoryAllows) {
+  TempDir dir;
+  for (const std::size_t length :
+       {std::size_t{200}, std::size_t{247}, std::size_t{248}, std::size_t{254}, std::size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    const std::string path = dir.write(name, "old");
+    quendel::replaceFile(path, "new");
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{name});
+    std::remove(path.c_str());
+  }
+  // Cut on a character boundary: a name of two-byte characters.
+  std::string wide;
+  for (int i = 0; i < 127; ++i) wide += "\xc3\xa9";
+  quendel::replaceFile(dir.file(wide), "new");
+  EXPECT_EQ(readFile(dir.file(wide)), "new");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{wide});
+}
+
+TEST(ReplaceFile, ThatCannotRenameOverThePathThrowsAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.file("taken");
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  try {
+    quendel::replaceFile(path, "new");
+    ADD_FAILURE() << "replaced a directory";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EISDIR) << e.what();
+    EXPECT_NE(std::string(e.what()).find(path + ": cannot rename"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"taken"});
+  ::rmdir(path.c_str());
+}
+
+TEST(ReplaceFile, GivesANewFileTheModeTheUmaskLeaves) {
+  TempDir dir;
+  const struct { mode_t umask, mode; } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {0, 0666}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
+    const std::string path = dir.file("new.xml");
+    const mode_t saved = ::umask(c.umask);
+    quendel::replaceFile(path, "new");
+    ::umask(saved);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.mode);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(ReplaceFile, ReportsAFailedFlushOrCloseAndLeavesTheOldFile) {
+  using quendel::test::SystemCall;
+  TempDir dir;
+  const std::string path = dir.write("data.xml", "old");
+  const struct {
+    SystemCall call;
+    const char* step;
+  } cases[] = {{SystemCall::fsync, "cannot flush the temporary file"},
+               {SystemCall::close, "cannot close the temporary file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    quendel::test::failNextCall(c.call, EIO);
+    try {
+      quendel::replaceFile(path, "new");
+      ADD_FAILURE() << "replaced";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EIO) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path + ": " + c.step), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(quendel::test::failureArmed(c.call)) << "the call was not made";
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
+  }
 }
 
 }  // namespace

@@ -209,9 +209,13 @@ QUENDEL_API void writeDocumentFile(const xercesc::DOMNode* node, const std::stri
                                    const SerialiseOptions& options = SerialiseOptions());
 
 // Replaces the file `path` with `bytes` atomically: they are written to a new temporary file in
-// the same directory, flushed to disk and renamed over `path`, so a reader sees the old file or
-// the new one, never a part. On failure (a full disk included) the temporary file is removed, the
-// old file is left intact, and std::system_error is thrown with a message naming the path.
+// the same directory (named after `path`, shortened where the name would be too long), flushed to
+// disk and renamed over `path`, so a reader sees the old file or the new one, never a part. A new
+// file gets the permission bits the umask leaves of 0666; an existing one keeps its own. On
+// failure (a full disk or the file size limit included) the temporary file is removed, the old
+// file is left intact, and std::system_error is thrown with a message naming the path. Writing
+// past the file size limit fails with EFBIG: SIGXFSZ is blocked for the calling thread while it
+// writes, and one raised then is discarded; the process's signal dispositions are not touched.
 QUENDEL_API void replaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace quendel
