@@ -1079,6 +1079,16 @@ TEST(Serialise, RefusesCharactersXmlCannotCarryNamingTheNodeAndLeavesTheOldFileI
          item->appendChild(d->createComment(u"x\xdc00"));
        },
        "/root/item[2]"},
+      {"U+FFFF in an attribute",
+       [](xercesc::DOMDocument*, xercesc::DOMElement* item) {
+         item->setAttribute(u"a", u"x\xffff");
+       },
+       "/root/item[2]/@a"},
+      {"U+FFFF in text",
+       [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+         item->appendChild(d->createTextNode(u"\xffff"));
+       },
+       "/root/item[2]"},
       {"U+FFFE in a processing instruction",
        [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
          item->appendChild(d->createProcessingInstruction(u"pi", u"\xfffe"));

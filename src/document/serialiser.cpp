@@ -12,6 +12,7 @@
 #include <xercesc/dom/DOMError.hpp>
 #include <xercesc/dom/DOMErrorHandler.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMLSException.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/dom/DOMLSSerializerFilter.hpp>
@@ -638,7 +639,15 @@ std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& optio
   output->setEncoding(utf8);
   StringTarget target(bytes);
   output->setByteStream(&target);
-  const bool written = serializer->write(node, output.get());
+  bool written = false;
+  try {
+    written = serializer->write(node, output.get());
+  } catch (const xercesc::DOMLSException& error) {
+    // What the checks above do not foresee still comes as the library's own error.
+    if (target.failure()) std::rethrow_exception(target.failure());
+    throw SerialiseError(detail::pathOf(node),
+                         "the serialiser failed: " + narrowText(error.getMessage()));
+  }
   if (filter && written) filter->finish();
   if (target.failure()) std::rethrow_exception(target.failure());
   if (!written || errors.failed()) {
