@@ -355,7 +355,15 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
   }
   FilterAction acceptNode(const DOMNode* node) const override {
     const bool inside = isInside(node);
-    if (last_ != nullptr && lastInside_ && !inside) breakEndTags(node->getParentNode());
+    if (last_ != nullptr && lastInside_ && !inside) {
+      try {
+        breakEndTags(node->getParentNode());
+      } catch (...) {
+        // Kept for the caller, as the target keeps its own, whatever the serialiser does with it.
+        failure_ = std::current_exception();
+        throw;
+      }
+    }
     config_->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, !inside);
     last_ = node;
     lastInside_ = inside;
@@ -426,6 +434,9 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
   std::string& out_;
   mutable const DOMNode* last_ = nullptr;
   mutable bool lastInside_ = false;
+
+ public:
+  mutable std::exception_ptr failure_;
 };
 
 // Every name and text under `root`, and the depth of the tree, checked without recursion. The
@@ -645,11 +656,13 @@ std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& optio
   } catch (const xercesc::DOMLSException& error) {
     // What the checks above do not foresee still comes as the library's own error.
     if (target.failure()) std::rethrow_exception(target.failure());
+    if (filter && filter->failure_) std::rethrow_exception(filter->failure_);
     throw SerialiseError(detail::pathOf(node),
                          "the serialiser failed: " + narrowText(error.getMessage()));
   }
-  if (filter && written) filter->finish();
   if (target.failure()) std::rethrow_exception(target.failure());
+  if (filter && filter->failure_) std::rethrow_exception(filter->failure_);
+  if (filter && written) filter->finish();
   if (!written || errors.failed()) {
     const DOMNode* where = errors.node() != nullptr ? errors.node() : node;
     throw SerialiseError(detail::pathOf(where),
