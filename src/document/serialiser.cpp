@@ -59,10 +59,13 @@ namespace {
 using xercesc::DOMNode;
 
 // Whether `text` holds a character that XML 1.0 cannot carry; sets `offset` to the first.
-bool findUnwritable(const XMLCh* text, std::size_t& offset) {
+// Sets `whitespace` to whether the text is of spaces, tabs and line ends alone.
+bool findUnwritable(const XMLCh* text, std::size_t& offset, bool& whitespace) {
+  whitespace = true;
   if (text == nullptr) return false;
   for (std::size_t i = 0; text[i] != 0; ++i) {
     const XMLCh c = text[i];
+    if (c != 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) whitespace = false;
     if (c < 0x20) {
       if (c != 0x09 && c != 0x0A && c != 0x0D) return offset = i, true;
     } else if (c >= 0xD800 && c <= 0xDBFF) {
@@ -81,9 +84,11 @@ std::string hexUnit(XMLCh c) {
   return buffer;
 }
 
-void checkText(const DOMNode* node, const XMLCh* text, const char* part) {
+// Returns whether `text` is whitespace alone.
+bool checkText(const DOMNode* node, const XMLCh* text, const char* part) {
   std::size_t offset = 0;
-  if (findUnwritable(text, offset)) {
+  bool whitespace = true;
+  if (findUnwritable(text, offset, whitespace)) {
     const XMLCh c = text[offset];
     const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
     throw SerialiseError(detail::pathOf(node),
@@ -91,6 +96,7 @@ void checkText(const DOMNode* node, const XMLCh* text, const char* part) {
                              hexUnit(c) + " at position " + std::to_string(offset) +
                              ", which XML 1.0 cannot carry");
   }
+  return whitespace;
 }
 
 // --- The document type ------------------------------------------------------------------------
@@ -314,33 +320,6 @@ constexpr std::size_t maxSerialisedDepth = 4096;
 // (mixed content) nothing is added: a filter, which the serialiser consults before each node,
 // turns pretty printing off for the nodes inside such an element and on again outside.
 
-bool isText(const DOMNode* node) {
-  const short type = node->getNodeType();
-  return type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE;
-}
-
-bool isWhitespace(const XMLCh* text) {
-  for (; text != nullptr && *text != 0; ++text) {
-    if (*text != 0x20 && *text != 0x09 && *text != 0x0A && *text != 0x0D) return false;
-  }
-  return true;
-}
-
-// Whether `element` holds text that is not whitespace alone beside nodes of another kind.
-bool holdsMixedContent(const DOMNode* element) {
-  bool text = false;
-  bool other = false;
-  for (const DOMNode* child = element->getFirstChild(); child != nullptr && !(text && other);
-       child = child->getNextSibling()) {
-    if (!isText(child)) {
-      other = true;
-    } else if (!isWhitespace(child->getNodeValue())) {
-      text = true;
-    }
-  }
-  return text && other;
-}
-
 // Turns pretty printing off for the nodes inside mixed content and on again outside. Xerces-C
 // writes the end tags that follow the last node of such content before the filter is asked again,
 // so those of elements outside it come glued together; the filter puts their line breaks back
@@ -354,7 +333,7 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
     std::sort(mixed_.begin(), mixed_.end());
   }
   FilterAction acceptNode(const DOMNode* node) const override {
-    const bool inside = isInside(node);
+    const bool inside = insideAt(node);
     if (last_ != nullptr && lastInside_ && !inside) {
       try {
         breakEndTags(node->getParentNode());
@@ -364,7 +343,10 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
         throw;
       }
     }
-    config_->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, !inside);
+    // Looking the parameter up by name costs more than the rest: set only on a change.
+    if (last_ == nullptr || inside != lastInside_) {
+      config_->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, !inside);
+    }
     last_ = node;
     lastInside_ = inside;
     return FILTER_ACCEPT;
@@ -383,6 +365,25 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
  private:
   bool isMixed(const DOMNode* node) const {
     return std::binary_search(mixed_.begin(), mixed_.end(), node);
+  }
+  // isInside(node), from the levels open above it: the serialiser goes through the nodes in
+  // document order, so that a node is the first child of the last node seen (a level opens), or
+  // the next sibling of the last node seen at an open level (those below it are closed). Walking
+  // up from every node would cost more than the serialiser's own work: getParentNode casts.
+  bool insideAt(const DOMNode* node) const {
+    if (last_ != nullptr && last_->getFirstChild() == node) {
+      levels_.push_back({node, lastInside_ || isMixed(last_)});
+    } else {
+      while (!levels_.empty() && levels_.back().current->getNextSibling() != node) {
+        levels_.pop_back();
+      }
+      if (levels_.empty()) {
+        levels_.push_back({node, isInside(node)});
+      } else {
+        levels_.back().current = node;
+      }
+    }
+    return levels_.back().inside;
   }
   bool isInside(const DOMNode* node) const {
     for (const DOMNode* at = node->getParentNode(); at != nullptr; at = at->getParentNode()) {
@@ -405,14 +406,18 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
   // together; each of an element outside mixed content gets its line and indentation.
   void breakEndTags(const DOMNode* stop) const {
     std::vector<const DOMNode*> closed;
-    std::string written;
     for (const DOMNode* at = last_->getParentNode();
          at != nullptr && at != stop && at->getNodeType() == DOMNode::ELEMENT_NODE;
          at = at->getParentNode()) {
       closed.push_back(at);
-      written += "</" + narrowText(at->getNodeName()) + ">";
       if (at == root_) break;
     }
+    // The outermost is outside mixed content (the next node is, beside it): when it holds mixed
+    // content itself, so do the others, and no end tag gets a line of its own.
+    if (closed.empty() || isMixed(closed.back())) return;
+    std::string written;
+    for (const DOMNode* element : closed)
+      written += "</" + narrowText(element->getNodeName()) + ">";
     if (out_.size() < written.size() ||
         out_.compare(out_.size() - written.size(), written.size(), written) != 0) {
       return;  // not as expected: left as the serialiser wrote it
@@ -432,6 +437,11 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
   std::vector<const DOMNode*> mixed_;
   const DOMNode* root_;
   std::string& out_;
+  struct Level {
+    const DOMNode* current;  // the node of the level seen last
+    bool inside;             // whether the nodes of the level are inside mixed content
+  };
+  mutable std::vector<Level> levels_;
   mutable const DOMNode* last_ = nullptr;
   mutable bool lastInside_ = false;
 
@@ -439,28 +449,35 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
   mutable std::exception_ptr failure_;
 };
 
+// What the children of an element seen so far hold.
+enum Holds : unsigned char { kNothing = 0, kText = 1, kOther = 2, kMixed = kText | kOther };
+
 // Every name and text under `root`, and the depth of the tree, checked without recursion. The
-// elements with mixed content go to `mixed`.
+// elements with mixed content (text that is not whitespace alone beside nodes of another kind)
+// go to `mixed`.
 void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
   const DOMNode* node = root;
   std::size_t depth = 0;
+  std::vector<unsigned char> holds(1, kNothing);  // per level: what its nodes are
   while (node != nullptr) {
-    switch (node->getNodeType()) {
+    const short type = node->getNodeType();
+    if (type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE) {
+      if (!checkText(node, node->getNodeValue(),
+                     type == DOMNode::TEXT_NODE ? "the text" : "a CDATA section")) {
+        holds[depth] |= kText;
+      }
+    } else {
+      holds[depth] |= kOther;
+    }
+    switch (type) {
       case DOMNode::ELEMENT_NODE: {
         checkText(node, node->getNodeName(), "the element name");
-        if (holdsMixedContent(node)) mixed.push_back(node);
         const xercesc::DOMNamedNodeMap* attributes = node->getAttributes();
         for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
           const DOMNode* attribute = attributes->item(i);
           checkText(attribute, attribute->getNodeName(), "the attribute name");
           checkText(attribute, attribute->getNodeValue(), "the attribute value");
         }
-        break;
-      }
-      case DOMNode::TEXT_NODE:
-      case DOMNode::CDATA_SECTION_NODE: {
-        checkText(node, node->getNodeValue(),
-                  node->getNodeType() == DOMNode::TEXT_NODE ? "the text" : "a CDATA section");
         break;
       }
       case DOMNode::COMMENT_NODE:
@@ -482,11 +499,14 @@ void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
                              "the elements nest deeper than " + std::to_string(maxSerialisedDepth) +
                                  " levels, more than the serialiser can write");
       }
+      if (holds.size() <= depth) holds.push_back(kNothing);
+      holds[depth] = kNothing;
       node = node->getFirstChild();
       continue;
     }
     while (node != root && node->getNextSibling() == nullptr) {
       node = node->getParentNode();
+      if (holds[depth] == kMixed) mixed.push_back(node);
       --depth;
     }
     node = node == root ? nullptr : node->getNextSibling();
