@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1298,37 +1299,44 @@ TEST(ReplaceFile, FailingPartWayLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
 }
 
-TEST(ReplaceFile, FailsPastTheFileSizeLimitWithoutTheSignalEndingTheProcess) {
-  // SIGXFSZ keeps its default action, which would end the process: the library must not let the
-  // write raise it, nor change what the process does on it.
+volatile std::sig_atomic_t fileSizeSignals = 0;
+extern "C" void noteFileSizeSignal(int) { fileSizeSignals = fileSizeSignals + 1; }
+
+TEST(ReplaceFile, FailsPastTheFileSizeLimitWithoutRaisingTheSignal) {
+  // SIGXFSZ ends the process by default. A handler stands for that here: the library must not let
+  // the write raise the signal, nor change what the process does on it or the thread's mask.
   TempDir dir;
   const std::string path = dir.write("data.xml", "old");
-  EXPECT_EXIT(
-      {
-        ::signal(SIGXFSZ, SIG_DFL);
-        sigset_t before;
-        pthread_sigmask(SIG_SETMASK, nullptr, &before);
-        rlimit limited{};
-        ::getrlimit(RLIMIT_FSIZE, &limited);
-        limited.rlim_cur = 1000;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-        int code = 0;
-        try {
-          quendel::replaceFile(path, std::string(5000, 'x'));
-        } catch (const std::system_error& e) {
-          code = e.code().value();
-        }
-        sigset_t after;
-        pthread_sigmask(SIG_SETMASK, nullptr, &after);
-        sigset_t pending;
-        sigpending(&pending);
-        const bool kept = sigismember(&after, SIGXFSZ) == sigismember(&before, SIGXFSZ) &&
-                          sigismember(&pending, SIGXFSZ) == 0 &&
-                          ::signal(SIGXFSZ, SIG_DFL) == SIG_DFL;
-        std::_Exit(code == EFBIG && kept && readFile(path) == "old" && dir.files().size() == 1 ? 0
-                                                                                               : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  struct sigaction noting {};
+  noting.sa_handler = noteFileSizeSignal;
+  sigemptyset(&noting.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &noting, &previous), 0);
+  sigset_t before;
+  ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  fileSizeSignals = 0;
+  try {
+    quendel::replaceFile(path, std::string(5000, 'x'));
+    ADD_FAILURE() << "replaced beyond the file size limit";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EFBIG) << e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(fileSizeSignals, 0) << "SIGXFSZ reached the process";
+  sigset_t after;
+  ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGXFSZ), sigismember(&before, SIGXFSZ));
+  sigset_t pending;
+  ASSERT_EQ(::sigpending(&pending), 0);
+  EXPECT_EQ(sigismember(&pending, SIGXFSZ), 0);
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &previous, &now), 0);
+  EXPECT_EQ(now.sa_handler, &noteFileSizeSignal) << "the disposition was changed";
   EXPECT_EQ(readFile(path), "old");
   EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
 }
