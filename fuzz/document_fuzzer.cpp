@@ -88,6 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     once = quendel::serialiseDocument(document.get(), compact);
     quendel::serialiseDocument(document.get());
   } catch (const quendel::SerialiseError& e) {
+    // An internal subset is written only when it reads back as the same declarations.
+    const xercesc::DOMDocumentType* type = document->getDoctype();
+    if (type != nullptr && type->getInternalSubset() != nullptr &&
+        type->getInternalSubset()[0] != 0) {
+      return 0;
+    }
     std::fprintf(stderr, "a parsed document did not serialise: %s\n", e.what());
     std::abort();
   }
