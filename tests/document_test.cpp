@@ -1153,6 +1153,9 @@ TEST(Serialise, PrettyPrintingAddsNoTextInsideMixedContentSoCyclesAreStable) {
        "<a>\n  <q>\n    <p>t<!--c--><b><c/><d/></b><?pi x?></p>\n  </q>\n  <r/>\n</a>\n"},
       {"<a><p><b>x</b><![CDATA[ y ]]></p></a>", "<a>\n  <p><b>x</b> y </p>\n</a>\n"},
       {"<a>top <p><b/></p></a>", "<a>top <p><b/></p></a>\n"},
+      // Whitespace beside a comment or instruction is kept as it is, not indented again.
+      {"<a><r>\n  <?p q?>\n</r><s> <!--c--></s></a>",
+       "<a>\n  <r>\n  <?p q?>\n</r>\n  <s> <!--c--></s>\n</a>\n"},
       // Mixed content last in elements that hold elements only: their end tags keep their lines.
       {"<a><q><p>t<b/></p></q></a>", "<a>\n  <q>\n    <p>t<b/></p>\n  </q>\n</a>\n"},
       {"<a><q><p>t<b>u<i/></b></p></q><r><s>v<w/></s></r></a>",

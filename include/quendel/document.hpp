@@ -189,7 +189,8 @@ QUENDEL_API DocumentPtr newDocument(const XMLCh* namespaceURI, const XMLCh* qual
 // How documents are written.
 struct SerialiseOptions {
   // Indented, one element a line; false: exactly the DOM's text. The content of an element that
-  // holds text beside other nodes (mixed content) is written exactly either way.
+  // holds text beside other nodes (mixed content), or whitespace beside a comment or processing
+  // instruction, is written exactly either way, so that reading and writing again adds nothing.
   bool pretty = true;
   bool declaration = true;  // starts with <?xml version="1.0" encoding="UTF-8"?>
 };

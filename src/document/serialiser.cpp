@@ -450,11 +450,18 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
 };
 
 // What the children of an element seen so far hold.
-enum Holds : unsigned char { kNothing = 0, kText = 1, kOther = 2, kMixed = kText | kOther };
+enum Holds : unsigned char { kNothing = 0, kText = 1, kSpace = 2, kElement = 4, kMarkup = 8 };
+
+// Content that pretty printing would change: text beside other nodes, or whitespace beside a
+// comment or processing instruction (Xerces-C keeps whitespace before such a node and adds its
+// own line and indentation, again at every cycle; beside elements alone it does not).
+bool isMixed(unsigned char holds) {
+  return ((holds & kText) != 0 && (holds & (kElement | kMarkup)) != 0) ||
+         ((holds & kSpace) != 0 && (holds & kMarkup) != 0);
+}
 
 // Every name and text under `root`, and the depth of the tree, checked without recursion. The
-// elements with mixed content (text that is not whitespace alone beside nodes of another kind)
-// go to `mixed`.
+// elements with mixed content (see isMixed) go to `mixed`.
 void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
   const DOMNode* node = root;
   std::size_t depth = 0;
@@ -462,12 +469,14 @@ void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
   while (node != nullptr) {
     const short type = node->getNodeType();
     if (type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE) {
-      if (!checkText(node, node->getNodeValue(),
-                     type == DOMNode::TEXT_NODE ? "the text" : "a CDATA section")) {
-        holds[depth] |= kText;
-      }
+      holds[depth] |= checkText(node, node->getNodeValue(),
+                                type == DOMNode::TEXT_NODE ? "the text" : "a CDATA section")
+                          ? kSpace
+                          : kText;
+    } else if (type == DOMNode::COMMENT_NODE || type == DOMNode::PROCESSING_INSTRUCTION_NODE) {
+      holds[depth] |= kMarkup;
     } else {
-      holds[depth] |= kOther;
+      holds[depth] |= kElement;
     }
     switch (type) {
       case DOMNode::ELEMENT_NODE: {
@@ -506,7 +515,7 @@ void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
     }
     while (node != root && node->getNextSibling() == nullptr) {
       node = node->getParentNode();
-      if (holds[depth] == kMixed) mixed.push_back(node);
+      if (isMixed(holds[depth])) mixed.push_back(node);
       --depth;
     }
     node = node == root ? nullptr : node->getNextSibling();
