@@ -1224,7 +1224,7 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
        "would not read back as written"},
       {"declarations of every kind, written as they are",
        "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA 'd' z (u|v) #FIXED 'u' w CDATA #IMPLIED>"
-       "<!NOTATION n PUBLIC 'p'><!ENTITY e \"it's\"><?pi x?>]><a><a x='q'/>&e;</a>",
+       "<!NOTATION n PUBLIC 'p'><!ENTITY e \"it's\"><!-- c --><?pi x?>]><a><a x='q'/>&e;</a>",
        nullptr},
       {"a document type without a subset", "<!DOCTYPE a><a/>", nullptr},
   };
@@ -1244,11 +1244,15 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
       EXPECT_NO_THROW(quendel::serialiseDocument(document->getDocumentElement()));
       continue;
     }
-    const std::string written = quendel::serialiseDocument(document.get());
-    const auto again = quendel::parseDocument(written, "again.xml", options);
-    EXPECT_EQ(narrow(again->getDoctype()->getInternalSubset()),
-              narrow(document->getDoctype()->getInternalSubset()));
-    EXPECT_EQ(quendel::serialiseDocument(again.get()), written);
+    // Written and read again, compact or pretty, the subset stays as it is: the space the parser
+    // puts around a comment is not added again at every cycle.
+    for (const bool pretty : {false, true}) {
+      const std::string written = quendel::serialiseDocument(document.get(), {pretty, true});
+      const auto again = quendel::parseDocument(written, "again.xml", options);
+      EXPECT_EQ(narrow(again->getDoctype()->getInternalSubset()),
+                narrow(document->getDoctype()->getInternalSubset()));
+      EXPECT_EQ(quendel::serialiseDocument(again.get(), {pretty, true}), written);
+    }
   }
 }
 

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -312,6 +313,40 @@ void checkDocumentType(const xercesc::DOMDocumentType* type) {
 // refused before it starts, so that a thread with a 1 MiB stack still has room to spare.
 constexpr std::size_t maxSerialisedDepth = 4096;
 
+// `subset` (an internal subset as the parser wrote it) with the space that the parser adds on
+// either side of each comment taken off again. Literals (always in double quotes there) and
+// processing instructions are passed over whole.
+std::string withoutAddedCommentSpaces(const std::string& subset) {
+  std::string out;
+  out.reserve(subset.size());
+  for (std::size_t i = 0; i < subset.size();) {
+    const auto skipTo = [&](std::size_t from, const char* end) {
+      const std::size_t found = subset.find(end, from);
+      return found == std::string::npos ? subset.size() : found + std::strlen(end);
+    };
+    std::size_t next = i + 1;
+    if (subset[i] == '"') {
+      next = skipTo(i + 1, "\"");
+    } else if (subset.compare(i, 2, "<?") == 0) {
+      next = skipTo(i + 2, "?>");
+    } else if (subset.compare(i, 4, "<!--") == 0) {
+      next = skipTo(i + 4, "-->");
+      const std::size_t close = subset.find("-->", i + 4);
+      if (close != std::string::npos && close >= i + 6 && subset[i + 4] == ' ' &&
+          subset[close - 1] == ' ') {
+        out += "<!--";
+        out.append(subset, i + 5, close - 1 - (i + 5));
+        out += "-->";
+        i = next;
+        continue;
+      }
+    }
+    out.append(subset, i, next - i);
+    i = next;
+  }
+  return out;
+}
+
 // --- Pretty printing -----------------------------------------------------------------------------
 //
 // Xerces-C's pretty printer puts a line break and indentation before every child element, and
@@ -325,14 +360,30 @@ constexpr std::size_t maxSerialisedDepth = 4096;
 // so those of elements outside it come glued together; the filter puts their line breaks back
 // when it sees the next node outside (or the write ends). It edits the bytes already written: the
 // serialiser hands them to the target as it goes.
-class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
+//
+// It also puts right the comments of a document type's internal subset: the parser writes each as
+// "<!-- " + text + " -->", one space more on either side at every cycle. The serialiser does not
+// show the document type to a filter, so the filter mends its text when it sees the next node
+// (the document element always follows it).
+class LayoutFilter final : public xercesc::DOMLSSerializerFilter {
  public:
-  MixedContentFilter(xercesc::DOMConfiguration* config, std::vector<const DOMNode*> mixed,
-                     const DOMNode* root, std::string& out)
-      : config_(config), mixed_(std::move(mixed)), root_(root), out_(out) {
+  // `pretty`: whether the serialiser pretty-prints; `subset`: the internal subset as the
+  // serialiser writes it, and `mended` as it is to be written (both empty: nothing to mend).
+  LayoutFilter(xercesc::DOMConfiguration* config, bool pretty, std::vector<const DOMNode*> mixed,
+               const DOMNode* root, std::string& out, std::string subset, std::string mended)
+      : config_(config),
+        pretty_(pretty),
+        mixed_(std::move(mixed)),
+        root_(root),
+        out_(out),
+        subset_("[" + std::move(subset) + "]>"),
+        mended_("[" + std::move(mended) + "]>"),
+        subsetMended_(subset_ == mended_) {
     std::sort(mixed_.begin(), mixed_.end());
   }
   FilterAction acceptNode(const DOMNode* node) const override {
+    if (!subsetMended_) mendSubset();
+    if (!pretty_) return FILTER_ACCEPT;
     const bool inside = insideAt(node);
     if (last_ != nullptr && lastInside_ && !inside) {
       try {
@@ -359,10 +410,22 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
   }
   // After the write: the end tags that closed it.
   void finish() const {
-    if (last_ != nullptr && lastInside_) breakEndTags(nullptr);
+    if (pretty_ && last_ != nullptr && lastInside_) breakEndTags(nullptr);
   }
 
  private:
+  // Replaces the internal subset just written, when it is: then the bytes end with it and at
+  // most the line break after it.
+  void mendSubset() const {
+    const std::size_t at = out_.rfind(subset_);
+    if (at == std::string::npos ||
+        out_.find_first_not_of(" \n", at + subset_.size()) != std::string::npos) {
+      return;
+    }
+    out_.replace(at, subset_.size(), mended_);
+    subsetMended_ = true;
+  }
+
   bool isMixed(const DOMNode* node) const {
     return std::binary_search(mixed_.begin(), mixed_.end(), node);
   }
@@ -434,9 +497,13 @@ class MixedContentFilter final : public xercesc::DOMLSSerializerFilter {
   }
 
   xercesc::DOMConfiguration* config_;
+  bool pretty_;
   std::vector<const DOMNode*> mixed_;
   const DOMNode* root_;
   std::string& out_;
+  std::string subset_;
+  std::string mended_;
+  mutable bool subsetMended_;
   struct Level {
     const DOMNode* current;  // the node of the level seen last
     bool inside;             // whether the nodes of the level are inside mixed content
@@ -662,9 +729,19 @@ std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& optio
       implementation()->createLSSerializer());
   xercesc::DOMConfiguration* config = serializer->getDomConfig();
   std::string bytes;
-  std::optional<MixedContentFilter> filter;
-  if (options.pretty && !mixed.empty()) {
-    filter.emplace(config, std::move(mixed), node, bytes);
+  std::optional<LayoutFilter> filter;
+  std::string subset;
+  std::string mended;
+  if (const xercesc::DOMDocumentType* type =
+          node->getNodeType() == DOMNode::DOCUMENT_NODE
+              ? static_cast<const xercesc::DOMDocument*>(node)->getDoctype()
+              : nullptr) {
+    subset = narrowText(type->getInternalSubset());
+    mended = withoutAddedCommentSpaces(subset);
+  }
+  if ((options.pretty && !mixed.empty()) || subset != mended) {
+    filter.emplace(config, options.pretty, std::move(mixed), node, bytes, std::move(subset),
+                   std::move(mended));
     serializer->setFilter(&*filter);
   }
   FirstError errors;
