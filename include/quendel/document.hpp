@@ -200,7 +200,8 @@ struct SerialiseOptions {
 // serialiser of Xerces-C recurses per level); nothing partial is returned. A document type's
 // internal subset is written only when it reads back as the declarations the document holds (its
 // notations, its entities and the defaulted attributes of its elements), and never when it
-// declares an external entity: else SerialiseError, naming the document ("/").
+// declares an external entity: else SerialiseError, naming the document ("/"). Its comments are
+// written without the space the parser adds on either side.
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 
