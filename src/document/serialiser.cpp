@@ -382,25 +382,13 @@ class LayoutFilter final : public xercesc::DOMLSSerializerFilter {
     std::sort(mixed_.begin(), mixed_.end());
   }
   FilterAction acceptNode(const DOMNode* node) const override {
-    if (!subsetMended_) mendSubset();
-    if (!pretty_) return FILTER_ACCEPT;
-    const bool inside = insideAt(node);
-    if (last_ != nullptr && lastInside_ && !inside) {
-      try {
-        breakEndTags(node->getParentNode());
-      } catch (...) {
-        // Kept for the caller, as the target keeps its own, whatever the serialiser does with it.
-        failure_ = std::current_exception();
-        throw;
-      }
+    try {
+      return layOut(node);
+    } catch (...) {
+      // Kept for the caller, as the target keeps its own, whatever the serialiser does with it.
+      failure_ = std::current_exception();
+      throw;
     }
-    // Looking the parameter up by name costs more than the rest: set only on a change.
-    if (last_ == nullptr || inside != lastInside_) {
-      config_->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, !inside);
-    }
-    last_ = node;
-    lastInside_ = inside;
-    return FILTER_ACCEPT;
   }
   ShowType getWhatToShow() const override {
     return xercesc::DOMNodeFilter::SHOW_ELEMENT | xercesc::DOMNodeFilter::SHOW_TEXT |
@@ -413,7 +401,23 @@ class LayoutFilter final : public xercesc::DOMLSSerializerFilter {
     if (pretty_ && last_ != nullptr && lastInside_) breakEndTags(nullptr);
   }
 
+  // The first exception that left acceptNode, if any.
+  mutable std::exception_ptr failure_;
+
  private:
+  FilterAction layOut(const DOMNode* node) const {
+    if (!subsetMended_) mendSubset();
+    if (!pretty_) return FILTER_ACCEPT;
+    const bool inside = insideAt(node);
+    if (last_ != nullptr && lastInside_ && !inside) breakEndTags(node->getParentNode());
+    // Looking the parameter up by name costs more than the rest: set only on a change.
+    if (last_ == nullptr || inside != lastInside_) {
+      config_->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, !inside);
+    }
+    last_ = node;
+    lastInside_ = inside;
+    return FILTER_ACCEPT;
+  }
   // Replaces the internal subset just written, when it is: then the bytes end with it and at
   // most the line break after it.
   void mendSubset() const {
@@ -511,9 +515,6 @@ class LayoutFilter final : public xercesc::DOMLSSerializerFilter {
   mutable std::vector<Level> levels_;
   mutable const DOMNode* last_ = nullptr;
   mutable bool lastInside_ = false;
-
- public:
-  mutable std::exception_ptr failure_;
 };
 
 // What the children of an element seen so far hold.
