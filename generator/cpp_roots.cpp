@@ -137,11 +137,12 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
       itemReading(p, ctx, leading);
       p.emit("return members.position();\n");
     }
-    p.emit({{"child", s.child}, {"count", o.min > 0 ? " count" : ""}},
-           "};\n"
-           "// The members after the $child$ elements, from `after` on, `count` of them read.\n"
-           "const auto readTrailing = [&](const xercesc::DOMElement* element,\n"
-           "                              const xercesc::DOMNode* after, std::uint64_t$count$) {\n");
+    p.emit(
+        {{"child", s.child}, {"count", o.min > 0 ? " count" : ""}},
+        "};\n"
+        "// The members after the $child$ elements, from `after` on, `count` of them read.\n"
+        "const auto readTrailing = [&](const xercesc::DOMElement* element,\n"
+        "                              const xercesc::DOMNode* after, std::uint64_t$count$) {\n");
     {
       Printer::Indent body(p);
       p.emit("quendel::Members members(element);\nmembers.seek(after);\n");
@@ -212,8 +213,9 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
          "    const quendel::SerialiseOptions& options) {\n");
   {
     Printer::Indent in(p);
-    p.emit({{"name", name}},
-           "const quendel::DocumentPtr document = quendel::newDocument($name$.ns, $name$.local);\n");
+    p.emit(
+        {{"name", name}},
+        "const quendel::DocumentPtr document = quendel::newDocument($name$.ns, $name$.local);\n");
     if (headUsed) {
       p.emit("xercesc::DOMElement* element = document->getDocumentElement();\n");
       attributeWriting(p, ctx, head);
@@ -221,7 +223,10 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
     }
     p.emit("return quendel::ElementWriter(path, document.get(), options);\n");
   }
-  p.emit({{"v", s.value}, {"w", stream.writer}, {"t", s.itemType}, {"m", s.item.member},
+  p.emit({{"v", s.value},
+          {"w", stream.writer},
+          {"t", s.itemType},
+          {"m", s.item.member},
           {"childName", childName}},
          "}\n\n"
          "$w$::$w$(const std::string& path, $v$ head,\n"
@@ -240,8 +245,9 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
   {
     Printer::Indent in(p);
     if (!trailing.empty()) {
-      p.emit("const quendel::DocumentPtr child = writer_.newChildDocument();\n"
-             "xercesc::DOMElement* element = child->getDocumentElement();\n");
+      p.emit(
+          "const quendel::DocumentPtr child = writer_.newChildDocument();\n"
+          "xercesc::DOMElement* element = child->getDocumentElement();\n");
       const Class tail = through(s.c, "head_.");
       for (std::size_t i = stream.item + 1; i < tail.items.size(); ++i)
         itemWriting(p, ctx, tail.items[i], "element");

@@ -174,42 +174,41 @@ std::vector<std::string> streamsOf(const Model& model, const std::string& root) 
 }  // namespace
 
 TEST(Model, StreamsTheRepeatedElementsNoOtherMemberMayHold) {
-  const Model model = modelOf(
-      "streams",
-      "<xs:element name='feed'><xs:complexType><xs:sequence>"
-      "<xs:element name='title' type='xs:string'/>"
-      "<xs:element name='entry' type='xs:string' maxOccurs='unbounded'/>"
-      "<xs:element name='link' type='xs:string' minOccurs='2' maxOccurs='5'/>"
-      "<xs:element name='note' type='xs:string' minOccurs='0'/>"
-      "</xs:sequence></xs:complexType></xs:element>"
-      // <b> is also held by the choice, <c> by the group, <d> twice; <e> alone is streamed.
-      "<xs:element name='mixed'><xs:complexType><xs:sequence>"
-      "<xs:element name='b' type='xs:string' maxOccurs='unbounded'/>"
-      "<xs:element name='t' type='xs:string'/>"
-      "<xs:choice><xs:element name='a' type='xs:string'/>"
-      "<xs:element name='b' type='xs:string'/></xs:choice>"
-      "<xs:element name='c' type='xs:string' maxOccurs='unbounded'/>"
-      "<xs:sequence minOccurs='0'><xs:element name='x' type='xs:string'/>"
-      "<xs:element name='c' type='xs:string'/></xs:sequence>"
-      "<xs:element name='d' type='xs:string' maxOccurs='unbounded'/>"
-      "<xs:element name='e' type='xs:string' maxOccurs='unbounded'/>"
-      "<xs:element name='d' type='xs:string' minOccurs='0'/>"
-      "</xs:sequence></xs:complexType></xs:element>"
-      // A wildcard may hold any of them.
-      "<xs:element name='open'><xs:complexType><xs:sequence>"
-      "<xs:element name='f' type='xs:string' maxOccurs='unbounded'/>"
-      "<xs:any processContents='lax' namespace='##other' minOccurs='0'/>"
-      "</xs:sequence></xs:complexType></xs:element>"
-      // Choices and xs:all are not the shape.
-      "<xs:element name='pick'><xs:complexType><xs:choice>"
-      "<xs:element name='g' type='xs:string' maxOccurs='unbounded'/>"
-      "<xs:element name='h' type='xs:string'/></xs:choice></xs:complexType></xs:element>"
-      // The names are unique among the unit's classes.
-      "<xs:element name='writer' type='FeedEntryWriter'/>"
-      "<xs:complexType name='FeedEntryWriter'><xs:attribute name='a'/></xs:complexType>");
-  EXPECT_EQ(streamsOf(model, "feed"),
-            (std::vector<std::string>{"streamFeedEntry FeedEntryWriter2",
-                                      "streamFeedLink FeedLinkWriter"}));
+  const Model model =
+      modelOf("streams",
+              "<xs:element name='feed'><xs:complexType><xs:sequence>"
+              "<xs:element name='title' type='xs:string'/>"
+              "<xs:element name='entry' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='link' type='xs:string' minOccurs='2' maxOccurs='5'/>"
+              "<xs:element name='note' type='xs:string' minOccurs='0'/>"
+              "</xs:sequence></xs:complexType></xs:element>"
+              // <b> is also held by the choice, <c> by the group, <d> twice; <e> alone is streamed.
+              "<xs:element name='mixed'><xs:complexType><xs:sequence>"
+              "<xs:element name='b' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='t' type='xs:string'/>"
+              "<xs:choice><xs:element name='a' type='xs:string'/>"
+              "<xs:element name='b' type='xs:string'/></xs:choice>"
+              "<xs:element name='c' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:sequence minOccurs='0'><xs:element name='x' type='xs:string'/>"
+              "<xs:element name='c' type='xs:string'/></xs:sequence>"
+              "<xs:element name='d' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='e' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='d' type='xs:string' minOccurs='0'/>"
+              "</xs:sequence></xs:complexType></xs:element>"
+              // A wildcard may hold any of them.
+              "<xs:element name='open'><xs:complexType><xs:sequence>"
+              "<xs:element name='f' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:any processContents='lax' namespace='##other' minOccurs='0'/>"
+              "</xs:sequence></xs:complexType></xs:element>"
+              // Choices and xs:all are not the shape.
+              "<xs:element name='pick'><xs:complexType><xs:choice>"
+              "<xs:element name='g' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='h' type='xs:string'/></xs:choice></xs:complexType></xs:element>"
+              // The names are unique among the unit's classes.
+              "<xs:element name='writer' type='FeedEntryWriter'/>"
+              "<xs:complexType name='FeedEntryWriter'><xs:attribute name='a'/></xs:complexType>");
+  EXPECT_EQ(streamsOf(model, "feed"), (std::vector<std::string>{"streamFeedEntry FeedEntryWriter2",
+                                                                "streamFeedLink FeedLinkWriter"}));
   EXPECT_EQ(streamsOf(model, "mixed"), std::vector<std::string>{"streamMixedE MixedEWriter"});
   EXPECT_TRUE(streamsOf(model, "open").empty());
   EXPECT_TRUE(streamsOf(model, "pick").empty());

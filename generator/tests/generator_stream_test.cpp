@@ -71,8 +71,8 @@ void checkShape(const Shape<V, T, Writer>& shape, const std::string& path, const
   const V whole = shape.parseFile(path, {});
   V head;
   std::vector<T> items;
-  const std::uint64_t count = shape.stream(
-      path, head, [&](T&& item) { items.push_back(std::move(item)); }, {});
+  const std::uint64_t count =
+      shape.stream(path, head, [&](T&& item) { items.push_back(std::move(item)); }, {});
   EXPECT_EQ(count, items.size());
   EXPECT_TRUE((head.*shape.member).empty());
   V joined = head;
@@ -128,21 +128,21 @@ TEST_F(StreamFiles, StreamedReadAndWriteEqualWholeDocumentReadAndSerialise) {
       checkShape(orderTags, in, path("tags.xml"), options);
     }
   }
-  const std::string contact = file(
-      "contact.xml",
-      "<contact created=\"2024-01-01T00:00:00\" by=\"me\"><name>n</name><street>s</street>"
-      "<city>c</city><phone>1</phone><phone> 2 </phone><phone/><key>k1</key><value>v1</value>"
-      "<key>k2</key><from>2024-01-01</from><to>2024-02-01</to></contact>");
+  const std::string contact =
+      file("contact.xml",
+           "<contact created=\"2024-01-01T00:00:00\" by=\"me\"><name>n</name><street>s</street>"
+           "<city>c</city><phone>1</phone><phone> 2 </phone><phone/><key>k1</key><value>v1</value>"
+           "<key>k2</key><from>2024-01-01</from><to>2024-02-01</to></contact>");
   checkShape(contactPhones, contact, path("contact.out.xml"), defaults);
-  const std::string noPhones = file(
-      "no_phones.xml", "<contact created=\"t\"><name>n</name><poBox>9</poBox></contact>");
+  const std::string noPhones =
+      file("no_phones.xml", "<contact created=\"t\"><name>n</name><poBox>9</poBox></contact>");
   checkShape(contactPhones, noPhones, path("no_phones.out.xml"), compact);
   // The streamed elements are whole trees of the root's own type.
-  const std::string tree = file(
-      "tree.xml",
-      "<tree><label>r</label><left><label>l</label></left><child><label>a</label>"
-      "<child><label>a1</label></child></child><child><label>b</label><link><href>h</href>"
-      "</link></child><link><target><label>t</label></target></link></tree>");
+  const std::string tree =
+      file("tree.xml",
+           "<tree><label>r</label><left><label>l</label></left><child><label>a</label>"
+           "<child><label>a1</label></child></child><child><label>b</label><link><href>h</href>"
+           "</link></child><link><target><label>t</label></target></link></tree>");
   checkShape(treeChildren, tree, path("tree.out.xml"), compact);
 }
 
@@ -150,13 +150,12 @@ TEST_F(StreamFiles, StreamedReadHandsOutEachElementAsItComes) {
   const std::string in = file("order.xml", orders[2]);
   std::vector<std::u16string> seen;
   sequence::Order head;
-  const std::uint64_t count =
-      sequence::streamOrderLine(in, head, [&](sequence::Line&& line) {
-        // The members before the first <line> are there by the first call.
-        EXPECT_EQ(head.id, u"1");
-        EXPECT_TRUE(head.tag.empty());
-        seen.push_back(line.sku);
-      });
+  const std::uint64_t count = sequence::streamOrderLine(in, head, [&](sequence::Line&& line) {
+    // The members before the first <line> are there by the first call.
+    EXPECT_EQ(head.id, u"1");
+    EXPECT_TRUE(head.tag.empty());
+    seen.push_back(line.sku);
+  });
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"a", u"b", u"c"}));
   EXPECT_EQ(head.tag, std::vector<std::u16string>{u""});
@@ -214,8 +213,8 @@ const BadOrder badOrders[] = {
     {"too_many", "<order><id/>" LINE LINE LINE LINE "<paid>1</paid></order>", "", 3},
     {"too_few", "<order><id/><tag/><paid>1</paid></order>", "", 0},
     {"too_few_at_the_end", "<order><id/></order>", "", 0},
-    {"bad_element", "<order><id/>" LINE "<line><sku/><quantity/></line><paid>1</paid></order>",
-     "", 1},
+    {"bad_element", "<order><id/>" LINE "<line><sku/><quantity/></line><paid>1</paid></order>", "",
+     1},
     {"trailing_missing", "<order><id/>" LINE LINE "<gift>1</gift></order>", "", 2},
     {"trailing_unknown", "<order><id/>" LINE "<paid>1</paid><bogus/></order>", "", 1},
     {"wrong_root", "<orders><id/>" LINE "<paid>1</paid></orders>", "", 0},
@@ -243,15 +242,19 @@ TEST_F(StreamFiles, StreamedReadKeepsTheLimitsAndValidation) {
   const std::string in = file("order.xml", orders[0]);
   quendel::ParseOptions small;
   small.maxBytes = 64;
-  EXPECT_THROW(sequence::streamOrderLine(in, [](sequence::Line&&) {}, small), quendel::ParseError);
+  EXPECT_THROW(sequence::streamOrderLine(
+                   in, [](sequence::Line&&) {}, small),
+               quendel::ParseError);
   quendel::ParseOptions validating;
   validating.schema = quendel::Schema(QUENDEL_SEQUENCE_XSD);
-  EXPECT_EQ(sequence::streamOrderLine(in, [](sequence::Line&&) {}, validating), 2u);
+  EXPECT_EQ(sequence::streamOrderLine(
+                in, [](sequence::Line&&) {}, validating),
+            2u);
   // Text where xs:positiveInteger is expected: the schema refuses it, the classes would not.
-  const std::string invalid = file(
-      "invalid.xml",
-      "<order><id/><line><sku/><quantity>x</quantity><quantity>1</quantity></line>"
-      "<paid>1</paid></order>");
+  const std::string invalid =
+      file("invalid.xml",
+           "<order><id/><line><sku/><quantity>x</quantity><quantity>1</quantity></line>"
+           "<paid>1</paid></order>");
   std::string whole;
   try {
     sequence::parseOrderFile(invalid, validating);
@@ -260,7 +263,8 @@ TEST_F(StreamFiles, StreamedReadKeepsTheLimitsAndValidation) {
   }
   EXPECT_FALSE(whole.empty());
   try {
-    sequence::streamOrderLine(invalid, [](sequence::Line&&) {}, validating);
+    sequence::streamOrderLine(
+        invalid, [](sequence::Line&&) {}, validating);
     ADD_FAILURE() << "streamed an invalid document";
   } catch (const quendel::ParseError& error) {
     EXPECT_EQ(std::string(error.what()), whole);
