@@ -55,15 +55,17 @@ void streamDeclarations(Printer& p, const Context& ctx, const Root& root,
          "// the rest of the document element: its attributes and the members before the first "
          "$child$\n"
          "// by the first call of `handle` (which may refer to it), every member but $m$ once the\n"
-         "// function returns ($m$ is left empty). A document that parse$n$File refuses is refused "
+         "// function returns (head.$m$ is left empty). A document that parse$n$File refuses is "
+         "refused "
          "too,\n"
          "// after the $child$ elements before the fault were handed out.\n"
          "std::uint64_t $f$(const std::string& path, $v$& head,\n"
-         "    const std::function<void($t$&&)>& handle, const quendel::ParseOptions& options = "
-         "{});\n"
+         "    const std::function<void($t$&&)>& handle,\n"
+         "    const quendel::ParseOptions& options = {});\n"
          "// The same without the rest of the document element, which is read and checked all the "
          "same.\n"
-         "std::uint64_t $f$(const std::string& path, const std::function<void($t$&&)>& handle,\n"
+         "std::uint64_t $f$(const std::string& path,\n"
+         "    const std::function<void($t$&&)>& handle,\n"
          "    const quendel::ParseOptions& options = {});\n\n"
          "// Writes a document whose element is $root$ to the file `path` one $child$ at a time, "
          "the\n"
@@ -117,7 +119,8 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
   // Reading.
   p.emit({{"v", s.value}, {"t", s.itemType}, {"f", stream.function}},
          "std::uint64_t $f$(const std::string& path, $v$& head,\n"
-         "    const std::function<void($t$&&)>& handle, const quendel::ParseOptions& options) {\n");
+         "    const std::function<void($t$&&)>& handle,\n"
+         "    const quendel::ParseOptions& options) {\n");
   {
     Printer::Indent in(p);
     if (drop)
@@ -200,7 +203,8 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
   }
   p.emit({{"v", s.value}, {"t", s.itemType}, {"f", stream.function}},
          "}\n\n"
-         "std::uint64_t $f$(const std::string& path, const std::function<void($t$&&)>& handle,\n"
+         "std::uint64_t $f$(const std::string& path,\n"
+         "    const std::function<void($t$&&)>& handle,\n"
          "    const quendel::ParseOptions& options) {\n"
          "  $v$ head;\n"
          "  return $f$(path, head, handle, options);\n"

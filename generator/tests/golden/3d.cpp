@@ -76,7 +76,8 @@ void serialiseModelFile(const Model& value, const std::string& path,
 }
 
 std::uint64_t streamModelVertex(const std::string& path, Model& head,
-    const std::function<void(std::u16string&&)>& handle, const quendel::ParseOptions& options) {
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   quendel::ElementStream stream(path, xml::vertex.ns, xml::vertex.local, fast);
@@ -132,7 +133,8 @@ std::uint64_t streamModelVertex(const std::string& path, Model& head,
   return stream.count();
 }
 
-std::uint64_t streamModelVertex(const std::string& path, const std::function<void(std::u16string&&)>& handle,
+std::uint64_t streamModelVertex(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
     const quendel::ParseOptions& options) {
   Model head;
   return streamModelVertex(path, head, handle, options);

@@ -88,12 +88,14 @@ void serialiseModelFile(const Model& value, const std::string& path,
 // order, each one released before the next is read; returns how many there were. `head` gets
 // the rest of the document element: its attributes and the members before the first <vertex>
 // by the first call of `handle` (which may refer to it), every member but vertex once the
-// function returns (vertex is left empty). A document that parseModelFile refuses is refused too,
+// function returns (head.vertex is left empty). A document that parseModelFile refuses is refused too,
 // after the <vertex> elements before the fault were handed out.
 std::uint64_t streamModelVertex(const std::string& path, Model& head,
-    const std::function<void(std::u16string&&)>& handle, const quendel::ParseOptions& options = {});
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
 // The same without the rest of the document element, which is read and checked all the same.
-std::uint64_t streamModelVertex(const std::string& path, const std::function<void(std::u16string&&)>& handle,
+std::uint64_t streamModelVertex(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
     const quendel::ParseOptions& options = {});
 
 // Writes a document whose element is <model> to the file `path` one <vertex> at a time, the

@@ -395,7 +395,8 @@ void serialiseWordsFile(const Words& value, const std::string& path,
 }
 
 std::uint64_t streamWordsItem(const std::string& path, Words& head,
-    const std::function<void(Item&&)>& handle, const quendel::ParseOptions& options) {
+    const std::function<void(Item&&)>& handle,
+    const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   quendel::ElementStream stream(path, xml::Item.ns, xml::Item.local, fast);
@@ -484,7 +485,8 @@ std::uint64_t streamWordsItem(const std::string& path, Words& head,
   return stream.count();
 }
 
-std::uint64_t streamWordsItem(const std::string& path, const std::function<void(Item&&)>& handle,
+std::uint64_t streamWordsItem(const std::string& path,
+    const std::function<void(Item&&)>& handle,
     const quendel::ParseOptions& options) {
   Words head;
   return streamWordsItem(path, head, handle, options);

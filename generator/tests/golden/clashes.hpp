@@ -228,12 +228,14 @@ void serialiseWordsFile(const Words& value, const std::string& path,
 // order, each one released before the next is read; returns how many there were. `head` gets
 // the rest of the document element: its attributes and the members before the first <Item>
 // by the first call of `handle` (which may refer to it), every member but Item2 once the
-// function returns (Item2 is left empty). A document that parseWordsFile refuses is refused too,
+// function returns (head.Item2 is left empty). A document that parseWordsFile refuses is refused too,
 // after the <Item> elements before the fault were handed out.
 std::uint64_t streamWordsItem(const std::string& path, Words& head,
-    const std::function<void(Item&&)>& handle, const quendel::ParseOptions& options = {});
+    const std::function<void(Item&&)>& handle,
+    const quendel::ParseOptions& options = {});
 // The same without the rest of the document element, which is read and checked all the same.
-std::uint64_t streamWordsItem(const std::string& path, const std::function<void(Item&&)>& handle,
+std::uint64_t streamWordsItem(const std::string& path,
+    const std::function<void(Item&&)>& handle,
     const quendel::ParseOptions& options = {});
 
 // Writes a document whose element is <words> to the file `path` one <Item> at a time, the

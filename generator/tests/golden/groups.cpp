@@ -279,7 +279,8 @@ void serialiseContactFile(const Contact& value, const std::string& path,
 }
 
 std::uint64_t streamContactPhone(const std::string& path, Contact& head,
-    const std::function<void(std::u16string&&)>& handle, const quendel::ParseOptions& options) {
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   quendel::ElementStream stream(path, xml::phone.ns, xml::phone.local, fast);
@@ -357,7 +358,8 @@ std::uint64_t streamContactPhone(const std::string& path, Contact& head,
   return stream.count();
 }
 
-std::uint64_t streamContactPhone(const std::string& path, const std::function<void(std::u16string&&)>& handle,
+std::uint64_t streamContactPhone(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
     const quendel::ParseOptions& options) {
   Contact head;
   return streamContactPhone(path, head, handle, options);

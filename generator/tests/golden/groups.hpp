@@ -189,12 +189,14 @@ void serialiseContactFile(const Contact& value, const std::string& path,
 // order, each one released before the next is read; returns how many there were. `head` gets
 // the rest of the document element: its attributes and the members before the first <phone>
 // by the first call of `handle` (which may refer to it), every member but phone once the
-// function returns (phone is left empty). A document that parseContactFile refuses is refused too,
+// function returns (head.phone is left empty). A document that parseContactFile refuses is refused too,
 // after the <phone> elements before the fault were handed out.
 std::uint64_t streamContactPhone(const std::string& path, Contact& head,
-    const std::function<void(std::u16string&&)>& handle, const quendel::ParseOptions& options = {});
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
 // The same without the rest of the document element, which is read and checked all the same.
-std::uint64_t streamContactPhone(const std::string& path, const std::function<void(std::u16string&&)>& handle,
+std::uint64_t streamContactPhone(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
     const quendel::ParseOptions& options = {});
 
 // Writes a document whose element is <contact> to the file `path` one <phone> at a time, the

@@ -111,7 +111,8 @@ void serialiseTreeFile(const Node& value, const std::string& path,
 }
 
 std::uint64_t streamTreeChild(const std::string& path, Node& head,
-    const std::function<void(Node&&)>& handle, const quendel::ParseOptions& options) {
+    const std::function<void(Node&&)>& handle,
+    const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   quendel::ElementStream stream(path, xml::child.ns, xml::child.local, fast);
@@ -168,7 +169,8 @@ std::uint64_t streamTreeChild(const std::string& path, Node& head,
   return stream.count();
 }
 
-std::uint64_t streamTreeChild(const std::string& path, const std::function<void(Node&&)>& handle,
+std::uint64_t streamTreeChild(const std::string& path,
+    const std::function<void(Node&&)>& handle,
     const quendel::ParseOptions& options) {
   Node head;
   return streamTreeChild(path, head, handle, options);

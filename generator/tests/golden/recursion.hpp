@@ -108,12 +108,14 @@ void serialiseTreeFile(const Node& value, const std::string& path,
 // order, each one released before the next is read; returns how many there were. `head` gets
 // the rest of the document element: its attributes and the members before the first <child>
 // by the first call of `handle` (which may refer to it), every member but child once the
-// function returns (child is left empty). A document that parseTreeFile refuses is refused too,
+// function returns (head.child is left empty). A document that parseTreeFile refuses is refused too,
 // after the <child> elements before the fault were handed out.
 std::uint64_t streamTreeChild(const std::string& path, Node& head,
-    const std::function<void(Node&&)>& handle, const quendel::ParseOptions& options = {});
+    const std::function<void(Node&&)>& handle,
+    const quendel::ParseOptions& options = {});
 // The same without the rest of the document element, which is read and checked all the same.
-std::uint64_t streamTreeChild(const std::string& path, const std::function<void(Node&&)>& handle,
+std::uint64_t streamTreeChild(const std::string& path,
+    const std::function<void(Node&&)>& handle,
     const quendel::ParseOptions& options = {});
 
 // Writes a document whose element is <tree> to the file `path` one <child> at a time, the

@@ -117,7 +117,8 @@ void serialiseOrderFile(const Order& value, const std::string& path,
 }
 
 std::uint64_t streamOrderLine(const std::string& path, Order& head,
-    const std::function<void(Line&&)>& handle, const quendel::ParseOptions& options) {
+    const std::function<void(Line&&)>& handle,
+    const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   quendel::ElementStream stream(path, xml::line.ns, xml::line.local, fast);
@@ -179,7 +180,8 @@ std::uint64_t streamOrderLine(const std::string& path, Order& head,
   return stream.count();
 }
 
-std::uint64_t streamOrderLine(const std::string& path, const std::function<void(Line&&)>& handle,
+std::uint64_t streamOrderLine(const std::string& path,
+    const std::function<void(Line&&)>& handle,
     const quendel::ParseOptions& options) {
   Order head;
   return streamOrderLine(path, head, handle, options);
@@ -220,7 +222,8 @@ void OrderLineWriter::finish() {
 }
 
 std::uint64_t streamOrderTag(const std::string& path, Order& head,
-    const std::function<void(std::u16string&&)>& handle, const quendel::ParseOptions& options) {
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   quendel::ElementStream stream(path, xml::tag.ns, xml::tag.local, fast);
@@ -279,7 +282,8 @@ std::uint64_t streamOrderTag(const std::string& path, Order& head,
   return stream.count();
 }
 
-std::uint64_t streamOrderTag(const std::string& path, const std::function<void(std::u16string&&)>& handle,
+std::uint64_t streamOrderTag(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
     const quendel::ParseOptions& options) {
   Order head;
   return streamOrderTag(path, head, handle, options);

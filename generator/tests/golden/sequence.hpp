@@ -111,12 +111,14 @@ void serialiseOrderFile(const Order& value, const std::string& path,
 // order, each one released before the next is read; returns how many there were. `head` gets
 // the rest of the document element: its attributes and the members before the first <line>
 // by the first call of `handle` (which may refer to it), every member but line once the
-// function returns (line is left empty). A document that parseOrderFile refuses is refused too,
+// function returns (head.line is left empty). A document that parseOrderFile refuses is refused too,
 // after the <line> elements before the fault were handed out.
 std::uint64_t streamOrderLine(const std::string& path, Order& head,
-    const std::function<void(Line&&)>& handle, const quendel::ParseOptions& options = {});
+    const std::function<void(Line&&)>& handle,
+    const quendel::ParseOptions& options = {});
 // The same without the rest of the document element, which is read and checked all the same.
-std::uint64_t streamOrderLine(const std::string& path, const std::function<void(Line&&)>& handle,
+std::uint64_t streamOrderLine(const std::string& path,
+    const std::function<void(Line&&)>& handle,
     const quendel::ParseOptions& options = {});
 
 // Writes a document whose element is <order> to the file `path` one <line> at a time, the
@@ -156,12 +158,14 @@ class OrderLineWriter {
 // order, each one released before the next is read; returns how many there were. `head` gets
 // the rest of the document element: its attributes and the members before the first <tag>
 // by the first call of `handle` (which may refer to it), every member but tag once the
-// function returns (tag is left empty). A document that parseOrderFile refuses is refused too,
+// function returns (head.tag is left empty). A document that parseOrderFile refuses is refused too,
 // after the <tag> elements before the fault were handed out.
 std::uint64_t streamOrderTag(const std::string& path, Order& head,
-    const std::function<void(std::u16string&&)>& handle, const quendel::ParseOptions& options = {});
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
 // The same without the rest of the document element, which is read and checked all the same.
-std::uint64_t streamOrderTag(const std::string& path, const std::function<void(std::u16string&&)>& handle,
+std::uint64_t streamOrderTag(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
     const quendel::ParseOptions& options = {});
 
 // Writes a document whose element is <order> to the file `path` one <tag> at a time, the

@@ -92,7 +92,8 @@ void serialiseInvoiceFile(const Invoice& value, const std::string& path,
 }
 
 std::uint64_t streamInvoicePayer(const std::string& path, Invoice& head,
-    const std::function<void(::common::Party&&)>& handle, const quendel::ParseOptions& options) {
+    const std::function<void(::common::Party&&)>& handle,
+    const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   quendel::ElementStream stream(path, xml::payer.ns, xml::payer.local, fast);
@@ -152,7 +153,8 @@ std::uint64_t streamInvoicePayer(const std::string& path, Invoice& head,
   return stream.count();
 }
 
-std::uint64_t streamInvoicePayer(const std::string& path, const std::function<void(::common::Party&&)>& handle,
+std::uint64_t streamInvoicePayer(const std::string& path,
+    const std::function<void(::common::Party&&)>& handle,
     const quendel::ParseOptions& options) {
   Invoice head;
   return streamInvoicePayer(path, head, handle, options);

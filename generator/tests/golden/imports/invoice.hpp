@@ -93,12 +93,14 @@ void serialiseInvoiceFile(const Invoice& value, const std::string& path,
 // order, each one released before the next is read; returns how many there were. `head` gets
 // the rest of the document element: its attributes and the members before the first <payer>
 // by the first call of `handle` (which may refer to it), every member but payer once the
-// function returns (payer is left empty). A document that parseInvoiceFile refuses is refused too,
+// function returns (head.payer is left empty). A document that parseInvoiceFile refuses is refused too,
 // after the <payer> elements before the fault were handed out.
 std::uint64_t streamInvoicePayer(const std::string& path, Invoice& head,
-    const std::function<void(::common::Party&&)>& handle, const quendel::ParseOptions& options = {});
+    const std::function<void(::common::Party&&)>& handle,
+    const quendel::ParseOptions& options = {});
 // The same without the rest of the document element, which is read and checked all the same.
-std::uint64_t streamInvoicePayer(const std::string& path, const std::function<void(::common::Party&&)>& handle,
+std::uint64_t streamInvoicePayer(const std::string& path,
+    const std::function<void(::common::Party&&)>& handle,
     const quendel::ParseOptions& options = {});
 
 // Writes a document whose element is <invoice> to the file `path` one <payer> at a time, the
