@@ -199,7 +199,9 @@ void streams(Model& model) {
     root.streams.clear();
     if (root.type.kind != ValueType::Kind::Class) continue;
     const Class& c = model.classes[root.type.index];
-    if (c.isGroup || c.content != Class::Content::Sequence) continue;
+    // The members around the streamed one are read and written with the tables of the unit
+    // that defines the class: a root of another unit's type is not streamed.
+    if (c.isGroup || c.content != Class::Content::Sequence || c.unit != root.unit) continue;
     for (std::size_t i = 0; i < c.items.size(); ++i) {
       const Item& item = c.items[i];
       if (item.kind != Item::Kind::Element || item.occurs.max <= 1) continue;

@@ -213,3 +213,30 @@ TEST(Model, StreamsTheRepeatedElementsNoOtherMemberMayHold) {
   EXPECT_TRUE(streamsOf(model, "open").empty());
   EXPECT_TRUE(streamsOf(model, "pick").empty());
 }
+
+TEST(Model, DoesNotStreamARootOfAnImportedSchemasType) {
+  // The members of an imported class are named in its own unit's tables, which the importing
+  // unit's source cannot see.
+  const fs::path dir = fs::temp_directory_path() / "quendel_gen_model_stream_import";
+  fs::create_directories(dir);
+  std::ofstream(dir / "common.xsd")
+      << "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:c'>"
+         "<xs:complexType name='List'><xs:sequence>"
+         "<xs:element name='e' type='xs:string' maxOccurs='unbounded'/>"
+         "</xs:sequence></xs:complexType>"
+         "<xs:element name='list' type='c:List' xmlns:c='urn:c'/></xs:schema>";
+  std::ofstream(dir / "main.xsd")
+      << "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'"
+         " xmlns:c='urn:c'><xs:import namespace='urn:c' schemaLocation='common.xsd'/>"
+         "<xs:element name='list' type='c:List'/></xs:schema>";
+  Diagnostics diagnostics;
+  Model model = loadSchema((dir / "main.xsd").string(), false, diagnostics);
+  Options options;
+  analyse(model, options, diagnostics);
+  fs::remove_all(dir);
+  ASSERT_EQ(model.roots.size(), 2u);
+  for (const Root& root : model.roots) {
+    const bool own = model.classes[root.type.index].unit == root.unit;
+    EXPECT_EQ(root.streams.size(), own ? 1u : 0u) << root.element.ns;
+  }
+}
