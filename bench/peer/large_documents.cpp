@@ -16,11 +16,13 @@
 //                      function from the DOMDocument)
 //         bind         objects from the same DOM, parsed once beforehand by quendel::parseDocument
 //         write        the objects (bound once beforehand) to a new DOM document
-//         stream       quendel only: the file read by ElementStream, each <item> bound and
-//                      dropped; the file is not read into memory
+//         stream       quendel only: the file read by the generated streamCatalogueItem
+//                      (ElementStream), each <item> bound and dropped; the file is not read into
+//                      memory
 //         stream-valid the same, validating
-//         stream-copy  the same, each item written back by ElementWriter to FILE.copy (removed
-//                      after); the count printed is the items written
+//         stream-copy  the same, each item written back by the generated CatalogueItemWriter
+//                      (ElementWriter) to FILE.copy (removed after); the count printed is the
+//                      items written
 //       prints "OPERATION SIDE BYTES median_seconds=S peak_rss_kib=K heap_per_byte=H", where H is
 //       the bytes the objects hold (counted through operator new) per input byte, 0 where the
 //       operation makes no objects that stay
@@ -42,7 +44,6 @@
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
-#include <quendel/stream.hpp>
 #include <quendel/utf8.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
@@ -62,6 +63,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -176,36 +178,26 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
   const bool quendelSide = side == "quendel";
   if (!quendelSide && side != "xsd") throw std::runtime_error("no side " + side);
   if (operation == "stream-copy") {
-    // Read child by child and written back child by child, as generated code would: the header
-    // (the root with its attributes and the members before the items) bound from root() once the
-    // first item is read, each item bound and written through a child document of the writer.
+    // Read child by child and written back child by child through the generated functions: the
+    // root's attributes and the members before the items are in `head` by the first item, when
+    // the writer starts; the members after them are set before it finishes.
     if (!quendelSide) throw std::runtime_error("C++/Tree has no streaming read here");
     quendel::ParseOptions options;
     options.maxBytes = std::size_t{1} << 40;
     const std::string copy = path + ".copy";
     std::uint64_t written = 0;
     const double seconds = medianSeconds(repetitions, [&] {
-      quendel::ElementStream stream(path, nullptr, u"item", options);
-      std::unique_ptr<quendel::ElementWriter> writer;
-      while (const DOMElement* element = stream.next()) {
-        const catalogue::Item item(element);
-        if (!writer) {
-          const quendel::DocumentPtr header = quendel::newDocument(nullptr, u"catalogue");
-          for (const DOMNode* n = stream.root()->getFirstChild(); n != nullptr;
-               n = n->getNextSibling()) {
-            header->getDocumentElement()->appendChild(header->importNode(n, true));
-          }
-          const xercesc::DOMNamedNodeMap* attributes = stream.root()->getAttributes();
-          for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
-            header->getDocumentElement()->setAttributeNode(
-                static_cast<xercesc::DOMAttr*>(header->importNode(attributes->item(i), true)));
-          }
-          writer = std::make_unique<quendel::ElementWriter>(copy, header.get());
-        }
-        const quendel::DocumentPtr child = writer->newChildDocument();
-        quendel::writeMember(child->getDocumentElement(), {nullptr, u"item"}, item);
-        writer->writeChildren(child->getDocumentElement());
-      }
+      catalogue::Catalogue head;
+      std::optional<catalogue::CatalogueItemWriter> writer;
+      catalogue::streamCatalogueItem(
+          path, head,
+          [&](catalogue::Item&& item) {
+            if (!writer) writer.emplace(copy, head);
+            writer->write(item);
+          },
+          options);
+      if (!writer) writer.emplace(copy, head);
+      writer->head() = std::move(head);
       writer->finish();
       written = writer->count();
     });
@@ -220,11 +212,8 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
     if (operation == "stream-valid") options.schema = quendel::Schema(kCatalogueSchema);
     std::size_t items = 0;
     const double seconds = medianSeconds(repetitions, [&] {
-      quendel::ElementStream stream(path, nullptr, u"item", options);
-      while (const DOMElement* element = stream.next()) {
-        const catalogue::Item item(element);
-        items += item.inStock ? 1 : 0;
-      }
+      catalogue::streamCatalogueItem(
+          path, [&](catalogue::Item&& item) { items += item.inStock ? 1 : 0; }, options);
     });
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::fseek(file, 0, SEEK_END);
