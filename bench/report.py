@@ -11,8 +11,9 @@ of each pair (bench/instructions --json) against its budget in bench/instruction
 What decides: an operation with an instruction budget is judged on one thread by its instruction
 count, which no load moves (its time ratios are shown beside, for reference: they move with the
 load of the machine, and a pair whose median sits at its target misses in one run and holds in
-the next); its threaded pairs, every operation without a budget, and the growth with the size are
-judged by time. A time ratio misses only when the rounds put it above the target beyond their
+the next); every operation without a budget by its time ratios; a threaded pair by how far its
+ratio rises above the same pair's on one thread (a third table; THREAD_SLACK); and the growth with
+the size by time. A time ratio misses only when the rounds put it above the target beyond their
 noise: when even their lower quartile is above it ("NO"); a median above the target with the lower
 quartile at or below it is within the noise ("noise") and holds. Exits 1 when a ratio that decides
 misses.
@@ -37,6 +38,11 @@ LOG_GROWTH = {"id_fresh", "id_repeated"}
 PER_BYTE = {"sign", "verify"}
 PER_BYTE_FROM = 64 * 1024
 FLAT_SLACK = 1.5
+# How far the ratio on several threads may rise above the same pair's ratio on one thread. The
+# threads share the machine's memory bandwidth and caches with each other and with whatever else
+# runs, which moves a threaded ratio by more than its target's margin from run to run; a real
+# contention fault (a lock held longer, shared state written per call) multiplies it instead.
+THREAD_SLACK = 1.25
 
 # The order of the table; operations not named here follow in alphabetical order.
 ORDER = ["text_reader", "boolean_reader", "whole_read", "attribute_reader", "text_writer",
@@ -165,9 +171,9 @@ def main(path, instructions_path=None):
           "or append; one call for the guard and signing); ratio: median of the rounds' ratios, "
           "and their lower and upper quartiles; noise: the median misses, the lower quartile not")
     print()
-    if counted:
-        print("judged by: Ir where the operation's instruction count decides on one thread (the "
-              "time verdict is for reference), time elsewhere")
+    print("judged by: Ir where the operation's instruction count decides on one thread, threads "
+          "where the rise over one thread decides (the time verdict is then for reference), time "
+          "elsewhere")
     header = ("operation", "size", "threads", "quendel", "bare", "ratio", "quartiles", "target",
               "holds?", "judged by")
     table = []
@@ -181,7 +187,7 @@ def main(path, instructions_path=None):
         r = rows[key]
         target = r.get("target")
         verdict = judge(r["ratios"], target)
-        by = "Ir" if threads == 1 and operation in counted else "time"
+        by = "threads" if threads > 1 else "Ir" if operation in counted else "time"
         misses += verdict == "NO" and by == "time"
         ratios = r["ratios"]
         spread = (f"{lower_quartile(ratios):.2f}-"
@@ -230,6 +236,31 @@ def main(path, instructions_path=None):
         print_table(("operation", "sizes", "quendel", "bare", "relative", "allowed", "holds?"),
                     growth)
         misses += sum(1 for row in growth if row[-1] == "NO")
+
+    # Threaded pairs against the same pair on one thread, round by round.
+    scaling = []
+    for key in order:
+        operation, size, threads = key
+        single = rows.get((operation, size, 1))
+        if threads == 1 or key not in rows or single is None:
+            continue
+        r = rows[key]
+        common = sorted(set(r["by_round"]) & set(single["by_round"]))
+        rises = [(r["by_round"][k]["quendel"] / r["by_round"][k]["bare"]) /
+                 (single["by_round"][k]["quendel"] / single["by_round"][k]["bare"])
+                 for k in common]
+        if not rises:
+            continue
+        verdict = judge(rises, THREAD_SLACK)
+        scaling.append((operation, size, str(threads), f"{single['ratio']:.2f}", f"{r['ratio']:.2f}",
+                        f"{statistics.median(rises):.2f}", f"<= {THREAD_SLACK:.2f}", verdict))
+    if scaling:
+        print()
+        print("the ratio on several threads against the same pair's on one thread (rise: median of "
+              "the rounds' quotients)")
+        print_table(("operation", "size", "threads", "ratio, 1 thread", "ratio", "rise", "allowed",
+                     "holds?"), scaling)
+        misses += sum(1 for row in scaling if row[-1] == "NO")
 
     if instructions_path:
         misses += report_instructions(instructions_path)
