@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <boost/thread/exceptions.hpp>
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -222,8 +223,10 @@ TEST_F(GuardTest, ALockThatCannotBeTakenFailsTheConstructorAndSkipsTerminate) {
   lockFailures = 0;
   EXPECT_EQ(terminates(), 0);
   EXPECT_TRUE(lockIsFree());
-  // The Initialize left unbalanced keeps the parser initialised, as a live guard would.
+  // The Initialize left unbalanced keeps the parser initialised, as a live guard would; balanced
+  // here, so that the program ends with the parser shut down.
   useParser();
+  xercesc::XMLPlatformUtils::Terminate();
 }
 #endif
 
