@@ -3,7 +3,8 @@
 // corpora the tests hold to the object that a one-off parse reads, and that a read of the whole
 // DOM (every node kept) reads: the golden schemas' documents, compact and pretty-printed, and the
 // example catalogue. One parser serves every case in turn, so state one parse left behind shows.
-// The foomatic database goes the same way in tests/realdata.
+// The foomatic database goes the same way in tests/realdata. The DOM of Xerces-C's own
+// XercesDOMParser (CDATA sections kept as nodes) reads to the same object too.
 #include "all.hpp"
 #include "attributes.hpp"
 #include "catalogue.hpp"
@@ -20,6 +21,9 @@
 #include <quendel/document.hpp>
 
 #include <gtest/gtest.h>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
 
 #include <fstream>
 #include <functional>
@@ -66,6 +70,19 @@ std::optional<V> attempt(const std::function<V()>& read, std::string& error) {
   }
 }
 
+// `document` read from the DOM of a XercesDOMParser with namespaces on and its other defaults.
+template <class V>
+V readBare(Read<V> read, const std::string& document) {
+  xercesc::XercesDOMParser bare;
+  bare.setDoNamespaces(true);
+  xercesc::HandlerBase errors;  // throws at the first error
+  bare.setErrorHandler(&errors);
+  const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()),
+                                          document.size(), "bare.xml");
+  bare.parse(source);
+  return read(bare.getDocument());
+}
+
 // `wildcards`: the schema has some, and the parser that keeps whitespace is the advised one.
 // With `pretty`, the document is the pretty-printed form of what it reads as (indentation between
 // elements, none inside text), which must read as the compact form does.
@@ -78,6 +95,11 @@ Differ differ(Parse<V> parse, ParseWith<V> parseWith, Read<V> read, Serialise<V>
     std::string error[3];
     std::optional<V> whole = attempt<V>(
         [&] { return read(quendel::parseDocument(compact, "whole.xml").get()); }, error[0]);
+    if (whole) {
+      const std::optional<V> bare = attempt<V>([&] { return readBare(read, compact); }, result);
+      if (!bare) return "the bare DOM: " + result;
+      if (!(*bare == *whole)) result += "the bare DOM differs; ";
+    }
     std::string bytes[2] = {compact, ""};
     if (whole && !wildcards) bytes[1] = serialise(*whole, quendel::SerialiseOptions());
     for (const std::string& document : bytes) {
@@ -126,6 +148,9 @@ const ReuseCase kCases[] = {
      "<order><id> </id><note>\n</note><line><sku>\t</sku><quantity>1</quantity>"
      "<quantity>2</quantity></line><paid>false</paid><gift>true</gift></order>"},
     {"sequence_misfit", QUENDEL_DIFFER(sequence, Order, false), "<order><paid>true</paid></order>"},
+    {"sequence_cdata", QUENDEL_DIFFER(sequence, Order, false),
+     "<order><id><![CDATA[7]]></id><line><sku>a<![CDATA[ & <b> ]]>c</sku><quantity>1</quantity>"
+     "<quantity><![CDATA[2]]></quantity></line><paid><![CDATA[true]]></paid></order>"},
     {"all_in_document_order", QUENDEL_DIFFER(all, Printer, false),
      "<printer><dpi><y>2</y><x>1</x></dpi><model>MD</model><color/><make>Alps</make></printer>"},
     {"all_empty_optional_group", QUENDEL_DIFFER(all, Printer, false),
