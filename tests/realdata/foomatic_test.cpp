@@ -59,43 +59,52 @@ std::string roundTrip(std::string_view bytes, const std::string& systemId,
 using RoundTrip = std::string (*)(std::string_view, const std::string&,
                                   const quendel::ParseOptions&, bool&);
 
-// One document read three ways: from the whole DOM (every node kept), by the one-off parse
-// function, and by the reusing one with `reused`. Returns what differs, empty when the three
-// objects are equal or all three reads threw.
+// One document read five ways: from the whole DOM (every node kept), by the one-off parse
+// function, by the reusing one with `reused`; and validated against the schema, from the whole DOM
+// of a one-off parse with `validating` and by the reusing function with `reusedValidating`.
+// Returns what differs, empty when the objects of each kind are equal or all of them threw.
 template <class V, V (*Parse)(std::string_view, const std::string&, const quendel::ParseOptions&),
           V (*ParseWith)(quendel::DocumentParser&, std::string_view, const std::string&),
           V (*Read)(const xercesc::DOMDocument*)>
-std::string readsDiffer(quendel::DocumentParser& reused, std::string_view bytes,
+std::string readsDiffer(quendel::DocumentParser& reused, quendel::DocumentParser& reusedValidating,
+                        const quendel::ParseOptions& validating, std::string_view bytes,
                         const std::string& systemId) {
-  std::optional<V> read[3];
-  std::string error[3];
-  const char* const how[3] = {"the whole DOM", "the one-off parse", "the reused parser"};
-  for (int i = 0; i < 3; ++i) {
+  std::optional<V> read[5];
+  std::string error[5];
+  const char* const how[5] = {"the whole DOM", "the one-off parse", "the reused parser",
+                              "the validated whole DOM", "the reused validating parser"};
+  for (int i = 0; i < 5; ++i) {
     try {
-      if (i == 0) {
-        const quendel::DocumentPtr document = quendel::parseDocument(bytes, systemId);
+      if (i == 0 || i == 3) {
+        const quendel::DocumentPtr document =
+            quendel::parseDocument(bytes, systemId, i == 0 ? quendel::ParseOptions() : validating);
         read[i] = Read(document.get());
       } else if (i == 1) {
         read[i] = Parse(bytes, systemId, quendel::ParseOptions());
       } else {
-        read[i] = ParseWith(reused, bytes, systemId);
+        read[i] = ParseWith(i == 2 ? reused : reusedValidating, bytes, systemId);
       }
     } catch (const std::exception& e) {
       error[i] = e.what();
     }
   }
-  for (int i = 1; i < 3; ++i) {
-    if (read[0].has_value() != read[i].has_value()) {
-      return std::string(how[0]) + (read[0] ? " reads, " : " throws, ") + how[i] +
+  // Each read against the whole DOM of its kind: unvalidated or validated.
+  for (int i : {1, 2, 4}) {
+    const int base = i == 4 ? 3 : 0;
+    if (read[base].has_value() != read[i].has_value()) {
+      return std::string(how[base]) + (read[base] ? " reads, " : " throws, ") + how[i] +
              (read[i] ? " reads" : " throws: " + error[i]) +
-             (read[0] ? std::string() : ": " + error[0]);
+             (read[base] ? std::string() : ": " + error[base]);
     }
-    if (read[0] && !(*read[0] == *read[i])) return std::string(how[i]) + " reads another object";
+    if (read[base] && !(*read[base] == *read[i])) {
+      return std::string(how[i]) + " reads another object";
+    }
   }
   return std::string();
 }
 
-using Differential = std::string (*)(quendel::DocumentParser&, std::string_view,
+using Differential = std::string (*)(quendel::DocumentParser&, quendel::DocumentParser&,
+                                     const quendel::ParseOptions&, std::string_view,
                                      const std::string&);
 
 struct Vocabulary {
@@ -203,6 +212,7 @@ TEST_P(FoomaticDatabase, EveryDocumentReadsWritesBackAndReadsBackEqual) {
 // A parser made once, set up as the generated header advises (whitespace between elements dropped,
 // no locations) and reused for every document of the folder in turn, reads each one as the
 // one-off parse does and as the whole DOM does: nothing a parse leaves behind changes the next.
+// The same holds for a reused parser that validates against the schema.
 TEST_P(FoomaticDatabase, ReusedParserReadsEveryDocumentAsTheWholeDOMDoes) {
   const Vocabulary& vocabulary = GetParam();
   const fs::path source = fs::path(QUENDEL_FOOMATIC_ROOT) / "db" / "source" / vocabulary.folder;
@@ -216,10 +226,16 @@ TEST_P(FoomaticDatabase, ReusedParserReadsEveryDocumentAsTheWholeDOMDoes) {
   fast.dropWhitespaceBetweenElements = true;
   fast.recordLocations = false;
   quendel::DocumentParser reused(fast);
+  quendel::ParseOptions validating;
+  validating.schema =
+      quendel::Schema((fs::path(QUENDEL_FOOMATIC_ROOT) / "xmlschema" / vocabulary.schema).string());
+  quendel::ParseOptions fastValidating = fast;
+  fastValidating.schema = validating.schema;
+  quendel::DocumentParser reusedValidating(fastValidating);
   std::size_t differing = 0;
   for (std::size_t i = 0; i < documents.size(); i += QUENDEL_FOOMATIC_STRIDE) {
-    const std::string differs =
-        vocabulary.readsDiffer(reused, readFile(documents[i]), documents[i].string());
+    const std::string differs = vocabulary.readsDiffer(
+        reused, reusedValidating, validating, readFile(documents[i]), documents[i].string());
     if (!differs.empty()) {
       ++differing;
       ADD_FAILURE() << documents[i].filename().string() << ": " << differs;
