@@ -23,10 +23,13 @@ bool initialisationFailed = false;
 
 // What can go wrong is out of line, so that a guard's own code is the lock, the parser's call and
 // the unlock: a nested guard then costs what those three calls cost (bench/guard_bench.cpp).
+#if defined(BOOST_THREAD_PLATFORM_PTHREAD)
+// The exception boost::mutex::lock throws.
 [[noreturn, gnu::cold, gnu::noinline]] void failToLock(int error) {
   boost::throw_exception(
       boost::lock_error(error, "boost: mutex lock failed in pthread_mutex_lock"));
 }
+#endif
 
 [[noreturn, gnu::cold, gnu::noinline]] void refuseAfterFailedInitialisation() {
   throw std::runtime_error(
