@@ -269,6 +269,37 @@ TEST(Limits, AParserReusedAfterARefusalStartsAfresh) {
   EXPECT_EQ(quendel::locationOf(c).column, 11u);
 }
 
+// A document without an XML declaration is XML 1.0, also when the parser read an XML 1.1 one
+// before: in 1.1 NEL and LINE SEPARATOR are line ends (the text would read "x\ny") and the C1
+// controls are refused, so a stale version changes the data or refuses the document.
+TEST(Reuse, ADocumentAfterAnXml11OneIsReadAsXml10) {
+  const struct {
+    const char* name;
+    std::string xml;
+    std::u16string text;
+  } cases[] = {{"NEL", "<a>x\xC2\x85y</a>", u"x\u0085y"},
+               {"LINE SEPARATOR", "<a>x\xE2\x80\xA8y</a>", u"x\u2028y"},
+               {"a C1 control", "<a>x\xC2\x9Cy</a>", u"x\u009Cy"}};
+  for (const bool dropWhitespace : {false, true}) {
+    ParseOptions options;
+    options.dropWhitespaceBetweenElements = dropWhitespace;
+    quendel::DocumentParser parser(options);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto xml11 = parser.parse("<?xml version='1.1'?><a>\xC2\x85</a>", "xml11.xml");
+      EXPECT_EQ(std::u16string(xml11->getDocumentElement()->getTextContent()), u"\n");
+      const auto once = quendel::parseDocument(c.xml, "once.xml", options);
+      EXPECT_EQ(std::u16string(once->getDocumentElement()->getTextContent()), c.text);
+      try {
+        const auto reused = parser.parse(c.xml, "reused.xml");
+        EXPECT_EQ(std::u16string(reused->getDocumentElement()->getTextContent()), c.text);
+      } catch (const ParseError& e) {
+        ADD_FAILURE() << e.what();
+      }
+    }
+  }
+}
+
 TEST(Limits, EntityDeclarationsWhenAllowedExpandToText) {
   ParseOptions options;
   options.allowEntityDeclarations = true;

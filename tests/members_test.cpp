@@ -370,6 +370,98 @@ INSTANTIATE_TEST_SUITE_P(Table, MemberCases, ::testing::ValuesIn(kMemberCases),
                            return std::string(param.param.name);
                          });
 
+// ---- A DOM from Xerces-C's own parser -----------------------------------------------------------
+
+// Xerces-C's XercesDOMParser as it comes (no namespaces, CDATA sections kept as nodes) makes of a
+// CDATA section a node of its own, beside the text around it. The member readers take it as text:
+// each case reads the same from that DOM as from the toolkit's, which makes CDATA sections text.
+struct BareDOMCase {
+  const char* name;
+  Reader read;
+  std::string xml;       // <r> is the root
+  std::string expected;  // what read printed, or the message of the error it threw
+  // From the toolkit's DOM, where that differs: an error quotes the text it was joined into.
+  std::string fromToolkit = "";
+};
+
+void PrintTo(const BareDOMCase& c, std::ostream* os) { *os << c.name; }
+
+const BareDOMCase kBareDOMCases[] = {
+    {"TextInOneCDATA", one<std::u16string>(kA), "<r><a><![CDATA[x<y>]]></a></r>", R"("x<y>")"},
+    {"TextAndCDATAJoined", one<std::u16string>(kA), "<r><a> x<![CDATA[<y>]]>z </a></r>",
+     R"(" x<y>z ")"},
+    {"TwoCDATAJoined", one<std::u16string>(kA), "<r><a><![CDATA[x]]><![CDATA[ y]]></a></r>",
+     R"("x y")"},
+    {"WhitespaceOnlyCDATAIsTheText", one<std::u16string>(kA), "<r><a><![CDATA[ ]]></a></r>",
+     R"(" ")"},
+    {"CDATABeforeAnElementIsNotText", one<std::u16string>(kA), "<r><a><![CDATA[x]]><i/></a></r>",
+     "/r/a: expected text, found <i>"},
+    {"BooleanInCDATA", one<bool>(kA), "<r><a><![CDATA[true]]></a></r>", "true"},
+    {"BooleanAcrossTextAndCDATA", one<bool>(kA), "<r><a> <![CDATA[1]]></a></r>", "true"},
+    {"NilWithWhitespaceInCDATA", one<nil>(kA), "<r><a> <![CDATA[ \n ]]> </a></r>", "nil"},
+    {"NilWithContentInCDATA", one<nil>(kA), "<r><a> <![CDATA[x]]></a></r>",
+     "/r/a: expected no content, found a CDATA section",
+     R"(/r/a: expected no content, found the text " x")"},
+    {"WhitespaceCDATABetweenMembersIsSkipped", optionalThenB,
+     "<r> <![CDATA[ ]]>\n<a><![CDATA[1]]></a><![CDATA[\t]]><b>2</b> <![CDATA[ ]]></r>",
+     R"("1" "2")"},
+    {"ClassWithCDATAMembers", one<std::vector<Part>>(kPart),
+     "<r><part code='1'><label><![CDATA[a&b]]></label></part>"
+     "<part code='2' flag='1'><label>c<![CDATA[&]]>d</label></part></r>",
+     R"([part(1,-,-,"a&b"),part(2,-,true,"c&d")])"},
+};
+
+std::string readCase(const BareDOMCase& c, const DOMElement* root) {
+  try {
+    return c.read(root);
+  } catch (const DocumentShapeError& e) {
+    return e.what();
+  }
+}
+
+class BareDOMCases : public ::testing::TestWithParam<BareDOMCase> {};
+
+TEST_P(BareDOMCases, ReadAsTheToolkitsDOMReads) {
+  const BareDOMCase& c = GetParam();
+  xercesc::XercesDOMParser bare;
+  xercesc::HandlerBase errors;  // throws on every error: the cases are well-formed
+  bare.setErrorHandler(&errors);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(c.xml.data()), c.xml.size(),
+                                    "bare");
+  bare.parse(source);
+  const DOMElement* root = bare.getDocument()->getDocumentElement();
+  ASSERT_NE(root->getFirstChild(), nullptr);
+  EXPECT_EQ(readCase(c, root), c.expected);
+
+  ParseOptions options;
+  options.recordLocations = false;  // the bare DOM has no locations either
+  const DocumentPtr toolkit = parseDocument(c.xml, "", options);
+  EXPECT_EQ(readCase(c, toolkit->getDocumentElement()),
+            c.fromToolkit.empty() ? c.expected : c.fromToolkit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BareDOMCases, ::testing::ValuesIn(kBareDOMCases),
+                         [](const ::testing::TestParamInfo<BareDOMCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The readers of single values keep to their own rule on the same DOM: a CDATA section is not
+// text to them, and ends a run of text.
+TEST(BareDOM, TextReaderStopsAtACDATASection) {
+  const std::string xml = "<r>x<![CDATA[y]]>z</r>";
+  xercesc::XercesDOMParser bare;
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                    "bare");
+  bare.parse(source);
+  const DOMNode* first = bare.getDocument()->getDocumentElement()->getFirstChild();
+  std::u16string text;
+  const DOMNode* next = readFromDOM(text, first);
+  EXPECT_EQ(text, u"x");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->getNodeType(), DOMNode::CDATA_SECTION_NODE);
+  EXPECT_EQ(eatSpace(next), next);
+}
+
 // ---- The error itself ----------------------------------------------------------------------
 
 TEST(DocumentShapeError, MessageLeavesOutWhatIsUnknown) {

@@ -10,6 +10,11 @@
 // bool (the boolean reader's rule), nil (no content but whitespace), AnyElement, Box<T> or a
 // binding class.
 //
+// Text is read from text nodes and CDATA sections alike (adjacent ones joined), so that a DOM from
+// any Xerces-C parser binds, also one that keeps CDATA sections as nodes (XercesDOMParser's
+// default); a whitespace-only CDATA section between members is skipped as whitespace-only text is.
+// The readers of readers.hpp keep to their own rule, in which a CDATA section is not text.
+//
 // Names are XMLName values: two pointers, so that a literal name costs no allocation.
 //
 // REQUIRES: the parser is initialised (a XercesInitializerGuard is alive). Calls that touch the
@@ -90,9 +95,9 @@ QUENDEL_API std::size_t nameIndex(const xercesc::DOMElement* element, const XMLN
 
 // ---- Content of one member element, by the member's type --------------------------------------
 
-// The text of `element`, exactly: every text node joined, whitespace-only text included. Throws
-// DocumentShapeError when it holds anything but text (an element, a comment, ...). On an
-// exception `value` is unchanged.
+// The text of `element`, exactly: every text node and CDATA section joined, whitespace-only text
+// included. Throws DocumentShapeError when it holds anything but text (an element, a comment,
+// ...). On an exception `value` is unchanged.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, std::u16string& value);
 // By the boolean reader's rule; nothing but the text may be there.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, bool& value);

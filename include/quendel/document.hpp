@@ -141,7 +141,9 @@ struct ParseOptions {
 };
 
 // A reusable parser: the options (and the schema's grammar) are set up once and serve every
-// document. Not copyable. One thread at a time.
+// document. Each parse starts afresh: a document reads as it would through a new parser (one
+// without an XML declaration as XML 1.0, whatever the one before declared). Not copyable. One
+// thread at a time.
 class QUENDEL_API DocumentParser {
  public:
   explicit DocumentParser(const ParseOptions& options = ParseOptions());

@@ -327,6 +327,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   // The document is made here so that it can hold the location table.
   void startDocument() override {
+    // Xerces-C keeps the XML version of the last document in its reader manager, and a document
+    // without an XML declaration would be read as that version: after an XML 1.1 document, NEL and
+    // U+2028 would become line feeds and the C1 controls errors. Every document starts as 1.0 (its
+    // declaration, scanned after this, sets 1.1 again).
+    readers_->setXMLVersion(xercesc::XMLReader::XMLV1_0);
     xercesc::MemoryManager* manager = getMemoryManager();
     auto* document = new (manager) LocatedDocument(manager, *systemId_);
     setDocument(document);
