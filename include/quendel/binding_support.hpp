@@ -50,6 +50,9 @@ struct XMLName {
   const XMLCh* local;
 };
 
+template <class T>
+class OptionalBox;  // optional_box.hpp
+
 // No upper bound on a repeated member.
 inline constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
 
@@ -223,6 +226,12 @@ class QUENDEL_API Members {
   // At most one member `name`; reset when absent.
   template <class T>
   void read(XMLName name, std::optional<T>& value) {
+    value.reset();
+    if (const xercesc::DOMElement* member = take(name)) readMemberContent(member, value);
+  }
+  // The same, for a member held out of line (optional_box.hpp).
+  template <class T>
+  void read(XMLName name, OptionalBox<T>& value) {
     value.reset();
     if (const xercesc::DOMElement* member = take(name)) readMemberContent(member, value);
   }

@@ -2,6 +2,7 @@
 
 #include "document/dom_links.hpp"
 #include "document/locations.hpp"
+#include "document/schema_grammar.hpp"
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMException.hpp>
@@ -147,18 +148,6 @@ ParseError::ParseError(Kind kind, std::string systemId, std::uint64_t line, std:
       column_(column) {}
 
 namespace detail {
-
-// A locked grammar pool holding one compiled schema.
-class SchemaGrammar {
- public:
-  explicit SchemaGrammar(const std::string& path);
-  xercesc::XMLGrammarPool* pool() const noexcept { return pool_.get(); }
-
- private:
-  void buildLazyParts();
-
-  std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool_;
-};
 
 namespace {
 
