@@ -46,9 +46,12 @@ void elementDeclarations(Printer& p, const Context& ctx, const Class& c) {
       const std::string b = Context::bounds(item.occurs);
       if (!b.empty()) note += (note.empty() ? "" : "; ") + b;
     }
+    std::string zero = scalar ? ctx.zero(item.type) : "";
+    if (item.kind == Item::Kind::Choice && item.defaultAlternative != 0 && item.occurs.one())
+      zero = "{std::in_place_index<" + std::to_string(item.defaultAlternative) + ">}";
     p.emit({{"type", ctx.memberType(item)},
             {"member", item.member},
-            {"zero", scalar ? ctx.zero(item.type) : ""},
+            {"zero", zero},
             {"note", note.empty() ? "" : "  // " + note}},
            "$type$ $member$$zero$;$note$\n");
   }

@@ -33,7 +33,9 @@ void readGroup(Printer& p, const Context& ctx, const Item& item) {
   const Occurs& o = item.occurs;
   const std::string group = ctx.className(item.groupClass);
   if (o.max <= 1) {
-    p.emit({{"m", item.member}, {"group", group}, {"arrow", item.boxed ? "->" : "."}},
+    // A boxed optional group is an OptionalBox, emplaced as a std::optional is.
+    const bool boxedOne = item.boxed && !item.occurs.optional();
+    p.emit({{"m", item.member}, {"group", group}, {"arrow", boxedOne ? "->" : "."}},
            "$m$.reset();\n"
            "if ($group$::startsAt(members)) $m$.emplace()$arrow$read(members);\n");
     return;

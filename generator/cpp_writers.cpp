@@ -37,7 +37,7 @@ void writeItem(Printer& p, const Context& ctx, const Item& item, const std::stri
       break;
     case Item::Kind::Group:
       if (item.occurs.max == 1)
-        p.emit({{"m", item.member}, {"target", target}}, item.boxed
+        p.emit({{"m", item.member}, {"target", target}}, item.boxed && !item.occurs.optional()
                                                              ? "if ($m$) (*$m$)->write($target$);\n"
                                                              : "if ($m$) $m$->write($target$);\n");
       else

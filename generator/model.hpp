@@ -120,6 +120,10 @@ struct Item {
   std::string choiceTable;    // simpleChoice: the table of its names (names pass)
   std::string chooser;        // !simpleChoice: the function choosing an alternative (names pass)
   std::size_t emptyAlternative = none;  // the first alternative that may be empty (analysis)
+  // The alternative a default-built member holds (analysis): the first one whose default value
+  // is finite, so that a default Op of `op | value` holds a value rather than an Op that holds
+  // an Op, ... without end when written.
+  std::size_t defaultAlternative = 0;
   // Group
   std::size_t groupClass = 0;
   // Any

@@ -273,8 +273,7 @@ TEST(Boxing, OnlyMembersOnACycleAreBoxed) {
   header << in.rdbuf();
   EXPECT_NE(header.str().find("  B b;"), std::string::npos) << header.str();
   EXPECT_NE(header.str().find("  std::optional<R> r;"), std::string::npos) << header.str();
-  EXPECT_NE(header.str().find("std::optional<quendel::Box<R>> r;"), std::string::npos)
-      << header.str();
+  EXPECT_NE(header.str().find("quendel::OptionalBox<R> r;"), std::string::npos) << header.str();
 }
 
 TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {

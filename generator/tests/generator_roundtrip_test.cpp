@@ -14,6 +14,7 @@
 #include "occurs.hpp"
 #include "order.hpp"
 #include "recursion.hpp"
+#include "recursion_cycles.hpp"
 #include "sequence.hpp"
 #include "simple_content.hpp"
 #include "wildcards.hpp"
@@ -105,6 +106,15 @@ const RoundTripCase roundTripCases[] = {
      "<tree><label>root</label><left><label>l</label></left><child><label>c1</label>"
      "<child><label>c2</label></child></child><link><target><label>t</label></target></link>"
      "</tree>"},
+    // A required choice whose first alternative is the element itself.
+    {"recursion_choice_of_itself",
+     roundTrip(recursion_cycles::parseOp, recursion_cycles::serialiseOp),
+     "<op><op><op><value>v</value></op></op></op>"},
+    // A cycle through a repeated choice, then an optional member.
+    {"recursion_through_repeated_then_optional",
+     roundTrip(recursion_cycles::parseRoot, recursion_cycles::serialiseRoot),
+     "<root><text>a</text><plugin><fallback><plugin/><text>b</text></fallback></plugin>"
+     "<plugin/></root>"},
     {"wildcards", roundTrip(ext::parseRecord, ext::serialiseRecord),
      "<record xmlns=\"urn:example:ext\" a=\"1\" id=\"i\"><name>n</name>"
      "<o:x xmlns:o=\"urn:other\" o:y=\"2\"><o:z>text</o:z></o:x></record>"},
@@ -201,7 +211,7 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   const recursion::Node tree =
       recursion::parseTree("<tree><label>a</label><left><label>b</label></left></tree>", "t");
   ASSERT_TRUE(tree.left.has_value());
-  EXPECT_EQ((*tree.left)->label, u"b");
+  EXPECT_EQ(tree.left->label, u"b");
 }
 
 TEST(GeneratedParse, ReadsTheSameObjectsWithOrWithoutWhitespaceAndThroughAReusedParser) {
@@ -243,6 +253,25 @@ TEST(GeneratedValues, RecursiveTypesReadAndWriteAsDeepAsTheParserAllows) {
   EXPECT_EQ(recursion::serialiseTree(tree, compact), document);
   const recursion::Node copy = tree;
   EXPECT_TRUE(copy == tree);
+}
+
+TEST(GeneratedValues, RecursiveChoicesAreDefaultBuiltWithoutRecursion) {
+  // A default Op holds the alternative whose default is finite; an empty box reads as a default
+  // Op, equal to a box holding one, and allocates only when written through.
+  const recursion_cycles::Op op;
+  ASSERT_EQ(op.opOrValue.index(), 1u);
+  EXPECT_EQ(recursion_cycles::serialiseOp(op, compact), "<op><value/></op>");
+  recursion_cycles::Op outer;
+  outer.opOrValue.emplace<0>();
+  const recursion_cycles::Op copy = outer;
+  EXPECT_TRUE(copy == outer);
+  EXPECT_EQ(std::get<0>(copy.opOrValue)->opOrValue.index(), 1u);
+  recursion_cycles::Op filled = outer;
+  std::get<0>(filled.opOrValue)->opOrValue.emplace<1>(1, u'v');
+  EXPECT_FALSE(filled == outer);
+  std::get<1>(std::get<0>(filled.opOrValue)->opOrValue).clear();
+  EXPECT_TRUE(filled == outer);
+  EXPECT_EQ(recursion_cycles::serialiseOp(outer, compact), "<op><op><value/></op></op>");
 }
 
 struct BadDocument {
