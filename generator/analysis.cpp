@@ -205,13 +205,22 @@ void defaultAlternatives(Model& model) {
   }
 }
 
-// Without wildcards every element holds child elements or text, never both, so whitespace
-// between elements is nobody's content; with them it may be an AnyElement's text.
+// Without wildcards, xs:anyType and mixed content every element holds child elements or text,
+// never both, so whitespace between elements is nobody's content; with them it may be an
+// AnyElement's text or mixed text.
 void textSignificance(Model& model) {
   model.textBetweenElementsMatters = false;
-  for (const Class& c : model.classes)
-    for (const Item& item : c.items)
-      if (item.kind == Item::Kind::Any) model.textBetweenElementsMatters = true;
+  auto any = [](const ValueType& type) { return type.kind == ValueType::Kind::Any; };
+  for (const Class& c : model.classes) {
+    if (c.mixed) model.textBetweenElementsMatters = true;
+    for (const Item& item : c.items) {
+      if (item.kind == Item::Kind::Any || any(item.type)) model.textBetweenElementsMatters = true;
+      for (const Alternative& a : item.alternatives)
+        if (a.isElement && any(a.type)) model.textBetweenElementsMatters = true;
+    }
+  }
+  for (const Root& root : model.roots)
+    if (any(root.type)) model.textBetweenElementsMatters = true;
 }
 
 // Classes are defined after the classes they hold by value, and, where that leaves a choice,

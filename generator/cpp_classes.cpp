@@ -89,6 +89,13 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
              "\n// text content\n$type$ $member$$zero$;\n");
     }
     elementDeclarations(p, ctx, c);
+    if (c.mixed) {
+      p.emit(
+          {{"member", c.textMember}},
+          "\n// Mixed content: the text before each child element, then the text after the last\n"
+          "// (one more entry than child elements); empty when there is no text at all.\n"
+          "std::vector<std::u16string> $member$;\n");
+    }
     if (!c.orderMember.empty()) {
       p.emit({{"member", c.orderMember}},
              "\n// The order the elements above were read in, as their indexes (0 for the first);\n"

@@ -32,20 +32,28 @@ std::string count(std::size_t n) {
 }
 
 std::string Context::valueType(const ValueType& type, bool boxed) const {
+  std::string held;
   switch (type.kind) {
     case ValueType::Kind::Simple:
-      return model.simpleTypes[type.index].cpp;
+      held = model.simpleTypes[type.index].cpp;
+      break;
     case ValueType::Kind::Nil:
-      return "quendel::nil";
+      held = "quendel::nil";
+      break;
+    case ValueType::Kind::Any:
+      held = "quendel::AnyElement";
+      break;
     case ValueType::Kind::Class:
+      held = className(type.index);
+      if (boxed) held = "quendel::Box<" + held + ">";
       break;
   }
-  const std::string cls = className(type.index);
-  return boxed ? "quendel::Box<" + cls + ">" : cls;
+  return type.nillable ? "quendel::Nillable<" + held + ">" : held;
 }
 
 std::string Context::zero(const ValueType& type) const {
-  return type.kind == ValueType::Kind::Simple ? model.simpleTypes[type.index].zero : "";
+  return type.kind == ValueType::Kind::Simple && !type.nillable ? model.simpleTypes[type.index].zero
+                                                                : "";
 }
 
 namespace {

@@ -219,7 +219,8 @@ void readAttributes(Printer& p, const Context& ctx, const Class& c) {
 void readAll(Printer& p, const Context&, const Class& c) {
   const std::size_t count = c.items.size();
   const std::string n = std::to_string(count);
-  p.emit("quendel::Members members(element);\n");
+  p.emit(c.mixed ? "quendel::Members members(element, quendel::mixedContent);\n"
+                 : "quendel::Members members(element);\n");
   if (count != 0) {
     p.emit({{"n", n}}, "bool seen[$n$] = {};\n");
     // The next element's name is matched once against the group's names; the member it names
@@ -308,7 +309,8 @@ void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
         p.emit({{"m", c.valueMember}}, "quendel::readContent(element, $m$);\n");
         break;
       case Class::Content::Sequence:
-        p.emit("quendel::Members members(element);\n");
+        p.emit(c.mixed ? "quendel::Members members(element, quendel::mixedContent);\n"
+                       : "quendel::Members members(element);\n");
         readItems(p, ctx, c.items);
         p.emit("members.end();\n");
         break;
@@ -316,6 +318,7 @@ void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
         readAll(p, ctx, c);
         break;
     }
+    if (c.mixed) p.emit({{"m", c.textMember}}, "quendel::readMixedText(element, $m$);\n");
   }
   p.emit("}\n\n");
 }

@@ -121,6 +121,7 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
     } else {
       writeInOrder(p, ctx, c, target);
     }
+    if (c.mixed) p.emit({{"m", c.textMember}}, "quendel::writeMixedText(element, $m$);\n");
   }
   p.emit("}\n\n");
 }
@@ -132,6 +133,7 @@ void equalityDefinition(Printer& p, const Context&, const Class& c) {
   if (c.anyAttribute) members.push_back(c.anyAttributeMember);
   if (c.content == Class::Content::Simple) members.push_back(c.valueMember);
   for (const Item& item : c.items) members.push_back(item.member);
+  if (c.mixed) members.push_back(c.textMember);
   if (members.empty()) {
     p.emit("  (void)other;\n  return true;\n");
   } else {

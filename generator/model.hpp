@@ -52,10 +52,13 @@ struct SimpleType {
   bool isBool = false;  // read and written by the boolean rule
 };
 
-// What a value is held as: a simple type, nil (empty content) or an instance of a class.
+// What a value is held as: a simple type, nil (empty content), an instance of a class, or any
+// content at all (xs:anyType, kept as the element itself). A nillable element's value may be nil
+// besides (xsi:nil="true").
 struct ValueType {
-  enum class Kind { Simple, Nil, Class } kind = Kind::Simple;
+  enum class Kind { Simple, Nil, Class, Any } kind = Kind::Simple;
   std::size_t index = 0;  // Simple: into Model::simpleTypes; Class: into Model::classes
+  bool nillable = false;
 };
 
 struct Occurs {
@@ -167,7 +170,10 @@ struct Class {
   std::string anyAttributeMember;
   std::vector<Item> items;
   bool allOptional = false;  // Content::All with minOccurs 0
-  std::string orderMember;   // Content::All: the member recording the order members were read in
+  // Mixed content: the text between the elements is kept in `textMember`.
+  bool mixed = false;
+  std::string textMember;
+  std::string orderMember;  // Content::All: the member recording the order members were read in
   // Analysis: the tests that an element starts the items, and whether they may be empty.
   std::vector<FirstTest> firstSet;
   bool mayBeEmpty = false;

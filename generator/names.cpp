@@ -355,6 +355,7 @@ void nameDeclarations(Model& model) {
       for (Item& item : c.items) item.member = members.claim(memberBase(model, item));
       if (c.content == Class::Content::All && !c.items.empty())
         c.orderMember = members.claim("memberOrder");
+      if (c.mixed) c.textMember = members.claim("text");
     }
     // Document functions: parseN, readN, writeN, serialiseN, parseNFile, serialiseNFile, none
     // of them a class's name.

@@ -361,6 +361,7 @@ class Builder {
         addToSubstitutionGroup(*root.substitutionGroup, root.element);
       }
       root.type = typeOf(element->getTypeDefinition(), root.element.local);
+      root.type.nillable = element->getNillable();
       model_.roots.push_back(root);
       drain();
     }
@@ -521,12 +522,8 @@ class Builder {
   }
 
   void checkType(XSComplexTypeDefinition* type) const {
-    if (isXsd(type, u"anyType"))
-      refuse("xs:anyType content (an element without a type, or of type xs:anyType)");
     if (type->getAbstract())
       refuse("abstract complexTypes (abstract=\"true\": xsi:type polymorphism)");
-    if (type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED)
-      refuse("mixed content (mixed=\"true\")");
   }
 
   void checkElement(XSElementDeclaration* element) const {
@@ -542,7 +539,6 @@ class Builder {
     }
     if (element->getAbstract())
       refuse("abstract elements (abstract=\"true\": substitution groups)");
-    if (element->getNillable()) refuse("nillable elements (xsi:nil)");
     if (element->getSubstitutionGroupAffiliation() != nullptr)
       refuse("substitution groups (substitutionGroup=\"" +
              utf8(element->getSubstitutionGroupAffiliation()->getName()) + "\")");
@@ -556,8 +552,13 @@ class Builder {
       return value;
     }
     auto* complex = static_cast<XSComplexTypeDefinition*>(type);
+    // Any content at all: the element is kept whole, as a wildcard keeps it.
+    if (isXsd(complex, u"anyType")) {
+      value.kind = ValueType::Kind::Any;
+      return value;
+    }
     // A named type was checked where it is declared.
-    if (complex->getAnonymous() || isXsd(complex, u"anyType")) checkType(complex);
+    if (complex->getAnonymous()) checkType(complex);
     if (isNil(complex)) {
       value.kind = ValueType::Kind::Nil;
       return value;
@@ -663,7 +664,7 @@ class Builder {
         content = Class::Content::Simple;
         simpleType = simpleTypeOf(type->getSimpleType());
         break;
-      case XSComplexTypeDefinition::CONTENTTYPE_MIXED:  // refused by checkType; read as elements
+      case XSComplexTypeDefinition::CONTENTTYPE_MIXED:  // the elements, with the text kept apart
       case XSComplexTypeDefinition::CONTENTTYPE_ELEMENT: {
         XSParticle* particle = type->getParticle();
         XSModelGroup* group =
@@ -695,6 +696,8 @@ class Builder {
     c.simpleType = simpleType;
     c.items = std::move(items);
     c.allOptional = allOptional;
+    c.mixed = type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED;
+    if (c.mixed && content == Class::Content::Empty) c.content = Class::Content::Sequence;
   }
 
   std::size_t groupClass(XSParticle* particle, std::size_t owner, bool flatten) {
@@ -732,6 +735,7 @@ class Builder {
         Alternative a;
         a.name = {utf8(element->getNamespace()), utf8(element->getName())};
         a.type = typeOf(element->getTypeDefinition(), a.name.local);
+        a.type.nillable = element->getNillable();
         place_ = saved;
         out.push_back(a);
       } else if (occurs.one() && child->getTermType() == XSParticle::TERM_MODELGROUP &&
@@ -765,6 +769,7 @@ class Builder {
         item.kind = Item::Kind::Element;
         item.name = {utf8(element->getNamespace()), utf8(element->getName())};
         item.type = typeOf(element->getTypeDefinition(), item.name.local);
+        item.type.nillable = element->getNillable();
         place_ = saved;
         break;
       }

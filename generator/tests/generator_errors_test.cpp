@@ -73,11 +73,6 @@ TEST_P(RefusedSchema, StopsWithStatusAndMessageNamingConstructAndPlace) {
 
 const SchemaCase schemaCases[] = {
     // Refused constructs: file:line:column where the schema text shows them.
-    {"mixed",
-     "<xs:element name='a'><xs:complexType mixed='true'><xs:sequence>"
-     "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType></xs:element>\n",
-     5, "mixed.xsd:2:"},
-    {"mixed_words", "<xs:complexType name='T' mixed='1'/>\n", 5, "unsupported: mixed content"},
     {"substitution",
      "<xs:element name='head' type='xs:string'/>\n"
      "<xs:element name='member' type='xs:string' substitutionGroup='head'/>\n",
@@ -86,11 +81,6 @@ const SchemaCase schemaCases[] = {
      "unsupported: abstract complexTypes"},
     {"abstract_element", "<xs:element name='e' type='xs:string' abstract='true'/>\n", 5,
      "unsupported: abstract elements"},
-    {"nillable", "<xs:element name='e' type='xs:string' nillable='true'/>\n", 5, "nillable.xsd:2:"},
-    {"any_type",
-     "<xs:complexType name='T'><xs:sequence><xs:element name='free'/></xs:sequence>"
-     "</xs:complexType>\n",
-     5, "complexType 'T' > element 'free': unsupported: xs:anyType"},
     {"xsi_type",
      "<xs:element name='person' type='Person'/>\n"
      "<xs:complexType name='Person'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
@@ -115,16 +105,16 @@ TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
   const fs::path dir = workDir("three_constructs");
   write(dir, "three.xsd",
         std::string(head) +
-            "<xs:complexType name='T' mixed='true'><xs:sequence>"
-            "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType>\n"
-            "<xs:element name='n' type='xs:string' nillable='true'/>\n"
+            "<xs:complexType name='T' abstract='true'/>\n"
+            "<xs:element name='n' type='xs:string' substitutionGroup='a'/>\n"
             "<xs:element name='a' type='xs:string' abstract='true'/>\n" +
             tail);
   const Outcome run = generate(dir, "three.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
-  for (const char* expected : {"three.xsd:2:", "complexType 'T': unsupported: mixed content",
-                               "three.xsd:3:", "element 'n': unsupported: nillable elements",
-                               "three.xsd:4:", "element 'a': unsupported: abstract elements"})
+  for (const char* expected :
+       {"three.xsd:2:", "complexType 'T': unsupported: abstract complexTypes",
+        "three.xsd:3:", "element 'n': unsupported: substitution groups",
+        "three.xsd:4:", "element 'a': unsupported: abstract elements"})
     EXPECT_NE(run.errors.find(expected), std::string::npos) << expected << "\n" << run.errors;
   EXPECT_FALSE(fs::exists(dir / "three.hpp"));
 }
@@ -134,12 +124,12 @@ TEST(RefusedSchemaFile, ListsAHundredThenCountsTheRest) {
   const fs::path dir = workDir("many_constructs");
   std::string body;
   for (int i = 0; i < 120; ++i)
-    body += "<xs:element name='e" + std::to_string(i) + "' type='xs:string' nillable='true'/>\n";
+    body += "<xs:element name='e" + std::to_string(i) + "' type='xs:string' abstract='true'/>\n";
   write(dir, "many.xsd", std::string(head) + body + tail);
   const Outcome run = generate(dir, "many.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 101) << run.errors;
-  EXPECT_NE(run.errors.find("element 'e99': unsupported: nillable"), std::string::npos);
+  EXPECT_NE(run.errors.find("element 'e99': unsupported: abstract"), std::string::npos);
   EXPECT_EQ(run.errors.find("element 'e100'"), std::string::npos);
   EXPECT_NE(run.errors.find("quendel-gen: and 20 more not shown\n"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "derivation.hpp"
 #include "groups.hpp"
 #include "invoice.hpp"
+#include "mixed.hpp"
 #include "names.hpp"
 #include "namespaces.hpp"
 #include "occurs.hpp"
@@ -115,6 +116,24 @@ const RoundTripCase roundTripCases[] = {
      roundTrip(recursion_cycles::parseRoot, recursion_cycles::serialiseRoot),
      "<root><text>a</text><plugin><fallback><plugin/><text>b</text></fallback></plugin>"
      "<plugin/></root>"},
+    // Text between typed elements, in document order, whitespace included.
+    {"mixed_paragraphs", roundTrip(mixed::parseDoc, mixed::serialiseDoc),
+     "<doc xmlns=\"urn:example:mixed\"><title lang=\"en\">The title</title>"
+     "<p>Some <b>bold <b>and deeper</b></b> text, <a href=\"u\">a <img>i</img> link</a><br/>"
+     "\n  and a tail.</p><p/><p><br/><br/></p><note>n</note></doc>"},
+    {"nil_and_any", roundTrip(mixed::parseDoc, mixed::serialiseDoc),
+     "<doc xmlns=\"urn:example:mixed\"><title/><p>x</p>"
+     "<extra xmlns:o=\"urn:other\" o:a=\"1\">t<o:y/> <z/></extra>"
+     "<note xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>"
+     "<note/><count xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:nil=\"true\"/><link xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:nil=\"true\"/><data xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:nil=\"true\"/></doc>"},
+    {"any_type_root", roundTrip(mixed::parseAnything, mixed::serialiseAnything),
+     "<anything xmlns=\"urn:example:mixed\" a=\"1\">text<b>x</b><c><d/></c> tail</anything>"},
+    {"nil_root", roundTrip(mixed::parseNothing, mixed::serialiseNothing),
+     "<nothing xmlns=\"urn:example:mixed\" "
+     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>"},
     {"wildcards", roundTrip(ext::parseRecord, ext::serialiseRecord),
      "<record xmlns=\"urn:example:ext\" a=\"1\" id=\"i\"><name>n</name>"
      "<o:x xmlns:o=\"urn:other\" o:y=\"2\"><o:z>text</o:z></o:x></record>"},
@@ -274,6 +293,41 @@ TEST(GeneratedValues, RecursiveChoicesAreDefaultBuiltWithoutRecursion) {
   EXPECT_EQ(recursion_cycles::serialiseOp(outer, compact), "<op><op><value/></op></op>");
 }
 
+TEST(GeneratedValues, MixedTextNilAndAnyContentAreHeldAsDocumented) {
+  const mixed::Doc doc = mixed::parseDoc(
+      "<doc xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+      "<title>T</title><p>a<b>b</b>c<br/></p><note xsi:nil='1'/><note/><note>x</note>"
+      "<count xsi:nil=' true '/><data><any>thing</any></data></doc>",
+      "doc.xml");
+  EXPECT_EQ(doc.title.text, std::vector<std::u16string>{u"T"});
+  EXPECT_EQ(doc.p.at(0).text, (std::vector<std::u16string>{u"a", u"c", u""}));
+  ASSERT_EQ(doc.p.at(0).bOrAOrBr.size(), 2u);
+  EXPECT_EQ(std::get<0>(doc.p.at(0).bOrAOrBr[0]).text, std::vector<std::u16string>{u"b"});
+  ASSERT_EQ(doc.note.size(), 3u);
+  EXPECT_TRUE(doc.note[0].nil);
+  EXPECT_FALSE(doc.note[1].nil);
+  EXPECT_EQ(doc.note[2].value, u"x");
+  EXPECT_FALSE(doc.note[0] == doc.note[1]);  // nil is not empty text
+  ASSERT_TRUE(doc.count.has_value());
+  EXPECT_TRUE(doc.count->nil);
+  ASSERT_TRUE(doc.data.has_value());
+  ASSERT_NE(doc.data->value.element(), nullptr);
+  EXPECT_FALSE(doc.data->nil);
+
+  // Text where the class has no element takes no allocation; nil is written back as nil.
+  mixed::Doc built;
+  built.p.emplace_back();
+  built.note.push_back({true, u"dropped"});
+  EXPECT_TRUE(built.p[0].text.empty());
+  EXPECT_EQ(mixed::serialiseDoc(built, compact),
+            "<doc xmlns=\"urn:example:mixed\"><title/><p/><note "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/></doc>");
+  // More text entries than elements: the rest follows the last element.
+  built.p[0].text = {u"a", u"b", u"c"};
+  built.p[0].bOrAOrBr.emplace_back(quendel::nil{});
+  EXPECT_NE(mixed::serialiseDoc(built, compact).find("<p>a<br/>bc</p>"), std::string::npos);
+}
+
 struct BadDocument {
   const char* name;
   std::function<void(const std::string&)> read;
@@ -301,6 +355,16 @@ TEST_P(BadDocuments, FailToReadSayingWhere) {
 }
 
 const BadDocument badDocuments[] = {
+    {"xsi_nil_with_content", reader(mixed::parseNothing),
+     "<nothing xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+     "xsi:nil='true'>x</nothing>",
+     "/nothing: expected no content in an element with xsi:nil=\"true\", found the text"},
+    {"xsi_nil_with_attribute", reader(mixed::parseDoc),
+     "<doc xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<title/><p/><note/><link href='h' xsi:nil='true'/></doc>",
+     "/doc/link: expected no attributes, found the attribute href"},
+    {"text_in_element_content", reader(mixed::parseDoc),
+     "<doc xmlns='urn:example:mixed'>stray<title/><p/><note/></doc>", "/doc: expected <{urn:example:mixed}title>, found the text \"stray\""},
     {"too_many", reader(sequence::parseOrder),
      "<order><id/><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/>"
      "</line><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/></line>"

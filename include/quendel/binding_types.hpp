@@ -99,6 +99,20 @@ class Box {
   std::unique_ptr<T> value_;
 };
 
+// The value of a nillable element: nil (the element says xsi:nil="true" and has no content) or
+// a value. A default-built one is not nil and holds a default T; `value` is kept as it is when
+// `nil` is set, and not written. Compares nil with nil, values with values.
+template <class T>
+struct Nillable {
+  bool nil = false;
+  T value{};
+
+  bool operator==(const Nillable& other) const {
+    return nil == other.nil && (nil || value == other.value);
+  }
+  bool operator!=(const Nillable& other) const { return !(*this == other); }
+};
+
 // An owned deep copy of an element matched by a wildcard (xs:any), kept so that it is written
 // back as it was read. The copy declares the namespaces in scope where it was taken (so that
 // prefixes in its text and attribute values keep their meaning), the default one included; where

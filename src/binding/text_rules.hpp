@@ -12,6 +12,8 @@ namespace quendel::detail {
 // eatSpace itself: the first node from `cursor` on that is not whitespace-only text (null at the
 // end). A direct call inside the library, not one through the exported, interposable symbol.
 const xercesc::DOMNode* skipSpace(const xercesc::DOMNode* cursor);
+// The first node from `cursor` on that is not text or a CDATA section (mixed content's text).
+const xercesc::DOMNode* skipText(const xercesc::DOMNode* cursor) noexcept;
 
 // The boolean reader's rule over the `size` code units at `text`: true when the first unit after
 // any leading XML whitespace (space, tab, carriage return, line feed) is 't', 'T' or '1'.
