@@ -365,9 +365,40 @@ void chooserDefinition(Printer& p, const Context& ctx, const Item& item) {
   p.emit({{"chooser", item.chooser}}, "std::size_t $chooser$(const quendel::Members& members) {\n");
   {
     Printer::Indent in(p);
-    for (std::size_t i = 0; i < item.alternatives.size(); ++i) {
-      const Alternative& a = item.alternatives[i];
-      if (a.isElement)
+    const std::vector<Alternative>& all = item.alternatives;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const Alternative& a = all[i];
+      // The alternatives of one element name told apart by xsi:type: tested together, at the
+      // first of them.
+      std::vector<std::size_t> typed;
+      std::size_t declared = gen::none;
+      bool first = true;
+      for (std::size_t k = 0; k < all.size(); ++k) {
+        if (!all[k].isElement || !(all[k].name == a.name)) continue;
+        if (k < i) first = false;
+        if (all[k].xsiType)
+          typed.push_back(k);
+        else
+          declared = k;
+      }
+      if (a.isElement && !typed.empty()) {
+        if (!first) continue;
+        std::string types;
+        for (std::size_t k : typed)
+          types += (types.empty() ? "" : ", ") + ctx.xmlName(*all[k].xsiType);
+        p.emit({{"name", ctx.xmlName(a.name)},
+                {"types", types},
+                {"n", std::to_string(typed.size())},
+                {"required", declared == gen::none ? "true" : "false"}},
+               "if (const xercesc::DOMElement* next = members.peek($name$)) {\n"
+               "  static const quendel::XMLName types[] = {$types$};\n"
+               "  switch (quendel::xsiTypeIndex(next, types, $n$, $required$)) {\n");
+        for (std::size_t t = 0; t < typed.size(); ++t)
+          p.emit({{"t", std::to_string(t)}, {"i", std::to_string(typed[t])}},
+                 "    case $t$:\n      return $i$;\n");
+        p.emit({{"i", std::to_string(declared == gen::none ? all.size() : declared)}},
+               "    default:\n      return $i$;\n  }\n}\n");
+      } else if (a.isElement)
         p.emit({{"name", ctx.xmlName(a.name)}, {"i", std::to_string(i)}},
                "if (members.peek($name$) != nullptr) return $i$;\n");
       else

@@ -13,7 +13,13 @@ void writeAlternatives(Printer& p, const Context& ctx, const Item& item, const s
       const Alternative& a = item.alternatives[i];
       const std::string got = "std::get<" + std::to_string(i) + ">(" + variant + ")";
       p.emit({{"i", std::to_string(i)}}, "case $i$:\n");
-      if (a.isElement)
+      if (a.isElement && a.xsiType)
+        p.emit({{"target", target},
+                {"name", ctx.xmlName(a.name)},
+                {"type", ctx.xmlName(*a.xsiType)},
+                {"got", got}},
+               "  quendel::writeTypedMember($target$, $name$, $type$, $got$);\n");
+      else if (a.isElement)
         p.emit({{"target", target}, {"name", ctx.xmlName(a.name)}, {"got", got}},
                "  quendel::writeMember($target$, $name$, $got$);\n");
       else

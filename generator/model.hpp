@@ -92,8 +92,11 @@ struct Attribute {
 // One alternative of a choice: a single element, or a group class of its own.
 struct Alternative {
   bool isElement = true;
-  QName name;                  // isElement
-  ValueType type;              // isElement
+  QName name;      // isElement
+  ValueType type;  // isElement
+  // isElement: the type an element of this name has when its xsi:type names it, one derived from
+  // the element's declared type; none for the declared type itself.
+  std::optional<QName> xsiType;
   bool boxed = false;          // held through quendel::Box
   std::size_t groupClass = 0;  // !isElement
 };
@@ -119,6 +122,9 @@ struct Item {
   bool heldOptional = false;
   // Choice
   std::vector<Alternative> alternatives;
+  // A choice standing for one element declaration: the element, the members of its substitution
+  // group and the types derived from theirs; the member is named after the element.
+  std::string memberHint;
   bool simpleChoice = false;  // every alternative a single element: Members::readChoice serves
   std::string choiceTable;    // simpleChoice: the table of its names (names pass)
   std::string chooser;        // !simpleChoice: the function choosing an alternative (names pass)

@@ -299,6 +299,7 @@ std::string memberBase(const Model& model, const Item& item) {
               "Group",
           false);
     case Item::Kind::Choice: {
+      if (!item.memberHint.empty()) return identifier(item.memberHint, false);
       std::string name;
       for (const Alternative& a : item.alternatives) {
         const std::string part =
@@ -425,8 +426,10 @@ class TableNamer {
       for (const Attribute& a : c.attributes) addName(a.name);
       for (const Item& item : c.items) {
         if (item.kind == Item::Kind::Element) addName(item.name);
-        for (const Alternative& a : item.alternatives)
+        for (const Alternative& a : item.alternatives) {
           if (a.isElement) addName(a.name);
+          if (a.xsiType) addName(*a.xsiType);
+        }
       }
     }
     for (const Class& c : model_.classes)

@@ -14,6 +14,7 @@
 #include "namespaces.hpp"
 #include "occurs.hpp"
 #include "order.hpp"
+#include "polymorphism.hpp"
 #include "recursion.hpp"
 #include "recursion_cycles.hpp"
 #include "sequence.hpp"
@@ -134,6 +135,15 @@ const RoundTripCase roundTripCases[] = {
     {"nil_root", roundTrip(mixed::parseNothing, mixed::serialiseNothing),
      "<nothing xmlns=\"urn:example:mixed\" "
      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>"},
+    // xsi:type on elements whose declared type has derived types; substitution group members.
+    {"polymorphism", roundTrip(shapes::parseDrawing, shapes::serialiseDrawing),
+     "<drawing xmlns=\"urn:example:shapes\"><owner reports=\"2\" xmlns:xsi=\"http://www.w3.org/"
+     "2001/XMLSchema-instance\" xsi:type=\"Manager\"><name>m</name><department>d</department>"
+     "</owner><staff><name>p</name></staff><staff xmlns:xsi=\"http://www.w3.org/2001/"
+     "XMLSchema-instance\" xsi:type=\"Employee\"><name>e</name><department>x</department>"
+     "</staff><any weight=\"3\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:type=\"Right\"/><circle radius=\"1\"/><group colour=\"red\"><square corners=\"4\"/>"
+     "<group/></group><label>t</label></drawing>"},
     {"wildcards", roundTrip(ext::parseRecord, ext::serialiseRecord),
      "<record xmlns=\"urn:example:ext\" a=\"1\" id=\"i\"><name>n</name>"
      "<o:x xmlns:o=\"urn:other\" o:y=\"2\"><o:z>text</o:z></o:x></record>"},
@@ -328,6 +338,34 @@ TEST(GeneratedValues, MixedTextNilAndAnyContentAreHeldAsDocumented) {
   EXPECT_NE(mixed::serialiseDoc(built, compact).find("<p>a<br/>bc</p>"), std::string::npos);
 }
 
+TEST(GeneratedValues, PolymorphicMembersHoldTheTypeTheDocumentNames) {
+  const shapes::Drawing drawing = shapes::parseDrawing(
+      "<drawing xmlns='urn:example:shapes' xmlns:s='urn:example:shapes' "
+      "xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+      "<owner xsi:type=' s:Employee '><name>n</name><department>d</department></owner>"
+      "<any xsi:type='Left' id='l'/><square corners='4'/><circle radius='2'/><label>l</label>"
+      "</drawing>",
+      "d.xml");
+  ASSERT_EQ(drawing.owner.index(), 1u);
+  EXPECT_EQ(std::get<shapes::Employee>(drawing.owner).department, u"d");
+  ASSERT_TRUE(drawing.any.has_value());
+  EXPECT_EQ(drawing.any->index(), 0u);
+  ASSERT_EQ(drawing.shape.size(), 2u);
+  EXPECT_EQ(drawing.shape[0].index(), 2u);  // <square>, of Polygon
+  EXPECT_EQ(std::get<shapes::Circle>(drawing.shape[1]).radius, u"2");
+  ASSERT_TRUE(drawing.labelOrCaption.has_value());
+  EXPECT_EQ(drawing.labelOrCaption->index(), 0u);
+
+  // The declared type is written without xsi:type, a derived one with it.
+  shapes::Drawing built;
+  built.owner = shapes::Manager{};
+  built.shape.emplace_back(shapes::Circle{});
+  EXPECT_EQ(shapes::serialiseDrawing(built, compact),
+            "<drawing xmlns=\"urn:example:shapes\"><owner "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"Manager\">"
+            "<name/><department/></owner><circle radius=\"\"/></drawing>");
+}
+
 struct BadDocument {
   const char* name;
   std::function<void(const std::string&)> read;
@@ -355,6 +393,41 @@ TEST_P(BadDocuments, FailToReadSayingWhere) {
 }
 
 const BadDocument badDocuments[] = {
+    {"xsi_type_unknown", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<owner xsi:type='Robot'><name/></owner><circle radius='1'/></drawing>",
+     "/drawing/owner: expected xsi:type naming {urn:example:shapes}Employee, "
+     "{urn:example:shapes}Manager or {urn:example:shapes}Nameless, found xsi:type=\"Robot\""},
+    {"xsi_type_blocked", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<owner><name/></owner><staff xsi:type='Nameless'><name/></staff><circle radius='1'/>"
+     "</drawing>",
+     "/drawing/staff: expected xsi:type naming"},
+    {"xsi_type_abstract_absent", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes'><owner><name/></owner><any/><circle radius='1'/>"
+     "</drawing>",
+     "/drawing/any: expected xsi:type naming {urn:example:shapes}Left or "
+     "{urn:example:shapes}Right (the declared type is abstract), found none"},
+    {"xsi_type_abstract_named", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<owner><name/></owner><any xsi:type='Base'/><circle radius='1'/></drawing>",
+     "/drawing/any: expected xsi:type naming"},
+    {"xsi_type_unbound_prefix", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<owner xsi:type='q:Employee'><name/></owner><circle radius='1'/></drawing>",
+     "(its prefix is not bound)"},
+    {"abstract_head_itself", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes'><owner><name/></owner><shape/></drawing>",
+     "/drawing: expected at least 1 of <{urn:example:shapes}circle>, <{urn:example:shapes}group>, "
+     "<{urn:example:shapes}square> (0 read), found <shape>"},
+    {"substitution_abstract_member", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes'><owner><name/></owner><circle radius='1'/>"
+     "<polygon/></drawing>",
+     "/drawing: expected the end of <drawing>, found <polygon>"},
+    {"substitution_blocked", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes'><owner><name/></owner><circle radius='1'/>"
+     "<title/></drawing>",
+     "/drawing: expected the end of <drawing>, found <title>"},
     {"xsi_nil_with_content", reader(mixed::parseNothing),
      "<nothing xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
      "xsi:nil='true'>x</nothing>",
@@ -364,7 +437,8 @@ const BadDocument badDocuments[] = {
      "<title/><p/><note/><link href='h' xsi:nil='true'/></doc>",
      "/doc/link: expected no attributes, found the attribute href"},
     {"text_in_element_content", reader(mixed::parseDoc),
-     "<doc xmlns='urn:example:mixed'>stray<title/><p/><note/></doc>", "/doc: expected <{urn:example:mixed}title>, found the text \"stray\""},
+     "<doc xmlns='urn:example:mixed'>stray<title/><p/><note/></doc>",
+     "/doc: expected <{urn:example:mixed}title>, found the text \"stray\""},
     {"too_many", reader(sequence::parseOrder),
      "<order><id/><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/>"
      "</line><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/></line>"

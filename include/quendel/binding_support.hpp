@@ -415,6 +415,24 @@ template <class T>
 void writeMember(xercesc::DOMElement* parent, XMLName name, const std::vector<T>& values) {
   for (const T& value : values) writeMember(parent, name, value);
 }
+// The type an element names with xsi:type (a QName resolved in the element's scope), as the
+// index among the `count` types at `types`; `count` when it has no xsi:type. Throws
+// DocumentShapeError located at the element when xsi:type names none of them (an unknown type,
+// one not derived from the element's declared type, or an abstract one), when its prefix is not
+// bound, or, with `required` (the declared type is abstract), when it has none.
+QUENDEL_API std::size_t xsiTypeIndex(const xercesc::DOMElement* element, const XMLName* types,
+                                     std::size_t count, bool required);
+// Sets xsi:type on `element` to the QName of `type`, with the prefix in scope for its namespace
+// or a new declaration of one (none for no namespace).
+QUENDEL_API void writeXsiType(xercesc::DOMElement* element, XMLName type);
+// The member `name` holding `value`, whose type `type` is not the declared one: xsi:type says so.
+template <class T>
+void writeTypedMember(xercesc::DOMElement* parent, XMLName name, XMLName type, const T& value) {
+  xercesc::DOMElement* element = appendElement(parent, name);
+  writeXsiType(element, type);
+  writeContent(element, value);
+}
+
 template <class... T>
 void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
                  const std::variant<T...>& value) {
