@@ -99,7 +99,14 @@ class LocalOnly : public XMLEntityResolver {
  public:
   explicit LocalOnly(SchemaErrors& errors) : errors_(errors) {}
   InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
+    // A DTD a schema document names (xml.xsd names XMLSchema.dtd) is never read: the schema
+    // needs none of it, and it is often not beside the schema.
     const std::string system = utf8(resource->getSystemId());
+    if (resource->getResourceIdentifierType() == XMLResourceIdentifier::ExternalEntity &&
+        system.size() >= 4 && system.compare(system.size() - 4, 4, ".dtd") == 0) {
+      static const XMLByte empty[] = "";
+      return new MemBufInputSource(empty, 0, resource->getSystemId());
+    }
     const std::size_t colon = system.find("://");
     if (colon != std::string::npos && system.compare(0, colon, "file") != 0) {
       errors_.add(fileName(resource->getBaseURI()),
