@@ -456,6 +456,106 @@ void serialiseDrawingFile(const Drawing& value, const std::string& path,
   quendel::writeDocumentFile(writeDrawing(value).get(), path, options);
 }
 
+std::uint64_t streamDrawingStaff(const std::string& path, Drawing& head,
+    const std::function<void(PersonOrDerived2&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::staff.ns, xml::staff.local, fast);
+  head = Drawing();
+  // The attributes and the members before the <staff> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    if (element->getAttributes()->getLength() != 0)
+      quendel::checkAttributes(element, nullptr, 0);
+    quendel::Members members(element);
+    members.read(xml::owner, head.owner);
+    return members.position();
+  };
+  // The members after the <staff> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t) {
+    quendel::Members members(element);
+    members.seek(after);
+    members.read(xml::any, head.any);
+    members.readChoice(choices::Drawing_shape, head.shape, 1);
+    members.readChoice(choices::Drawing_labelOrCaption, head.labelOrCaption);
+    members.end();
+  };
+  // The last child of the root's copy when the first <staff> came: any after it came before a
+  // later <staff>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::drawing));
+      if (after != nullptr) {
+        // Not a member before the <staff> elements: read as those after them, it says what is
+        // wrong, or this <staff> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    PersonOrDerived2 item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::drawing)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamDrawingStaff(const std::string& path,
+    const std::function<void(PersonOrDerived2&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Drawing head;
+  return streamDrawingStaff(path, head, handle, options);
+}
+
+quendel::ElementWriter DrawingStaffWriter::start(const std::string& path, const Drawing& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::drawing.ns, xml::drawing.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeMember(element, xml::owner, head.owner);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+DrawingStaffWriter::DrawingStaffWriter(const std::string& path, Drawing head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const PersonOrDerived2& item : head_.staff) write(item);
+  head_.staff.clear();
+}
+
+void DrawingStaffWriter::write(const PersonOrDerived2& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::staff, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void DrawingStaffWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMember(element, xml::any, head_.any);
+  quendel::writeChoice(element, choices::Drawing_shape, head_.shape);
+  quendel::writeChoice(element, choices::Drawing_labelOrCaption, head_.labelOrCaption);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
 Circle parseCircle(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
