@@ -287,4 +287,3 @@ TEST(Model, KeepsFamiliesSubstitutionGroupsMixedNilAndAnyType) {
   EXPECT_EQ(root.items[5].type.kind, ValueType::Kind::Any);
   EXPECT_TRUE(model.textBetweenElementsMatters);
 }
-
