@@ -18,6 +18,7 @@ constexpr XMLCh target[] = u"urn:example:shapes";
 // The names of the schema's elements and attributes.
 namespace xml {
 constexpr quendel::XMLName drawing{uri::target, u"drawing"};
+constexpr quendel::XMLName person{uri::target, u"person"};
 constexpr quendel::XMLName circle{uri::target, u"circle"};
 constexpr quendel::XMLName square{uri::target, u"square"};
 constexpr quendel::XMLName group{uri::target, u"group"};
@@ -554,6 +555,47 @@ void DrawingStaffWriter::finish() {
   writer_.writeChildren(element);
   writer_.finish();
   finished_ = true;
+}
+
+PersonOrDerived parsePerson(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  return quendel::parseAndRead(bytes, systemId, fast, readPerson);
+}
+
+PersonOrDerived parsePerson(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
+  return readPerson(document.get());
+}
+
+PersonOrDerived parsePersonFile(const std::string& path, const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
+  return readPerson(document.get());
+}
+
+PersonOrDerived readPerson(const xercesc::DOMDocument* document) {
+  PersonOrDerived value;
+  quendel::readMemberContent(quendel::documentElement(document, xml::person), value);
+  return value;
+}
+
+quendel::DocumentPtr writePerson(const PersonOrDerived& value) {
+  quendel::DocumentPtr document = quendel::newDocument(xml::person.ns, xml::person.local);
+  quendel::writeContent(document->getDocumentElement(), value);
+  return document;
+}
+
+std::string serialisePerson(const PersonOrDerived& value, const quendel::SerialiseOptions& options) {
+  return quendel::serialiseDocument(writePerson(value).get(), options);
+}
+
+void serialisePersonFile(const PersonOrDerived& value, const std::string& path,
+    const quendel::SerialiseOptions& options) {
+  quendel::writeDocumentFile(writePerson(value).get(), path, options);
 }
 
 Circle parseCircle(std::string_view bytes, const std::string& systemId,

@@ -380,6 +380,28 @@ class DrawingStaffWriter {
   bool finished_ = false;
 };
 
+// Documents whose element is <person>.
+// Parses `bytes` (named `systemId` in messages) and reads its document element.
+PersonOrDerived parsePerson(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+PersonOrDerived parsePerson(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
+// Parses the file `path` and reads its document element.
+PersonOrDerived parsePersonFile(const std::string& path, const quendel::ParseOptions& options = {});
+// Reads the document element of `document`, which must be <person>.
+PersonOrDerived readPerson(const xercesc::DOMDocument* document);
+// A new document holding `value`.
+quendel::DocumentPtr writePerson(const PersonOrDerived& value);
+// `value` as a document in UTF-8.
+std::string serialisePerson(const PersonOrDerived& value,
+    const quendel::SerialiseOptions& options = {});
+// Replaces the file `path` with `value` as a document, atomically.
+void serialisePersonFile(const PersonOrDerived& value, const std::string& path,
+    const quendel::SerialiseOptions& options = {});
+
 // Documents whose element is <circle>.
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
 Circle parseCircle(std::string_view bytes, const std::string& systemId,
