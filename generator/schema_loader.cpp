@@ -99,7 +99,14 @@ class LocalOnly : public XMLEntityResolver {
  public:
   explicit LocalOnly(SchemaErrors& errors) : errors_(errors) {}
   InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
+    // A DTD a schema document names (xml.xsd names XMLSchema.dtd) is never read: the schema
+    // needs none of it, and it is often not beside the schema.
     const std::string system = utf8(resource->getSystemId());
+    if (resource->getResourceIdentifierType() == XMLResourceIdentifier::ExternalEntity &&
+        system.size() >= 4 && system.compare(system.size() - 4, 4, ".dtd") == 0) {
+      static const XMLByte empty[] = "";
+      return new MemBufInputSource(empty, 0, resource->getSystemId());
+    }
     const std::size_t colon = system.find("://");
     if (colon != std::string::npos && system.compare(0, colon, "file") != 0) {
       errors_.add(fileName(resource->getBaseURI()),
@@ -154,14 +161,16 @@ class Scanner : public DefaultHandler {
         result_.documentNamespaces.resize(document_ + 1);
       result_.documentNamespaces[document_] = tns_;
     }
-    if (name == "redefine" || name == "override") {
+    // xs:redefine is resolved by Xerces-C into the components it redefines; xs:override is
+    // XML Schema 1.1, which Xerces-C 3.2 does not implement.
+    if (name == "override") {
       diagnostics_.add(Failure::Unsupported, fileName(locator_->getSystemId()),
                        locator_->getLineNumber(), locator_->getColumnNumber(),
-                       "unsupported: xs:" + name + " (redefining components of another schema)");
+                       "unsupported: xs:override (XML Schema 1.1)");
     }
-    if (depth_ == 2 && (name == "include" || name == "import")) {
+    if (depth_ == 2 && (name == "include" || name == "import" || name == "redefine")) {
       if (const XMLCh* location = attributes.getValue(u"schemaLocation"))
-        result_.locations.push_back({utf8(location), name == "include" ? tns_ : std::string()});
+        result_.locations.push_back({utf8(location), name != "import" ? tns_ : std::string()});
     }
     const XMLCh* declared = attributes.getValue(u"name");
     const Position here(document_, locator_->getLineNumber(), locator_->getColumnNumber());
@@ -316,8 +325,8 @@ class Builder {
       named.push_back(static_cast<XSComplexTypeDefinition*>(type));
     }
     sortBySchemaOrder(named, scan_.typeOrder);
-    // A named type that derives from another can stand for it in a document (xsi:type), unless
-    // the base or the element blocks that derivation.
+    // The named types derived from each named type, in schema order, with the derivation
+    // methods along the way: what an element of the base type may hold with xsi:type.
     for (XSComplexTypeDefinition* type : named) {
       short methods = 0;
       for (XSTypeDefinition* base = type;
@@ -328,28 +337,33 @@ class Builder {
             next->getTypeCategory() != XSTypeDefinition::COMPLEX_TYPE)
           break;
         methods = static_cast<short>(methods | complex->getDerivationMethod());
-        auto* ancestor = static_cast<XSComplexTypeDefinition*>(next);
-        const short open = static_cast<short>(methods & ~ancestor->getProhibitedSubstitutions());
-        if (open != 0 && !derived_.count(typeKey(ancestor)))
-          derived_[typeKey(ancestor)] = {utf8(type->getName()), open};
+        derivedOf_[typeKey(static_cast<XSComplexTypeDefinition*>(next))].push_back({type, methods});
         base = next;
       }
     }
-    for (XSComplexTypeDefinition* type : named) {
-      enterTop("complexType", type->getNamespace(), type->getName(), scan_.typeOrder);
-      checkType(type);
-      if (!isNil(type)) classFor(type, "");
-    }
-    drain();
-
     std::vector<XSElementDeclaration*> elements;
     XSNamedMap<XSObject>* globals = xsmodel_->getComponents(XSConstants::ELEMENT_DECLARATION);
     for (XMLSize_t i = 0; globals != nullptr && i < globals->getLength(); ++i)
       elements.push_back(static_cast<XSElementDeclaration*>(globals->item(i)));
     sortBySchemaOrder(elements, scan_.elementOrder);
+    // Each substitution group head's own members, in schema order.
+    for (XSElementDeclaration* element : elements)
+      if (XSElementDeclaration* head = element->getSubstitutionGroupAffiliation())
+        membersOf_[elementKey(head)].push_back(element);
+    for (XSComplexTypeDefinition* type : named) {
+      enterTop("complexType", type->getNamespace(), type->getName(), scan_.typeOrder);
+      if (!isNil(type)) classFor(type, "");
+    }
+    drain();
+
     for (XSElementDeclaration* element : elements) {
       enterTop("element", element->getNamespace(), element->getName(), scan_.elementOrder);
-      checkElement(element);
+      // An abstract element, or one of an abstract type that nothing derives from, is never a
+      // document's element itself: it has no document functions (the members of its group have
+      // theirs).
+      if (element->getAbstract()) continue;
+      const std::optional<ValueType> value = valueOf(element);
+      if (!value) continue;
       Root root;
       root.element = {utf8(element->getNamespace()), utf8(element->getName())};
       root.unit = unitOf(element->getNamespace());
@@ -360,7 +374,7 @@ class Builder {
         root.substitutionGroup = QName{utf8(head->getNamespace()), utf8(head->getName())};
         addToSubstitutionGroup(*root.substitutionGroup, root.element);
       }
-      root.type = typeOf(element->getTypeDefinition(), root.element.local);
+      root.type = *value;
       model_.roots.push_back(root);
       drain();
     }
@@ -520,32 +534,145 @@ class Builder {
     return simpleOf_["#string"] = model_.simpleTypes.size() - 1;
   }
 
-  void checkType(XSComplexTypeDefinition* type) const {
-    if (isXsd(type, u"anyType"))
-      refuse("xs:anyType content (an element without a type, or of type xs:anyType)");
-    if (type->getAbstract())
-      refuse("abstract complexTypes (abstract=\"true\": xsi:type polymorphism)");
-    if (type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED)
-      refuse("mixed content (mixed=\"true\")");
+  static bool isAbstractType(XSTypeDefinition* type) {
+    return type->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE &&
+           static_cast<XSComplexTypeDefinition*>(type)->getAbstract();
   }
 
-  void checkElement(XSElementDeclaration* element) const {
-    if (element->getTypeDefinition()->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE) {
-      auto* type = static_cast<XSComplexTypeDefinition*>(element->getTypeDefinition());
-      auto found = derived_.find(typeKey(type));
-      if (found != derived_.end() &&
-          (found->second.second & ~element->getDisallowedSubstitutions()) != 0)
-        refuse("xsi:type polymorphism (complexType '" + found->second.first + "' derives from '" +
-               utf8(type->getName()) +
-               "', the type of this element; block=\"#all\" on the "
-               "element or the base type rules it out)");
+  static std::string elementKey(XSElementDeclaration* element) {
+    return utf8(element->getNamespace()) + " " + utf8(element->getName());
+  }
+
+  // The derivation methods from `ancestor` down to `type` (0 for the same type), or -1 when
+  // `type` does not derive from it. Named types are told apart by name.
+  static short derivationMethods(XSTypeDefinition* type, XSTypeDefinition* ancestor) {
+    auto same = [](XSTypeDefinition* a, XSTypeDefinition* b) {
+      if (a == b) return true;
+      if (a->getAnonymous() || b->getAnonymous()) return false;
+      return XMLString::equals(a->getNamespace(), b->getNamespace()) &&
+             XMLString::equals(a->getName(), b->getName());
+    };
+    short methods = 0;
+    for (XSTypeDefinition* t = type; t != nullptr;) {
+      if (same(t, ancestor)) return methods;
+      XSTypeDefinition* base = t->getBaseType();
+      if (base == nullptr || base == t) break;
+      if (t->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE)
+        methods = static_cast<short>(
+            methods | static_cast<XSComplexTypeDefinition*>(t)->getDerivationMethod());
+      else
+        methods = static_cast<short>(methods | XSConstants::DERIVATION_RESTRICTION);
+      t = base;
     }
-    if (element->getAbstract())
-      refuse("abstract elements (abstract=\"true\": substitution groups)");
-    if (element->getNillable()) refuse("nillable elements (xsi:nil)");
-    if (element->getSubstitutionGroupAffiliation() != nullptr)
-      refuse("substitution groups (substitutionGroup=\"" +
-             utf8(element->getSubstitutionGroupAffiliation()->getName()) + "\")");
+    return -1;
+  }
+
+  static constexpr short typeMethods =
+      XSConstants::DERIVATION_EXTENSION | XSConstants::DERIVATION_RESTRICTION;
+
+  // What a document may give where `element` is declared: the element itself unless abstract,
+  // then every member of its substitution group, transitively, that is not abstract and whose
+  // derivation the head does not block; each with its declared type unless abstract, then every
+  // named type derived from that type that is not abstract and whose derivation the element and
+  // the type do not block (xsi:type).
+  void elementAlternatives(XSElementDeclaration* element, std::vector<Alternative>& out) {
+    std::vector<XSElementDeclaration*> candidates;
+    if (!element->getAbstract()) candidates.push_back(element);
+    const short headBlock = element->getDisallowedSubstitutions();
+    if (element->getScope() == XSConstants::SCOPE_GLOBAL &&
+        (headBlock & XSConstants::DERIVATION_SUBSTITUTION) == 0) {
+      XSTypeDefinition* headType = element->getTypeDefinition();
+      short blocked = headBlock;
+      if (headType->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE)
+        blocked = static_cast<short>(
+            blocked |
+            static_cast<XSComplexTypeDefinition*>(headType)->getProhibitedSubstitutions());
+      std::vector<XSElementDeclaration*> queue{element};
+      std::set<std::string> seen{elementKey(element)};
+      for (std::size_t i = 0; i < queue.size(); ++i) {
+        auto found = membersOf_.find(elementKey(queue[i]));
+        if (found == membersOf_.end()) continue;
+        for (XSElementDeclaration* member : found->second) {
+          if (!seen.insert(elementKey(member)).second) continue;
+          queue.push_back(member);
+          const short methods = derivationMethods(member->getTypeDefinition(), headType);
+          if (member->getAbstract() || methods < 0 || (methods & blocked & typeMethods) != 0)
+            continue;
+          candidates.push_back(member);
+        }
+      }
+    }
+    for (XSElementDeclaration* candidate : candidates) {
+      Alternative a;
+      a.name = {utf8(candidate->getNamespace()), utf8(candidate->getName())};
+      if (std::optional<ValueType> type = valueOf(candidate)) {
+        a.type = *type;
+        out.push_back(a);
+      }
+    }
+  }
+
+  // What an element of `element`'s declaration holds: its type unless abstract, and the named
+  // types derived from it that are not abstract and whose derivation the element and the type
+  // do not block (xsi:type), as their family class; none when that leaves nothing.
+  std::optional<ValueType> valueOf(XSElementDeclaration* element) {
+    XSTypeDefinition* type = element->getTypeDefinition();
+    std::vector<Alternative> types;
+    if (!isAbstractType(type)) {
+      Alternative a;
+      a.type = typeOf(type, utf8(element->getName()));
+      types.push_back(a);
+    }
+    auto* complex =
+        type->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE && !type->getAnonymous()
+            ? static_cast<XSComplexTypeDefinition*>(type)
+            : nullptr;
+    auto derived = complex != nullptr ? derivedOf_.find(typeKey(complex)) : derivedOf_.end();
+    if (derived != derivedOf_.end()) {
+      const short blocked = static_cast<short>(element->getDisallowedSubstitutions() |
+                                               complex->getProhibitedSubstitutions());
+      for (const auto& [sub, methods] : derived->second) {
+        if (sub->getAbstract() || (methods & blocked & typeMethods) != 0) continue;
+        Alternative b;
+        b.type = typeOf(sub, "");
+        b.xsiType = QName{utf8(sub->getNamespace()), utf8(sub->getName())};
+        types.push_back(b);
+      }
+    }
+    if (types.empty()) return std::nullopt;
+    ValueType value = types.size() == 1 && !types.front().xsiType
+                          ? types.front().type
+                          : familyOf(complex, std::move(types));
+    value.nillable = element->getNillable();
+    return value;
+  }
+
+  // The class holding one of `types`: `declared` or a type derived from it, by xsi:type. Made
+  // once for each set of types (an element's block may leave some out).
+  ValueType familyOf(XSComplexTypeDefinition* declared, std::vector<Alternative> types) {
+    std::string key = typeKey(declared);
+    for (const Alternative& a : types) key += " " + std::to_string(a.type.index);
+    ValueType value;
+    value.kind = ValueType::Kind::Class;
+    if (auto found = familyOf_.find(key); found != familyOf_.end()) {
+      value.index = found->second;
+      return value;
+    }
+    Class c;
+    c.isFamily = true;
+    c.nameHint = utf8(declared->getName()) + "OrDerived";
+    c.comment = "complexType " + utf8(declared->getName()) +
+                " or a type derived from it, as the element's xsi:type says";
+    c.unit = unitOf(declared->getNamespace());
+    Item item;
+    item.kind = Item::Kind::Choice;
+    item.memberHint = "value";
+    item.alternatives = std::move(types);
+    c.items.push_back(std::move(item));
+    value.index = model_.classes.size();
+    model_.classes.push_back(std::move(c));
+    familyOf_[key] = value.index;
+    return value;
   }
 
   ValueType typeOf(XSTypeDefinition* type, const std::string& hint) {
@@ -556,8 +683,11 @@ class Builder {
       return value;
     }
     auto* complex = static_cast<XSComplexTypeDefinition*>(type);
-    // A named type was checked where it is declared.
-    if (complex->getAnonymous() || isXsd(complex, u"anyType")) checkType(complex);
+    // Any content at all: the element is kept whole, as a wildcard keeps it.
+    if (isXsd(complex, u"anyType")) {
+      value.kind = ValueType::Kind::Any;
+      return value;
+    }
     if (isNil(complex)) {
       value.kind = ValueType::Kind::Nil;
       return value;
@@ -663,7 +793,7 @@ class Builder {
         content = Class::Content::Simple;
         simpleType = simpleTypeOf(type->getSimpleType());
         break;
-      case XSComplexTypeDefinition::CONTENTTYPE_MIXED:  // refused by checkType; read as elements
+      case XSComplexTypeDefinition::CONTENTTYPE_MIXED:  // the elements, with the text kept apart
       case XSComplexTypeDefinition::CONTENTTYPE_ELEMENT: {
         XSParticle* particle = type->getParticle();
         XSModelGroup* group =
@@ -681,6 +811,11 @@ class Builder {
           for (XMLSize_t i = 0; children != nullptr && i < children->size(); ++i)
             convert(children->elementAt(i), items, index);
           for (Item& item : items) item.heldOptional = allOptional;
+          if (std::any_of(items.begin(), items.end(),
+                          [](const Item& item) { return item.kind != Item::Kind::Element; }))
+            refuse(
+                "xs:all with a member that heads a substitution group or whose type has "
+                "derived types");
         } else {
           content = Class::Content::Sequence;
           if (particle != nullptr) convert(particle, items, index);
@@ -695,6 +830,8 @@ class Builder {
     c.simpleType = simpleType;
     c.items = std::move(items);
     c.allOptional = allOptional;
+    c.mixed = type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED;
+    if (c.mixed && content == Class::Content::Empty) c.content = Class::Content::Sequence;
   }
 
   std::size_t groupClass(XSParticle* particle, std::size_t owner, bool flatten) {
@@ -728,12 +865,8 @@ class Builder {
         XSElementDeclaration* element = child->getElementTerm();
         const Place saved = place_;
         enterElement(element);
-        checkElement(element);
-        Alternative a;
-        a.name = {utf8(element->getNamespace()), utf8(element->getName())};
-        a.type = typeOf(element->getTypeDefinition(), a.name.local);
+        elementAlternatives(element, out);
         place_ = saved;
-        out.push_back(a);
       } else if (occurs.one() && child->getTermType() == XSParticle::TERM_MODELGROUP &&
                  child->getModelGroupTerm()->getCompositor() == XSModelGroup::COMPOSITOR_CHOICE) {
         alternatives(child, out, owner);
@@ -761,11 +894,27 @@ class Builder {
         XSElementDeclaration* element = particle->getElementTerm();
         const Place saved = place_;
         enterElement(element);
-        checkElement(element);
-        item.kind = Item::Kind::Element;
-        item.name = {utf8(element->getNamespace()), utf8(element->getName())};
-        item.type = typeOf(element->getTypeDefinition(), item.name.local);
+        const QName name{utf8(element->getNamespace()), utf8(element->getName())};
+        std::vector<Alternative> found;
+        elementAlternatives(element, found);
+        if (found.empty() && occurs.min > 0)
+          refuse(
+              "an abstract element or type that nothing may stand for (no substitution group "
+              "member, no derived type)");
         place_ = saved;
+        if (found.empty()) return;
+        if (found.size() == 1 && !found.front().xsiType && found.front().name == name) {
+          item.kind = Item::Kind::Element;
+          item.name = name;
+          item.type = found.front().type;
+        } else {
+          // A substitution group or derived types: a choice of what may stand here.
+          item.kind = Item::Kind::Choice;
+          item.memberHint = name.local;
+          item.alternatives = std::move(found);
+          item.simpleChoice = std::none_of(item.alternatives.begin(), item.alternatives.end(),
+                                           [](const Alternative& a) { return bool(a.xsiType); });
+        }
         break;
       }
       case XSParticle::TERM_WILDCARD:
@@ -821,8 +970,12 @@ class Builder {
   std::map<std::string, std::size_t> classOf_;
   std::map<QName, std::size_t> classOfName_;
   std::map<std::string, std::size_t> simpleOf_;
-  // Named types that another named type may stand for: the first such type and the methods open.
-  std::map<std::string, std::pair<std::string, short>> derived_;
+  // The named types derived from each named type, with the derivation methods.
+  std::map<std::string, std::vector<std::pair<XSComplexTypeDefinition*, short>>> derivedOf_;
+  // The family class of each set of derived types (familyOf).
+  std::map<std::string, std::size_t> familyOf_;
+  // The members of each substitution group head, in schema order.
+  std::map<std::string, std::vector<XSElementDeclaration*>> membersOf_;
   std::vector<Pending> pending_;
   Place place_;
 };

@@ -29,6 +29,7 @@ struct Outcome {
 // A work directory of its own for each case, so that cases may run at once.
 fs::path workDir(const std::string& name) {
   const fs::path dir = fs::path(QUENDEL_GEN_WORK_DIR) / name;
+  fs::remove_all(dir);  // nothing left from an earlier run
   fs::create_directories(dir);
   return dir;
 }
@@ -73,33 +74,23 @@ TEST_P(RefusedSchema, StopsWithStatusAndMessageNamingConstructAndPlace) {
 
 const SchemaCase schemaCases[] = {
     // Refused constructs: file:line:column where the schema text shows them.
-    {"mixed",
-     "<xs:element name='a'><xs:complexType mixed='true'><xs:sequence>"
-     "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType></xs:element>\n",
-     5, "mixed.xsd:2:"},
-    {"mixed_words", "<xs:complexType name='T' mixed='1'/>\n", 5, "unsupported: mixed content"},
-    {"substitution",
-     "<xs:element name='head' type='xs:string'/>\n"
-     "<xs:element name='member' type='xs:string' substitutionGroup='head'/>\n",
-     5, "substitution.xsd:3:"},
-    {"abstract_type", "<xs:complexType name='Shape' abstract='true'/>\n", 5,
-     "unsupported: abstract complexTypes"},
-    {"abstract_element", "<xs:element name='e' type='xs:string' abstract='true'/>\n", 5,
-     "unsupported: abstract elements"},
-    {"nillable", "<xs:element name='e' type='xs:string' nillable='true'/>\n", 5, "nillable.xsd:2:"},
-    {"any_type",
-     "<xs:complexType name='T'><xs:sequence><xs:element name='free'/></xs:sequence>"
-     "</xs:complexType>\n",
-     5, "complexType 'T' > element 'free': unsupported: xs:anyType"},
-    {"xsi_type",
-     "<xs:element name='person' type='Person'/>\n"
-     "<xs:complexType name='Person'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
-     "<xs:complexType name='Employee'><xs:complexContent><xs:extension base='Person'>"
-     "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
+    {"abstract_nothing_stands_for",
+     "<xs:element name='h' type='xs:string' abstract='true'/>\n"
+     "<xs:complexType name='T'><xs:sequence><xs:element ref='h'/></xs:sequence>"
      "</xs:complexType>\n",
      5,
-     "xsi_type.xsd:2:42: element 'person': unsupported: xsi:type polymorphism (complexType "
-     "'Employee' derives from 'Person'"},
+     "complexType 'T' > element 'h': unsupported: an abstract element or type that nothing may "
+     "stand for"},
+    {"abstract_type_nothing_derives",
+     "<xs:complexType name='A' abstract='true'/>\n"
+     "<xs:element name='e'><xs:complexType><xs:sequence><xs:element name='x' type='A'/>"
+     "</xs:sequence></xs:complexType></xs:element>\n",
+     5, "element 'e' > element 'x': unsupported: an abstract element or type"},
+    {"polymorphic_in_all",
+     "<xs:element name='g' type='xs:string'/>\n"
+     "<xs:element name='m' type='xs:string' substitutionGroup='g'/>\n"
+     "<xs:complexType name='U'><xs:all><xs:element ref='g'/></xs:all></xs:complexType>\n",
+     5, "polymorphic_in_all.xsd:4:"},
     // Schemas that are not valid XML Schema: the parser's message with its location.
     {"undefined_type", "<xs:element name='e' type='Missing'/>\n", 4, "undefined_type.xsd:2:"},
     {"not_well_formed", "<xs:element name='e' type='xs:string'>\n", 4, "not_well_formed.xsd:"},
@@ -115,16 +106,22 @@ TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
   const fs::path dir = workDir("three_constructs");
   write(dir, "three.xsd",
         std::string(head) +
-            "<xs:complexType name='T' mixed='true'><xs:sequence>"
-            "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType>\n"
-            "<xs:element name='n' type='xs:string' nillable='true'/>\n"
-            "<xs:element name='a' type='xs:string' abstract='true'/>\n" +
+            "<xs:element name='h' type='xs:string' abstract='true'/>\n"
+            "<xs:complexType name='T'><xs:sequence><xs:element ref='h'/></xs:sequence>"
+            "</xs:complexType>\n"
+            "<xs:complexType name='U'><xs:all><xs:element ref='g'/></xs:all></xs:complexType>\n"
+            "<xs:element name='g' type='xs:string'/>\n"
+            "<xs:element name='m' type='xs:string' substitutionGroup='g'/>\n"
+            "<xs:complexType name='A' abstract='true'/>\n"
+            "<xs:complexType name='V'><xs:sequence><xs:element name='x' type='A'/>"
+            "</xs:sequence></xs:complexType>\n" +
             tail);
   const Outcome run = generate(dir, "three.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
-  for (const char* expected : {"three.xsd:2:", "complexType 'T': unsupported: mixed content",
-                               "three.xsd:3:", "element 'n': unsupported: nillable elements",
-                               "three.xsd:4:", "element 'a': unsupported: abstract elements"})
+  for (const char* expected :
+       {"three.xsd:3:", "complexType 'T' > element 'h': unsupported: an abstract element",
+        "three.xsd:4:", "complexType 'U': unsupported: xs:all with a member that heads",
+        "three.xsd:8:", "complexType 'V' > element 'x': unsupported: an abstract element"})
     EXPECT_NE(run.errors.find(expected), std::string::npos) << expected << "\n" << run.errors;
   EXPECT_FALSE(fs::exists(dir / "three.hpp"));
 }
@@ -132,31 +129,48 @@ TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
 // A schema cannot make the list grow without end: 100 are listed, then how many more there were.
 TEST(RefusedSchemaFile, ListsAHundredThenCountsTheRest) {
   const fs::path dir = workDir("many_constructs");
-  std::string body;
+  std::string body = "<xs:element name='h' type='xs:string' abstract='true'/>\n";
   for (int i = 0; i < 120; ++i)
-    body += "<xs:element name='e" + std::to_string(i) + "' type='xs:string' nillable='true'/>\n";
+    body += "<xs:complexType name='e" + std::to_string(i) +
+            "'><xs:sequence><xs:element ref='h'/></xs:sequence></xs:complexType>\n";
   write(dir, "many.xsd", std::string(head) + body + tail);
   const Outcome run = generate(dir, "many.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 101) << run.errors;
-  EXPECT_NE(run.errors.find("element 'e99': unsupported: nillable"), std::string::npos);
-  EXPECT_EQ(run.errors.find("element 'e100'"), std::string::npos);
+  EXPECT_NE(run.errors.find("complexType 'e99' > element 'h': unsupported: an abstract"),
+            std::string::npos);
+  EXPECT_EQ(run.errors.find("complexType 'e100'"), std::string::npos);
   EXPECT_NE(run.errors.find("quendel-gen: and 20 more not shown\n"), std::string::npos);
 }
 
-TEST(RefusedSchemaFile, RedefineIsRefusedWhereItStands) {
+// xs:redefine is resolved as Xerces-C resolves it: the redefined type has the members its
+// redefinition adds, and the redefined document is a dependency.
+TEST(GeneratedSchemaFile, RedefineGivesTheRedefinedTypes) {
   const fs::path dir = workDir("redefine");
-  write(dir, "base.xsd", std::string(head) + "<xs:complexType name='T'/>\n" + tail);
+  write(dir, "base.xsd",
+        std::string(head) +
+            "<xs:complexType name='T'><xs:sequence><xs:element name='a' type='xs:string'/>"
+            "</xs:sequence></xs:complexType>\n" +
+            tail);
   write(dir, "redefine.xsd",
         std::string(head) +
             "<xs:redefine schemaLocation='base.xsd'><xs:complexType name='T'>"
-            "<xs:complexContent><xs:extension base='T'/></xs:complexContent>"
-            "</xs:complexType></xs:redefine>\n" +
+            "<xs:complexContent><xs:extension base='T'><xs:sequence>"
+            "<xs:element name='b' type='xs:string'/></xs:sequence></xs:extension>"
+            "</xs:complexContent></xs:complexType></xs:redefine>\n"
+            "<xs:element name='e' type='T'/>\n" +
             tail);
-  const Outcome run = generate(dir, "redefine.xsd");
-  EXPECT_EQ(run.status, 5) << run.errors;
-  EXPECT_NE(run.errors.find("redefine.xsd:2:"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("unsupported: xs:redefine"), std::string::npos) << run.errors;
+  const Outcome run = generate(dir, "--depfile redefine.d redefine.xsd");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / "redefine.hpp");
+  std::stringstream header;
+  header << in.rdbuf();
+  EXPECT_NE(header.str().find("  std::u16string a;\n  std::u16string b;\n"), std::string::npos)
+      << header.str();
+  std::ifstream deps(dir / "redefine.d");
+  std::stringstream depfile;
+  depfile << deps.rdbuf();
+  EXPECT_NE(depfile.str().find("base.xsd"), std::string::npos) << depfile.str();
 }
 
 struct CommandCase {
@@ -273,8 +287,7 @@ TEST(Boxing, OnlyMembersOnACycleAreBoxed) {
   header << in.rdbuf();
   EXPECT_NE(header.str().find("  B b;"), std::string::npos) << header.str();
   EXPECT_NE(header.str().find("  std::optional<R> r;"), std::string::npos) << header.str();
-  EXPECT_NE(header.str().find("std::optional<quendel::Box<R>> r;"), std::string::npos)
-      << header.str();
+  EXPECT_NE(header.str().find("quendel::OptionalBox<R> r;"), std::string::npos) << header.str();
 }
 
 TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {

@@ -57,9 +57,9 @@ class Node {
 
   // elements
   std::u16string label;
-  std::optional<quendel::Box<Node>> left;
+  quendel::OptionalBox<Node> left;
   std::vector<Node> child;
-  std::optional<quendel::Box<Link>> link;
+  quendel::OptionalBox<Link> link;
 };
 
 // complexType Link.
