@@ -242,6 +242,8 @@ bool sameDefaults(const DOMNode* element,
   return true;
 }
 
+std::string withoutAddedCommentSpaces(const std::string& subset);
+
 void checkDocumentType(const xercesc::DOMDocumentType* type) {
   checkText(type, type->getName(), "the document type's name");
   checkText(type, type->getPublicId(), "the document type's public id");
@@ -301,6 +303,18 @@ void checkDocumentType(const xercesc::DOMDocumentType* type) {
       }
       while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
       node = node == root ? nullptr : node->getNextSibling();
+    }
+    // The parser holds an entity's value after replacing its character references, and writes
+    // it so: "&#38;#60;b/>" (text) comes out as "&#60;b/>" and reads back as markup, a carriage
+    // return from "&#13;" reads back as a line feed. Read again, the subset must give the text
+    // it was read from (but for the space the parser adds around each comment again).
+    const xercesc::DOMDocument* reread = reader.getDocument();
+    const xercesc::DOMDocumentType* rereadType = reread != nullptr ? reread->getDoctype() : nullptr;
+    if (rereadType == nullptr || withoutAddedCommentSpaces(narrowText(
+                                     rereadType->getInternalSubset())) != narrowText(subset)) {
+      throw Unfaithful{
+          "the document type's internal subset would not read back as written (its "
+          "declarations read back as other text)"};
     }
   } catch (const Unfaithful& failure) {
     throw SerialiseError(detail::pathOf(type), failure.message);
