@@ -581,6 +581,20 @@ TEST_P(StreamWriting, WritesARootWithoutChildrenAsTheWholeDocument) {
   EXPECT_EQ(readFile(path_), serialiseDocument(empty.get(), GetParam()));
 }
 
+TEST_P(StreamWriting, CopiesARootWhoseAttributesWereSetWithoutNamespaces) {
+  // Attributes set by DOM Level 1 calls (setAttribute, a declaration among them) have no local
+  // name; the root's copy must make them the same way, as serialiseDocument writes them.
+  const DocumentPtr whole = newDocument(kNs, u"f:feed");
+  DOMElement* root = whole->getDocumentElement();
+  root->setAttribute(u"xmlns:x", u"urn:quendel:extra");
+  root->setAttribute(u"version", u"2");
+  ElementWriter writer(path_, whole.get(), GetParam());
+  appendElement(root, {kNs, u"entry"})->setAttributeNS(u"urn:quendel:extra", u"x:kind", u"plain");
+  writer.write(root->getFirstElementChild());
+  writer.finish();
+  EXPECT_EQ(readFile(path_), serialiseDocument(whole.get(), GetParam()));
+}
+
 TEST_P(StreamWriting, LeavesTheOldFileUnlessFinished) {
   std::ofstream(path_) << "old";
   const DocumentPtr root = newDocument(kNs, u"f:feed");

@@ -182,13 +182,22 @@ class ElementWriterImpl {
   static DocumentPtr copyOfRoot(const xercesc::DOMElement* root) {
     DocumentPtr document(
         xercesc::DOMImplementation::getImplementation()->createDocument(nullptr, nullptr, nullptr));
+    // A node made by a DOM Level 1 call (createElement, setAttribute) has no local name, and its
+    // name need not be a namespace-well-formed one ("xmlns:p" set as a plain attribute): it is
+    // made again the same way, as the serialiser writes it.
     xercesc::DOMElement* copy =
-        document->createElementNS(root->getNamespaceURI(), root->getTagName());
+        root->getLocalName() == nullptr
+            ? document->createElement(root->getTagName())
+            : document->createElementNS(root->getNamespaceURI(), root->getTagName());
     const xercesc::DOMNamedNodeMap* attributes = root->getAttributes();
     for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
       const xercesc::DOMNode* attribute = attributes->item(i);
-      copy->setAttributeNS(attribute->getNamespaceURI(), attribute->getNodeName(),
-                           attribute->getNodeValue());
+      if (attribute->getLocalName() == nullptr) {
+        copy->setAttribute(attribute->getNodeName(), attribute->getNodeValue());
+      } else {
+        copy->setAttributeNS(attribute->getNamespaceURI(), attribute->getNodeName(),
+                             attribute->getNodeValue());
+      }
     }
     document->appendChild(copy);
     return document;
