@@ -653,6 +653,8 @@ TEST_F(StreamWritingFiles, FailsPastTheFileSizeLimitWithoutRaisingTheSignal) {
     } catch (const std::system_error& e) {
       EXPECT_EQ(e.code().value(), EFBIG) << e.what();
       EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
+    } catch (...) {
+      ADD_FAILURE() << "not a std::system_error";  // the limit is lifted all the same
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
   }
