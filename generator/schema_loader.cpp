@@ -157,6 +157,42 @@ std::string localPath(std::string location, const std::string& referrer) {
   return file.lexically_normal().string();
 }
 
+// `bytes` with the external identifier of its document type declaration (`SYSTEM "..."` or
+// `PUBLIC "..." "..."`) blanked out, line and column kept: schema documents name a DTD
+// (XMLSchema.dtd) that is never read, so naming one is no reason to refuse the schema. Anything
+// not plainly such a declaration is left as it is (and the check refuses it).
+std::string withoutExternalSubset(std::string bytes) {
+  const std::string::size_type doctype = bytes.find("<!DOCTYPE");
+  if (doctype == std::string::npos) return bytes;
+  auto space = [&](std::size_t at) {
+    return at < bytes.size() &&
+           (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n');
+  };
+  std::size_t at = doctype + 9;
+  while (space(at)) ++at;
+  while (at < bytes.size() && !space(at) && bytes[at] != '[' && bytes[at] != '>') ++at;
+  while (space(at)) ++at;
+  const std::size_t start = at;
+  int literals = 0;
+  if (bytes.compare(at, 6, "SYSTEM") == 0)
+    literals = 1;
+  else if (bytes.compare(at, 6, "PUBLIC") == 0)
+    literals = 2;
+  else
+    return bytes;
+  at += 6;
+  for (int k = 0; k < literals; ++k) {
+    while (space(at)) ++at;
+    if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\'')) return bytes;
+    const std::string::size_type end = bytes.find(bytes[at], at + 1);
+    if (end == std::string::npos) return bytes;
+    at = end + 1;
+  }
+  for (std::size_t i = start; i < at; ++i)
+    if (bytes[i] != '\n') bytes[i] = ' ';
+  return bytes;
+}
+
 // Every schema document of a load, each read once from its file and parsed first as a document
 // is (quendel::parseDocument with entity declarations allowed: no external entity or DTD,
 // bounded entity expansion and size), because Xerces-C parses schema documents with a parser of
@@ -236,7 +272,7 @@ class SchemaFiles {
     options.allowEntityDeclarations = true;
     options.recordLocations = false;
     try {
-      parseDocument(bytes, path, options);
+      parseDocument(withoutExternalSubset(bytes), path, options);
       return true;
     } catch (const ParseError& e) {
       // ParseError's what() leads with the place; the diagnostic gives it as its own.
@@ -266,6 +302,9 @@ class LocalOnly : public XMLEntityResolver {
     const std::string referrer = fileName(resource->getBaseURI());
     const XMLResourceIdentifier::ResourceIdentifierType type =
         resource->getResourceIdentifierType();
+    // The check refused every external entity a schema declares, so what is asked for here is
+    // the DTD its document type names: never read, as documents' are not.
+    if (type == XMLResourceIdentifier::ExternalEntity) return nothing(resource);
     if (type != XMLResourceIdentifier::SchemaGrammar &&
         type != XMLResourceIdentifier::SchemaImport &&
         type != XMLResourceIdentifier::SchemaInclude &&
@@ -288,6 +327,10 @@ class LocalOnly : public XMLEntityResolver {
   struct Refused {};
 
  private:
+  static InputSource* nothing(XMLResourceIdentifier* resource) {
+    static const XMLByte none[] = "";
+    return new MemBufInputSource(none, 0, resource->getSystemId());
+  }
   [[noreturn]] void refuse(XMLResourceIdentifier* resource, const std::string& message) {
     const Locator* where = resource->getLocator();
     if (where != nullptr && where->getLineNumber() != 0)

@@ -218,10 +218,6 @@ const HostileCase hostileCases[] = {
      "<!DOCTYPE xs:schema [<!ENTITY % p SYSTEM 'fifo'> %p;]>\n" QUENDEL_XS
      "<xs:element name='a' type='xs:string'/></xs:schema>\n",
      nullptr, "the external entity \"p\""},
-    {"external_dtd_fifo",
-     "<!DOCTYPE xs:schema SYSTEM 'fifo'>\n" QUENDEL_XS
-     "<xs:element name='a' type='xs:string'/></xs:schema>\n",
-     nullptr, "names the external DTD \"fifo\""},
     {"include_fifo", QUENDEL_XS "\n<xs:include schemaLocation='fifo'/></xs:schema>\n", nullptr,
      "include_fifo.xsd:2:36: cannot read the schema "},
     {"import_fifo",
@@ -242,6 +238,24 @@ const HostileCase hostileCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Documents, HostileSchema, ::testing::ValuesIn(hostileCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The DTD a schema's document type names (XMLSchema.dtd, in W3C schemas) is never read: here a
+// FIFO that no one writes, under a watchdog.
+TEST(SchemaFile, NamingAnExternalDtdDoesNotReadIt) {
+  const fs::path dir = workDir("external_dtd");
+  fs::remove_all(dir / "out");
+  write(dir, "dtd.xsd",
+        "<!DOCTYPE xs:schema PUBLIC '-//W3C//DTD XMLSCHEMA 200102//EN' 'fifo'\n"
+        " [<!ENTITY t 'xs:string'>]>\n" +
+            std::string(head) + "<xs:element name='e' type='&t;'/>\n" + tail);
+  const fs::path fifo = dir / "fifo";
+  if (!fs::exists(fifo)) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  const Outcome run = generate(dir, "--output-dir out dtd.xsd", "timeout 60 ");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(dir / "out" / "dtd.hpp"));
+}
 
 // The schema named on the command line is read once, so a FIFO (or a shell's <(...)) works, and
 // an internal entity declared in it is expanded.
