@@ -162,8 +162,13 @@ std::string localPath(std::string location, const std::string& referrer) {
 // (XMLSchema.dtd) that is never read, so naming one is no reason to refuse the schema. Anything
 // not plainly such a declaration is left as it is (and the check refuses it).
 std::string withoutExternalSubset(std::string bytes) {
+  // Only in the prolog: before the first tag that is not a declaration, comment or PI.
+  std::string::size_type root = 0;
+  while ((root = bytes.find('<', root)) != std::string::npos && root + 1 < bytes.size() &&
+         (bytes[root + 1] == '!' || bytes[root + 1] == '?'))
+    ++root;
   const std::string::size_type doctype = bytes.find("<!DOCTYPE");
-  if (doctype == std::string::npos) return bytes;
+  if (doctype == std::string::npos || doctype > root) return bytes;
   auto space = [&](std::size_t at) {
     return at < bytes.size() &&
            (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n');
@@ -214,7 +219,10 @@ class SchemaFiles {
     if (found != files_.end()) return found->second ? &*found->second : nullptr;
     std::optional<std::string>& kept = files_[path];
     std::string bytes;
-    if (!readFile(path, given, shownAs, from, bytes) || !vet(bytes, path)) return nullptr;
+    if (!readFile(path, given, shownAs, from, bytes)) return nullptr;
+    // Xerces-C is given the document without its DTD's name too, so it asks for no DTD.
+    bytes = withoutExternalSubset(std::move(bytes));
+    if (!vet(bytes, path)) return nullptr;
     kept = std::move(bytes);
     return &*kept;
   }
@@ -272,7 +280,7 @@ class SchemaFiles {
     options.allowEntityDeclarations = true;
     options.recordLocations = false;
     try {
-      parseDocument(withoutExternalSubset(bytes), path, options);
+      parseDocument(bytes, path, options);
       return true;
     } catch (const ParseError& e) {
       // ParseError's what() leads with the place; the diagnostic gives it as its own.
@@ -293,7 +301,7 @@ class SchemaFiles {
 
 // Schema documents are read from local files only, through SchemaFiles: a location naming a
 // network resource is refused rather than fetched, and so is any entity that is not a schema
-// document (a DTD or an external entity a schema declares).
+// document (SchemaFiles has refused every external entity and left out the DTD's name already).
 class LocalOnly : public XMLEntityResolver {
  public:
   LocalOnly(SchemaErrors& errors, SchemaFiles& files) : errors_(errors), files_(files) {}
@@ -302,9 +310,6 @@ class LocalOnly : public XMLEntityResolver {
     const std::string referrer = fileName(resource->getBaseURI());
     const XMLResourceIdentifier::ResourceIdentifierType type =
         resource->getResourceIdentifierType();
-    // The check refused every external entity a schema declares, so what is asked for here is
-    // the DTD its document type names: never read, as documents' are not.
-    if (type == XMLResourceIdentifier::ExternalEntity) return nothing(resource);
     if (type != XMLResourceIdentifier::SchemaGrammar &&
         type != XMLResourceIdentifier::SchemaImport &&
         type != XMLResourceIdentifier::SchemaInclude &&
@@ -327,10 +332,6 @@ class LocalOnly : public XMLEntityResolver {
   struct Refused {};
 
  private:
-  static InputSource* nothing(XMLResourceIdentifier* resource) {
-    static const XMLByte none[] = "";
-    return new MemBufInputSource(none, 0, resource->getSystemId());
-  }
   [[noreturn]] void refuse(XMLResourceIdentifier* resource, const std::string& message) {
     const Locator* where = resource->getLocator();
     if (where != nullptr && where->getLineNumber() != 0)
