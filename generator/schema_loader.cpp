@@ -5,6 +5,8 @@
 
 #include "names.hpp"
 
+#include <quendel/document.hpp>
+
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
@@ -36,16 +38,21 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -62,11 +69,32 @@ std::string utf8(const XMLCh* text) {
   return std::string(reinterpret_cast<const char*>(bytes.str()), bytes.length());
 }
 
+std::u16string wide(const std::string& text) {
+  TranscodeFromStr units(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "UTF-8");
+  return std::u16string(units.str(), units.length());
+}
+
 // The file a system id names, for messages.
 std::string fileName(const XMLCh* systemId) {
   std::string where = utf8(systemId);
   if (where.rfind("file://", 0) == 0) where.erase(0, 7);
   return where;
+}
+
+// The file name in a location Xerces gives (a path, or a file URI's path with %XX escapes).
+std::string fileOf(const std::string& location) {
+  std::string path;
+  for (std::size_t i = 0; i < location.size(); ++i) {
+    if (location[i] == '%' && i + 2 < location.size() &&
+        std::isxdigit(static_cast<unsigned char>(location[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(location[i + 2]))) {
+      path += static_cast<char>(std::stoi(location.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += location[i];
+    }
+  }
+  return path;
 }
 
 // Collects every schema error with its location; warnings are ignored.
@@ -79,8 +107,12 @@ class SchemaErrors : public ErrorHandler {
   void resetErrors() override {}
   bool any() const { return any_; }
   void add(const std::string& file, const std::string& message) {
+    add(Failure::Invalid, file, 0, 0, message);
+  }
+  void add(Failure failure, const std::string& file, unsigned long line, unsigned long column,
+           const std::string& message) {
     any_ = true;
-    diagnostics_.add(Failure::Invalid, file, 0, 0, message);
+    diagnostics_.add(failure, file, line, column, message);
   }
 
  private:
@@ -93,32 +125,225 @@ class SchemaErrors : public ErrorHandler {
   bool any_ = false;
 };
 
-// Schema documents are read from local files only: a location naming a network resource is
-// refused rather than fetched.
-class LocalOnly : public XMLEntityResolver {
+// The local file a schema location names (a path, or a file URL with %XX escapes), relative
+// ones beside `referrer`, lexically normal; empty when it names anything but a local file.
+std::string localPath(std::string location, const std::string& referrer) {
+  // A scheme is a letter, then letters, digits, '+', '-', '.', before ':' (two at least: one
+  // letter would be a drive).
+  std::size_t i = 0;
+  while (i < location.size() &&
+         (std::isalpha(static_cast<unsigned char>(location[i])) ||
+          (i > 0 && (std::isdigit(static_cast<unsigned char>(location[i])) || location[i] == '+' ||
+                     location[i] == '-' || location[i] == '.'))))
+    ++i;
+  if (i >= 2 && i < location.size() && location[i] == ':') {
+    std::string scheme = location.substr(0, i);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "file") return {};
+    std::string rest = location.substr(i + 1);
+    if (rest.rfind("//", 0) == 0) {
+      // A host other than this one would be reached over the network.
+      rest.erase(0, 2);
+      if (rest.rfind("localhost/", 0) == 0)
+        rest.erase(0, 9);
+      else if (rest.empty() || rest[0] != '/')
+        return {};
+    }
+    location = fileOf(rest);
+  }
+  std::filesystem::path file(location);
+  if (file.is_relative()) file = std::filesystem::path(referrer).parent_path() / file;
+  return file.lexically_normal().string();
+}
+
+// `bytes` with the external identifier of its document type declaration (`SYSTEM "..."` or
+// `PUBLIC "..." "..."`) blanked out, line and column kept: schema documents name a DTD
+// (XMLSchema.dtd) that is never read, so naming one is no reason to refuse the schema. Anything
+// not plainly such a declaration is left as it is (and the check refuses it).
+std::string withoutExternalSubset(std::string bytes) {
+  // Only in the prolog: before the first tag that is not a declaration, comment or PI.
+  std::string::size_type root = 0;
+  while ((root = bytes.find('<', root)) != std::string::npos && root + 1 < bytes.size() &&
+         (bytes[root + 1] == '!' || bytes[root + 1] == '?'))
+    ++root;
+  const std::string::size_type doctype = bytes.find("<!DOCTYPE");
+  if (doctype == std::string::npos || doctype > root) return bytes;
+  auto space = [&](std::size_t at) {
+    return at < bytes.size() &&
+           (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n');
+  };
+  std::size_t at = doctype + 9;
+  while (space(at)) ++at;
+  while (at < bytes.size() && !space(at) && bytes[at] != '[' && bytes[at] != '>') ++at;
+  while (space(at)) ++at;
+  const std::size_t start = at;
+  int literals = 0;
+  if (bytes.compare(at, 6, "SYSTEM") == 0)
+    literals = 1;
+  else if (bytes.compare(at, 6, "PUBLIC") == 0)
+    literals = 2;
+  else
+    return bytes;
+  at += 6;
+  for (int k = 0; k < literals; ++k) {
+    while (space(at)) ++at;
+    if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\'')) return bytes;
+    const std::string::size_type end = bytes.find(bytes[at], at + 1);
+    if (end == std::string::npos) return bytes;
+    at = end + 1;
+  }
+  for (std::size_t i = start; i < at; ++i)
+    if (bytes[i] != '\n') bytes[i] = ' ';
+  return bytes;
+}
+
+// Every schema document of a load, each read once from its file and parsed first as a document
+// is (quendel::parseDocument with entity declarations allowed: no external entity or DTD,
+// bounded entity expansion and size), because Xerces-C parses schema documents with a parser of
+// its own that takes no security manager and reads whatever entities they declare. Xerces-C and
+// the scan then parse the bytes kept here, never the file again.
+class SchemaFiles {
  public:
-  explicit LocalOnly(SchemaErrors& errors) : errors_(errors) {}
-  InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
-    // A DTD a schema document names (xml.xsd names XMLSchema.dtd) is never read: the schema
-    // needs none of it, and it is often not beside the schema.
-    const std::string system = utf8(resource->getSystemId());
-    if (resource->getResourceIdentifierType() == XMLResourceIdentifier::ExternalEntity &&
-        system.size() >= 4 && system.compare(system.size() - 4, 4, ".dtd") == 0) {
-      static const XMLByte empty[] = "";
-      return new MemBufInputSource(empty, 0, resource->getSystemId());
-    }
-    const std::size_t colon = system.find("://");
-    if (colon != std::string::npos && system.compare(0, colon, "file") != 0) {
-      errors_.add(fileName(resource->getBaseURI()),
-                  "refusing to fetch " + system + " (only local schema files are read)");
-      static const XMLByte none[] = "";
-      return new MemBufInputSource(none, 0, resource->getSystemId());
-    }
-    return nullptr;
+  explicit SchemaFiles(SchemaErrors& errors) : errors_(errors) {}
+
+  // The bytes of the schema document `path`, or null when it is refused (the reason added to
+  // the errors). `given` is the schema named on the command line: it may be a pipe or a FIFO,
+  // and a failure to read it is Failure::Unreadable, named by `shownAs`. Any other document is
+  // named by a schema, so it must be a regular file: a FIFO or a device would block the run.
+  // The bytes stay where they are for the life of this object.
+  // `from` is where the referring schema names the document, when known.
+  const std::string* read(const std::string& path, bool given, const std::string& shownAs,
+                          const Locator* from = nullptr) {
+    auto found = files_.find(path);
+    if (found != files_.end()) return found->second ? &*found->second : nullptr;
+    std::optional<std::string>& kept = files_[path];
+    std::string bytes;
+    if (!readFile(path, given, shownAs, from, bytes)) return nullptr;
+    // Xerces-C is given the document without its DTD's name too, so it asks for no DTD.
+    bytes = withoutExternalSubset(std::move(bytes));
+    if (!vet(bytes, path)) return nullptr;
+    kept = std::move(bytes);
+    return &*kept;
   }
 
  private:
+  bool readFile(const std::string& path, bool given, const std::string& shownAs,
+                const Locator* from, std::string& bytes) {
+    const std::size_t limit = ParseOptions().maxBytes;
+    auto refuse = [&](const std::string& why, bool unreadable = true) {
+      if (given)
+        errors_.add(unreadable ? Failure::Unreadable : Failure::Invalid, shownAs, 0, 0,
+                    "cannot read the schema file: " + why);
+      else if (from != nullptr && from->getLineNumber() != 0)
+        errors_.add(Failure::Invalid, fileName(from->getSystemId()),
+                    static_cast<unsigned long>(from->getLineNumber()),
+                    static_cast<unsigned long>(from->getColumnNumber()),
+                    "cannot read the schema " + path + ": " + why);
+      else
+        errors_.add(Failure::Invalid, path, 0, 0, "cannot read the schema: " + why);
+      return false;
+    };
+    // Opening a FIFO waits for a writer unless it does not block; fstat tells it apart before
+    // anything is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (given ? 0 : O_NONBLOCK));
+    if (fd < 0) return refuse(std::strerror(errno));
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return refuse(std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) return refuse("it is a directory");
+    if (!given && !S_ISREG(status.st_mode))
+      return refuse("it is not a regular file (a schema that another names must be one)");
+    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > limit)
+      return refuse("it has " + std::to_string(status.st_size) + " bytes, more than the limit of " +
+                        std::to_string(limit),
+                    false);
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return refuse(std::strerror(errno));
+      }
+      if (n == 0) return true;
+      if (static_cast<std::size_t>(n) > limit - bytes.size())
+        return refuse("it has more than the limit of " + std::to_string(limit) + " bytes", false);
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  bool vet(const std::string& bytes, const std::string& path) {
+    ParseOptions options;
+    options.allowEntityDeclarations = true;
+    options.recordLocations = false;
+    try {
+      parseDocument(bytes, path, options);
+      return true;
+    } catch (const ParseError& e) {
+      // ParseError's what() leads with the place; the diagnostic gives it as its own.
+      std::string message = e.what();
+      const std::string::size_type mark = message.find(": ", e.systemId().size());
+      if (message.rfind(e.systemId(), 0) == 0 && mark != std::string::npos)
+        message.erase(0, mark + 2);
+      errors_.add(Failure::Invalid, e.systemId(), static_cast<unsigned long>(e.line()),
+                  static_cast<unsigned long>(e.column()), message);
+      return false;
+    }
+  }
+
   SchemaErrors& errors_;
+  // A node-based map: the bytes do not move while Xerces-C reads them.
+  std::map<std::string, std::optional<std::string>> files_;
+};
+
+// Schema documents are read from local files only, through SchemaFiles: a location naming a
+// network resource is refused rather than fetched, and so is any entity that is not a schema
+// document (SchemaFiles has refused every external entity and left out the DTD's name already).
+class LocalOnly : public XMLEntityResolver {
+ public:
+  LocalOnly(SchemaErrors& errors, SchemaFiles& files) : errors_(errors), files_(files) {}
+  InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
+    const std::string system = utf8(resource->getSystemId());
+    const std::string referrer = fileName(resource->getBaseURI());
+    const XMLResourceIdentifier::ResourceIdentifierType type =
+        resource->getResourceIdentifierType();
+    if (type != XMLResourceIdentifier::SchemaGrammar &&
+        type != XMLResourceIdentifier::SchemaImport &&
+        type != XMLResourceIdentifier::SchemaInclude &&
+        type != XMLResourceIdentifier::SchemaRedefine)
+      refuse(resource, "refusing to read the entity " + system +
+                           " (a schema reads no entity from outside it)");
+    if (system.empty()) return nullptr;  // an import without a schemaLocation
+    const std::string path = localPath(system, referrer);
+    if (path.empty())
+      refuse(resource, "refusing to fetch " + system + " (only local schema files are read)");
+    const std::string* bytes = files_.read(path, false, path, resource->getLocator());
+    if (bytes == nullptr) throw Refused{};
+    const std::u16string id = wide(path);
+    return new MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(),
+                                 id.c_str(), false);
+  }
+
+  // Thrown through Xerces-C when a document is refused, its reason recorded: the load stops
+  // there rather than going on without the document and reporting what follows from that.
+  struct Refused {};
+
+ private:
+  [[noreturn]] void refuse(XMLResourceIdentifier* resource, const std::string& message) {
+    const Locator* where = resource->getLocator();
+    if (where != nullptr && where->getLineNumber() != 0)
+      errors_.add(Failure::Invalid, fileName(where->getSystemId()),
+                  static_cast<unsigned long>(where->getLineNumber()),
+                  static_cast<unsigned long>(where->getColumnNumber()), message);
+    else
+      errors_.add(fileName(resource->getBaseURI()), message);
+    throw Refused{};
+  }
+  SchemaErrors& errors_;
+  SchemaFiles& files_;
 };
 
 // Where schema components are declared (for schema order and for messages), and the one
@@ -203,8 +428,9 @@ class Scanner : public DefaultHandler {
   Diagnostics& diagnostics_;
 };
 
-void scanDocument(const XMLCh* location, std::size_t index, const std::string& inheritedNamespace,
-                  ScanResult& result, Diagnostics& diagnostics) {
+void scanDocument(const std::string& bytes, const std::string& path, std::size_t index,
+                  const std::string& inheritedNamespace, ScanResult& result,
+                  Diagnostics& diagnostics) {
   std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
   reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
   reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
@@ -213,23 +439,9 @@ void scanDocument(const XMLCh* location, std::size_t index, const std::string& i
   Scanner scanner(result, index, inheritedNamespace, diagnostics);
   reader->setContentHandler(&scanner);
   reader->setErrorHandler(&scanner);
-  reader->parse(location);
-}
-
-// The file name in a location Xerces gives (a path, or a file URI's path with %XX escapes).
-std::string fileOf(const std::string& location) {
-  std::string path;
-  for (std::size_t i = 0; i < location.size(); ++i) {
-    if (location[i] == '%' && i + 2 < location.size() &&
-        std::isxdigit(static_cast<unsigned char>(location[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(location[i + 2]))) {
-      path += static_cast<char>(std::stoi(location.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      path += location[i];
-    }
-  }
-  return path;
+  const std::u16string systemId = wide(path);
+  reader->parse(MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                                  systemId.c_str(), false));
 }
 
 bool isXsd(XSObject* object, const char16_t* name) {
@@ -986,7 +1198,8 @@ Model loadSchema(const std::string& given, bool oneUnit, Diagnostics& diagnostic
   const std::string path = std::filesystem::absolute(given).lexically_normal().string();
   std::unique_ptr<XMLGrammarPool> pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
   SchemaErrors errors(diagnostics);
-  LocalOnly resolver(errors);
+  SchemaFiles files(errors);  // outlives the parser, which reads its bytes
+  LocalOnly resolver(errors, files);
   SecurityManager security;
   security.setEntityExpansionLimit(1000);
   XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, pool.get());
@@ -998,13 +1211,16 @@ Model loadSchema(const std::string& given, bool oneUnit, Diagnostics& diagnostic
   parser.setSecurityManager(&security);
   parser.setErrorHandler(&errors);
   parser.setXMLEntityResolver(&resolver);
-  const std::u16string widePath = [&] {
-    TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path.data()), path.size(), "UTF-8");
-    return std::u16string(wide.str(), wide.length());
-  }();
+  const std::string* bytes = files.read(path, true, given);
+  diagnostics.check();
+  const std::u16string widePath = wide(path);
   Grammar* grammar = nullptr;
   try {
-    grammar = parser.loadGrammar(widePath.c_str(), Grammar::SchemaGrammarType, true);
+    const MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(),
+                                   widePath.c_str(), false);
+    grammar = parser.loadGrammar(source, Grammar::SchemaGrammarType, true);
+  } catch (const LocalOnly::Refused&) {
+    // The reason is among the errors.
   } catch (const XMLException& e) {
     errors.add(path, utf8(e.getMessage()));
   } catch (const SAXException& e) {
@@ -1022,23 +1238,16 @@ Model loadSchema(const std::string& given, bool oneUnit, Diagnostics& diagnostic
   std::vector<std::string> read{path};
   std::vector<std::string> inherited{std::string()};
   for (std::size_t index = 0; index < read.size(); ++index) {
+    // Xerces-C read these bytes already, unless it skipped the document (an import of a
+    // namespace it had): then they are read and checked here first.
+    const std::string* document = files.read(read[index], index == 0, given);
+    if (document == nullptr) continue;
     try {
-      const std::u16string wide = [&] {
-        TranscodeFromStr units(reinterpret_cast<const XMLByte*>(read[index].data()),
-                               read[index].size(), "UTF-8");
-        return std::u16string(units.str(), units.length());
-      }();
       const std::size_t named = scan.locations.size();
-      scanDocument(wide.c_str(), index, inherited[index], scan, diagnostics);
+      scanDocument(*document, read[index], index, inherited[index], scan, diagnostics);
       for (std::size_t k = named; k < scan.locations.size(); ++k) {
-        std::string location = scan.locations[k].location;
-        if (location.rfind("file://", 0) == 0)
-          location = fileOf(location.substr(7));
-        else if (location.find("://") != std::string::npos)
-          continue;
-        std::filesystem::path next(location);
-        if (next.is_relative()) next = std::filesystem::path(read[index]).parent_path() / next;
-        const std::string normal = next.lexically_normal().string();
+        const std::string normal = localPath(scan.locations[k].location, read[index]);
+        if (normal.empty()) continue;
         if (std::find(read.begin(), read.end(), normal) == read.end()) {
           read.push_back(normal);
           inherited.push_back(scan.locations[k].inheritedNamespace);

@@ -4,6 +4,7 @@
 // and file names as documented.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -96,6 +97,11 @@ const SchemaCase schemaCases[] = {
     {"not_well_formed", "<xs:element name='e' type='xs:string'>\n", 4, "not_well_formed.xsd:"},
     {"network_include", "<xs:include schemaLocation='http://schemas.invalid/x.xsd'/>\n", 4,
      "refusing to fetch http://schemas.invalid/x.xsd"},
+    // A file URL naming another host is not a local file.
+    {"remote_file_url", "<xs:include schemaLocation='file://localhost.invalid/x.xsd'/>\n", 4,
+     "remote_file_url.xsd:2:62: refusing to fetch file://localhost.invalid/x.xsd"},
+    {"missing_include", "<xs:include schemaLocation='absent.xsd'/>\n", 4,
+     "missing_include.xsd:2:42: cannot read the schema "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Constructs, RefusedSchema, ::testing::ValuesIn(schemaCases),
@@ -171,6 +177,117 @@ TEST(GeneratedSchemaFile, RedefineGivesTheRedefinedTypes) {
   std::stringstream depfile;
   depfile << deps.rdbuf();
   EXPECT_NE(depfile.str().find("base.xsd"), std::string::npos) << depfile.str();
+}
+
+// A schema document is read as a document is: nothing from outside it but the schema documents
+// it names, which must be regular files, and entity expansion bounded. Every run has a watchdog:
+// without these refusals it would read a FIFO or expand entities for ever.
+struct HostileCase {
+  const char* name;
+  const char* schema;    // the whole of NAME.xsd
+  const char* included;  // the whole of part.xsd; null: none
+  const char* message;   // a fragment of the message
+};
+
+class HostileSchema : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileSchema, IsRefusedWithoutReadingWhatItNames) {
+  const HostileCase& c = GetParam();
+  const fs::path dir = workDir(std::string("hostile_") + c.name);
+  const std::string file = std::string(c.name) + ".xsd";
+  write(dir, file, c.schema);
+  if (c.included != nullptr) write(dir, "part.xsd", c.included);
+  write(dir, "local.txt", "text from a local file");
+  const fs::path fifo = dir / "fifo";
+  if (!fs::exists(fifo)) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  const Outcome run = generate(dir, "--output-dir out " + file, "timeout 60 ");
+  EXPECT_EQ(run.status, 4) << run.errors;
+  EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(dir / "out" / (std::string(c.name) + ".hpp")));
+}
+
+#define QUENDEL_XS "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+#define QUENDEL_LAUGHS                                                     \
+  "<!DOCTYPE xs:schema [<!ENTITY l0 'ha'>"                                 \
+  "<!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>"                \
+  "<!ENTITY l2 '&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;'>"                \
+  "<!ENTITY l3 '&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;'>"                \
+  "<!ENTITY l4 '&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;'>"                \
+  "<!ENTITY l5 '&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;'>"                \
+  "<!ENTITY l6 '&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;'>"                \
+  "<!ENTITY l7 '&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;'>"                \
+  "<!ENTITY l8 '&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;'>"                \
+  "<!ENTITY l9 '&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;'>]>\n" QUENDEL_XS \
+  "<xs:element name='a' type='xs:string' default='&l9;'/></xs:schema>\n"
+
+const HostileCase hostileCases[] = {
+    {"external_entity",
+     "<!DOCTYPE xs:schema [<!ENTITY e SYSTEM 'local.txt'>]>\n" QUENDEL_XS
+     "<xs:annotation><xs:documentation>&e;</xs:documentation></xs:annotation>"
+     "<xs:element name='a' type='xs:string'/></xs:schema>\n",
+     nullptr, "external_entity.xsd:1:52: the external entity \"e\""},
+    {"parameter_entity_fifo",
+     "<!DOCTYPE xs:schema [<!ENTITY % p SYSTEM 'fifo'> %p;]>\n" QUENDEL_XS
+     "<xs:element name='a' type='xs:string'/></xs:schema>\n",
+     nullptr, "the external entity \"p\""},
+    {"include_fifo", QUENDEL_XS "\n<xs:include schemaLocation='fifo'/></xs:schema>\n", nullptr,
+     "include_fifo.xsd:2:36: cannot read the schema "},
+    {"import_fifo",
+     QUENDEL_XS "\n<xs:import namespace='urn:x' schemaLocation='fifo'/></xs:schema>\n", nullptr,
+     "/fifo: it is not a regular file"},
+    {"entity_expansion", QUENDEL_LAUGHS, nullptr, "entity references expanded"},
+    // Each document that a schema includes is held to the same.
+    {"included_expansion", QUENDEL_XS "<xs:include schemaLocation='part.xsd'/></xs:schema>\n",
+     QUENDEL_LAUGHS, "part.xsd:"},
+    {"included_external_entity", QUENDEL_XS "<xs:include schemaLocation='part.xsd'/></xs:schema>\n",
+     "<!DOCTYPE xs:schema [<!ENTITY e SYSTEM 'local.txt'>]>\n" QUENDEL_XS
+     "<xs:annotation><xs:documentation>&e;</xs:documentation></xs:annotation></xs:schema>\n",
+     "part.xsd:1:52: the external entity \"e\""},
+};
+
+#undef QUENDEL_LAUGHS
+#undef QUENDEL_XS
+
+INSTANTIATE_TEST_SUITE_P(Documents, HostileSchema, ::testing::ValuesIn(hostileCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The DTD a schema's document type names (XMLSchema.dtd, in W3C schemas) is never read: here a
+// FIFO that no one writes, under a watchdog.
+TEST(SchemaFile, NamingAnExternalDtdDoesNotReadIt) {
+  const fs::path dir = workDir("external_dtd");
+  fs::remove_all(dir / "out");
+  write(dir, "dtd.xsd",
+        "<!DOCTYPE xs:schema PUBLIC '-//W3C//DTD XMLSCHEMA 200102//EN' 'fifo'\n"
+        " [<!ENTITY t 'xs:string'>]>\n" +
+            std::string(head) + "<xs:element name='e' type='&t;'/>\n" + tail);
+  const fs::path fifo = dir / "fifo";
+  if (!fs::exists(fifo)) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  const Outcome run = generate(dir, "--output-dir out dtd.xsd", "timeout 60 ");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(dir / "out" / "dtd.hpp"));
+}
+
+// The schema named on the command line is read once, so a FIFO (or a shell's <(...)) works, and
+// an internal entity declared in it is expanded.
+TEST(SchemaFile, IsReadOnceFromAFifoWithItsInternalEntities) {
+  const fs::path dir = workDir("schema_fifo");
+  fs::remove_all(dir / "out");
+  write(dir, "good.xsd",
+        "<!DOCTYPE xs:schema [<!ENTITY t 'xs:string'>]>\n" + std::string(head) +
+            "<xs:element name='e' type='&t;'/>\n" + tail);
+  const fs::path fifo = dir / "fifo";
+  if (!fs::exists(fifo)) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  // Writer and generator both under a watchdog: neither may be left waiting on the FIFO.
+  const Outcome run = generate(dir, "--output-dir out --name good fifo",
+                               "(timeout 60 sh -c 'cat good.xsd > fifo' &) && timeout 60 ");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(dir / "out" / "good.hpp"));
 }
 
 struct CommandCase {
