@@ -43,7 +43,11 @@ using DocumentPtr = std::unique_ptr<xercesc::DOMDocument, DocumentReleaser>;
 
 // A document, schema or file that could not be read. what() is
 // "<system id>:<line>:<column>: <message>", or "<system id>: <message>" when the parser gave no
-// position.
+// position. An invalid document reports every validation error, the first in line() and
+// column(): each message ends with the path of the element being read where the error was found
+// ("... (at /catalogue/item[2]/price)"), and those after the first follow on lines of their own
+// in the same form, "<system id>:<line>:<column>: <message> (at <path>)", up to 100 in all; then
+// a last line "…and N more" gives the number not listed.
 class QUENDEL_API ParseError : public std::runtime_error {
  public:
   enum class Kind {
@@ -113,7 +117,11 @@ class QUENDEL_API Schema {
 
 // How documents are parsed. The defaults are the safe ones.
 struct ParseOptions {
-  // Validate against this schema; none: only well-formedness is checked.
+  // Validate against this schema; none: only well-formedness is checked. Validation checks the
+  // document and adds what the schema defaults (attributes, the value of an empty element); it
+  // does not change what was written: values read as written, not normalised by their types
+  // (`<n> 1 </n>` reads " 1 " where the schema makes n an integer). All the validation errors of
+  // a document are reported at once (see ParseError).
   Schema schema;
   // Keep comments inside elements as comment nodes (dropped by default).
   bool keepComments = false;
@@ -122,7 +130,7 @@ struct ParseOptions {
   // Record the line and column of every element and text node (see locationOf).
   bool recordLocations = true;
   // Accept internal entity declarations (refused by default); their expansion stays bounded by
-  // maxEntityExpansions. External entities are never resolved.
+  // maxEntityExpansions and maxAddedSize. External entities are never resolved.
   bool allowEntityDeclarations = false;
   // Drop whitespace-only text that stands between elements: text of spaces, tabs and line ends
   // that is followed by a start tag, or that ends an element holding child elements. Text of an
@@ -138,6 +146,12 @@ struct ParseOptions {
   std::size_t maxAttributes = 256;                // attributes per element, xmlns ones included
   std::size_t maxBytes = std::size_t{256} << 20;  // document size in bytes
   std::size_t maxEntityExpansions = 10000;        // entity references expanded per document
+  // What entity references and attribute defaults may add to a document. The size of what a
+  // parse makes is counted as the characters of its text, names, values, comments and
+  // processing instructions, plus one to three for each node; a document that references no
+  // entity and takes no default is never larger than its own size in bytes. Beyond that size,
+  // this many more are allowed.
+  std::size_t maxAddedSize = std::size_t{16} << 20;
 };
 
 // A reusable parser: the options (and the schema's grammar) are set up once and serve every

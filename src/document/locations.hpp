@@ -35,6 +35,9 @@ class LocationTable {
   }
   // The entry of `node`, or null.
   const NodeLocation* find(const xercesc::DOMNode* node) const;
+  // `node` is being released: its entry, if any, is kept with an unknown position, so that a node
+  // made later in the same memory is not taken for it.
+  void forget(const xercesc::DOMNode* node);
 
  private:
   mutable std::vector<NodeLocation> entries_;
@@ -49,6 +52,13 @@ class LocatedDocument final : public xercesc::DOMDocumentImpl {
   LocatedDocument(xercesc::MemoryManager* manager, std::string systemId)
       : xercesc::DOMDocumentImpl(xercesc::DOMImplementation::getImplementation(), manager) {
     locations.systemId = std::move(systemId);
+  }
+
+  using xercesc::DOMDocumentImpl::release;
+  // A released node's memory is handed to the next node of its kind that the document makes.
+  void release(xercesc::DOMNode* object, xercesc::DOMMemoryManager::NodeObjectType type) override {
+    locations.forget(object);
+    xercesc::DOMDocumentImpl::release(object, type);
   }
 
   LocationTable locations;
