@@ -56,6 +56,13 @@ std::string positioned(const std::string& systemId, std::uint64_t line, std::uin
   return systemId + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
 }
 
+// The message of `error`, without the position that what() starts with.
+std::string messageOf(const ParseError& error) {
+  const std::string what = error.what();
+  const std::string place = positioned(error.systemId(), error.line(), error.column(), "");
+  return what.compare(0, place.size(), place) == 0 ? what.substr(place.size()) : what;
+}
+
 std::string narrow(const XMLCh* text) {
   return text == nullptr ? std::string() : platform::toNarrow(std::u16string(text));
 }
@@ -184,6 +191,9 @@ class SchemaGrammar {
   std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool_;
 };
 
+// Throws ParseError (SchemaUnusable) if the schema document `bytes` does what a document may not.
+void vetSchemaDocument(const std::string& bytes, const std::string& systemId);
+
 namespace {
 
 // Loads schemas: every error is SchemaUnusable; only local files are read.
@@ -200,53 +210,26 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     setHandleMultipleImports(true);
     getScanner()->setErrorReporter(this);
     getScanner()->setEntityHandler(this);
-    // A schema's internal subset may declare entities; their expansion is bounded as a
-    // document's is.
-    security_.setEntityExpansionLimit(ParseOptions().maxEntityExpansions);
-    setSecurityManager(&security_);
   }
 
   // Every error ends the load, and so does the warning that an included, imported or redefined
-  // schema cannot be opened: Xerces-C would go on without its declarations. So does the warning
-  // that the expansion limit is reached, after which Xerces-C would go on without expanding.
+  // schema cannot be opened: Xerces-C would go on without its declarations.
   void error(const unsigned int code, const XMLCh* const domain,
              const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
              const XMLCh* const systemId, const XMLCh* const, const XMLFileLoc line,
              const XMLFileLoc column) override {
     const bool cannotOpen = code == xercesc::XMLExcepts::Scan_CouldNotOpenSource_Warning &&
                             xercesc::XMLString::equals(domain, xercesc::XMLUni::fgExceptDomain);
-    const bool expansionLimit = code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
-                                xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
-    if (type == xercesc::XMLErrorReporter::ErrType_Warning && !cannotOpen && !expansionLimit) {
-      return;
-    }
+    if (type == xercesc::XMLErrorReporter::ErrType_Warning && !cannotOpen) return;
     std::string where = systemId != nullptr && systemId[0] != 0 ? narrow(systemId) : path_;
-    std::string message = narrow(text);
-    if (expansionLimit) {
-      message = "more than " + std::to_string(ParseOptions().maxEntityExpansions) +
-                " entity references expanded (" + message + ")";
-    }
-    throw ParseError(ParseError::Kind::SchemaUnusable, std::move(where), line, column, message);
-  }
-
-  // An external entity would be read from a name in the schema, as an external DTD would be
-  // (which is never loaded).
-  void entityDecl(const xercesc::DTDEntityDecl& entity, const bool isParameterEntity,
-                  const bool isIgnored) override {
-    if (entity.isExternal() || entity.isUnparsed()) {
-      const xercesc::Locator* locator = getScanner()->getLocator();
-      throw ParseError(ParseError::Kind::SchemaUnusable, path_, locator->getLineNumber(),
-                       locator->getColumnNumber(),
-                       "the external entity \"" + narrow(entity.getName()) + "\" (\"" +
-                           narrow(entity.getSystemId()) +
-                           "\") is refused: a schema reads no entity from outside it");
-    }
-    xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
+    throw ParseError(ParseError::Kind::SchemaUnusable, std::move(where), line, column,
+                     narrow(text));
   }
 
   // A reference is resolved against the referring schema's system id (a path: the one given to
   // Schema, or one resolved from it), so both must name local files for nothing but local files
-  // to be read. The file is read here, once, and only if it is a regular file.
+  // to be read. The file is read here, once, only if it is a regular file, and checked as the
+  // schema given to Schema is (vetSchemaDocument).
   xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
     const XMLCh* systemId = resource->getSystemId();
     if (!isLocalFile(systemId)) {
@@ -273,12 +256,14 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
       sources_.push_back(
           readWholeFile(source.path, ParseOptions().maxBytes, kReferencedSchemaFile));
     } catch (const ParseError& e) {
-      // The referring schema names the failure; the message keeps the words Xerces-C gives a
-      // schema it cannot open.
-      throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
-                       "unable to open primary document entity '" + source.path + "': " + e.what());
+      // The referring schema names the failure, in the words Xerces-C gives a schema it cannot
+      // open, and the reason.
+      throw ParseError(
+          ParseError::Kind::SchemaUnusable, path_, 0, 0,
+          "unable to open primary document entity '" + source.path + "' (" + messageOf(e) + ")");
     }
     const std::string& bytes = sources_.back();
+    vetSchemaDocument(bytes, source.path);
     return new xercesc::MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes.data()),
                                           bytes.size(), source.systemId.c_str(), false);
   }
@@ -319,7 +304,6 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
   }
 
   std::string path_;
-  xercesc::SecurityManager security_;
   std::list<std::string> sources_;  // the referenced schemas' bytes, for the whole load
 };
 
@@ -330,6 +314,7 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
 SchemaGrammar::SchemaGrammar(const std::string& path)
     : pool_(std::make_unique<xercesc::XMLGrammarPoolImpl>()) {
   const std::string bytes = readWholeFile(path, ParseOptions().maxBytes, kSchemaFile);
+  vetSchemaDocument(bytes, path);
   const std::u16string systemId = platform::toUtf16(path.c_str());
   const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
                                           bytes.size(), systemId.c_str(), false);
@@ -374,10 +359,14 @@ void SchemaGrammar::buildLazyParts() {
 // Parses documents with the safe defaults of ParseOptions, recording node locations.
 class SafeDOMParser final : public xercesc::XercesDOMParser {
  public:
-  SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool)
+  // A parser of schema documents (`schemaDocument`) lets an external DTD go unread rather than
+  // refuse it: schemas commonly name the DTD of XML Schema.
+  SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool,
+                bool schemaDocument = false)
       : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
         options_(options),
         validating_(pool != nullptr),
+        schemaDocument_(schemaDocument),
         readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())) {
     getScanner()->setErrorReporter(this);
     getScanner()->setEntityHandler(this);
@@ -530,7 +519,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   void doctypeDecl(const xercesc::DTDElementDecl& element, const XMLCh* const publicId,
                    const XMLCh* const systemId, const bool hasInternalSubset,
                    const bool hasExternalSubset) override {
-    if ((systemId != nullptr && systemId[0] != 0) || hasExternalSubset) {
+    if (((systemId != nullptr && systemId[0] != 0) || hasExternalSubset) && !schemaDocument_) {
       refuse("the document type names the external DTD \"" + narrow(systemId) +
              "\", which is refused: nothing is read but the document");
     }
@@ -875,6 +864,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   ParseOptions options_;
   bool validating_;
+  bool schemaDocument_;
   xercesc::ReaderMgr* readers_;
   xercesc::SecurityManager security_;
   const std::string* systemId_ = nullptr;
@@ -900,6 +890,22 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 #endif
   bool broken_ = false;
 };
+
+// Xerces-C's schema loader parses schema documents with a parser of its own, which takes no
+// security manager, and reads the entities they declare: each is parsed here first, with the
+// bounds and refusals of a document whose entity declarations are allowed.
+void vetSchemaDocument(const std::string& bytes, const std::string& systemId) {
+  ParseOptions options;
+  options.allowEntityDeclarations = true;
+  options.recordLocations = false;
+  SafeDOMParser parser(options, nullptr, true);
+  try {
+    parser.parseBytes(bytes, systemId);
+  } catch (const ParseError& e) {
+    throw ParseError(ParseError::Kind::SchemaUnusable, e.systemId(), e.line(), e.column(),
+                     messageOf(e));
+  }
+}
 
 class DocumentParserImpl {
  public:
