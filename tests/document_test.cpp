@@ -122,8 +122,20 @@ class HostileInput : public ::testing::Test {
   std::string dtd_ = dir_.write("external.dtd", "<!ENTITY leak 'MARKER-7f3a'>");
 };
 
+// 255 defaulted attributes of 100 characters on each of `elements` empty elements: a small
+// document that makes millions of attributes.
+std::string defaultedAttributes(std::size_t elements) {
+  std::string xml = "<!DOCTYPE a [<!ATTLIST b";
+  for (int i = 0; i < 255; ++i) xml += " d" + std::to_string(i) + " CDATA '" + repeat("v", 100) + "'";
+  return xml + ">]><a>" + repeat("<b/>", elements) + "</a>";
+}
+
 TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead) {
   const std::string nested = repeat("<e>", 200000) + repeat("</e>", 200000);  // ~1.4 MB
+  // Each within the expansion count: 2 GB of text, of attribute values and of text made from
+  // character references.
+  const std::string large = "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 200000) + "'>]>";
+  const std::string references = "<!DOCTYPE a [<!ENTITY e '" + repeat("&#65;", 100000) + "'>]>";
   ParseOptions allowEntities;
   allowEntities.allowEntityDeclarations = true;
   struct Case {
@@ -187,6 +199,18 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
        Kind::LimitExceeded,
        "100000 attributes, more than the limit of 256"},
       {"not well-formed", "<a>\n  <b></a>", {}, Kind::NotWellFormed, ""},
+      {"20,000 elements taking 255 defaulted attributes", defaultedAttributes(20000), {},
+       Kind::LimitExceeded, "attribute defaults add more than the limit of 16777216"},
+      {"a large entity referenced 9,999 times", large + "<a>" + repeat("&e;", 9999) + "</a>",
+       allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
+      {"a large entity in 9,999 attribute values",
+       large + "<a>" + repeat("<b v='&e;'/>", 9999) + "</a>", allowEntities, Kind::LimitExceeded,
+       "add more than the limit of 16777216"},
+      {"character references in an entity referenced 9,999 times",
+       references + "<a>" + repeat("&e;", 9999) + "</a>", allowEntities, Kind::LimitExceeded,
+       "add more than the limit of 16777216"},
+      {"text after a NUL after the document element", std::string("<a/>\0garbage<<<", 16), {},
+       Kind::NotWellFormed, "NUL"},
       {"XML declaration the DOM refuses",
        "<?xml version=\"1.0'\"?><a/>",
        {},
@@ -253,6 +277,68 @@ TEST(Limits, HoldExactlyAtTheirValue) {
   }
 }
 
+TEST(Limits, AddedSizeCountsOnlyWhatEntitiesAndDefaultsAdd) {
+  // The densest documents of each kind of node: none is larger parsed than its own size.
+  const std::string own[] = {
+      "<a/>",
+      "<a>x<b/>x<b/>x</a>",
+      "<a><b/><b></b>x<b/></a>",
+      "<a b=\"\" c='' d='x'/>",
+      "<p:a xmlns:p='u'><p:b p:c=''/>x</p:a>",
+      "<a><!---->x<?p?>x<!--c--><?p d?></a>",
+      "<a><![CDATA[]]>x<![CDATA[x]]><![CDATA[]]></a>",
+      "<a>&amp;&lt;&#65;&#x10000;x&gt;&quot;</a>",
+      "<a b='&amp;&#65;'>\r\n\r\nx\r\n</a>",
+      "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a b CDATA #IMPLIED>]><a b='1'>x</a>",
+      [] {  // UTF-16, two bytes a character
+        std::string utf16 = "\xff\xfe";
+        for (const char c : std::string("<a>x<b/>x</a>")) utf16 += std::string{c, '\0'};
+        return utf16;
+      }(),
+  };
+  for (const std::string& xml : own) {
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(xml + (kept ? ", comments, PIs and whitespace kept" : ""));
+      ParseOptions options;
+      options.maxAddedSize = 0;
+      options.keepComments = kept;
+      options.keepProcessingInstructions = kept;
+      options.dropWhitespaceBetweenElements = !kept;
+      options.allowEntityDeclarations = true;
+      EXPECT_NO_THROW(quendel::parseDocument(xml, "own.xml", options));
+    }
+  }
+  // What is added counts against the limit: here more than the declarations take.
+  const std::string added[] = {
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 20) + "'>]><a>" + repeat("&e;", 8) + "</a>",
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("<b/>", 8) + "'>]><a>" + repeat("&e;", 8) + "</a>",
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 20) + "'>]><a>" + repeat("<b c='&e;'/>", 8) +
+          "</a>",
+      "<!DOCTYPE a [<!ENTITY e '<!--" + repeat("x", 20) + "-->'>]><a>" + repeat("&e;", 8) +
+          "</a>",
+      "<!DOCTYPE a [<!ATTLIST b c CDATA '" + repeat("x", 20) + "'>]><a>" + repeat("<b/>", 8) +
+          "</a>",
+      "<!DOCTYPE a [<!ATTLIST b c CDATA #FIXED '" + repeat("x", 20) + "'>]><a>" +
+          repeat("<b/>", 8) + "</a>",
+  };
+  for (const std::string& xml : added) {
+    SCOPED_TRACE(xml);
+    ParseOptions options;
+    options.allowEntityDeclarations = true;
+    options.maxAddedSize = 0;
+    try {
+      quendel::parseDocument(xml, "added.xml", options);
+      ADD_FAILURE() << "parsed beyond the limit";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), Kind::LimitExceeded) << e.what();
+      EXPECT_NE(std::string(e.what()).find("add more than the limit of 0"), std::string::npos)
+          << e.what();
+    }
+    options.maxAddedSize = 1000;
+    EXPECT_NO_THROW(quendel::parseDocument(xml, "added.xml", options));
+  }
+}
+
 TEST(Limits, AParserReusedAfterARefusalStartsAfresh) {
   ParseOptions options;
   options.maxDepth = 3;
@@ -315,6 +401,54 @@ TEST(Locations, GiveLineAndColumnOfElementsAndTextAndTheSystemId) {
   }
   EXPECT_EQ(quendel::locationOf(nullptr).line, 0u);
   xercesc::DOMElement* made = document->createElement(u"made");
+  EXPECT_EQ(quendel::locationOf(made).line, 0u);
+  EXPECT_EQ(quendel::locationOf(made).column, 0u);
+  made->release();
+}
+
+TEST(Locations, OfNodesNeverRecordedOrMadeLaterAreUnknown) {
+  ParseOptions options;
+  options.allowEntityDeclarations = true;
+  const auto document = quendel::parseDocument(
+      "<!DOCTYPE a [<!ENTITY e 'x<i>y</i>'>]>\n<a k='v'><b/>&e;<c/>t</a>", "made.xml", options);
+  xercesc::DOMElement* root = document->getDocumentElement();
+  const DOMNode* b = root->getFirstChild();
+  // Within the replacement text of an entity, text that starts it is placed where the reference
+  // starts, as any text is placed where it starts; what follows, where the reference ends.
+  const DOMNode* x = b->getNextSibling();
+  const DOMNode* i = x->getNextSibling();
+  struct Case {
+    const char* name;
+    const DOMNode* node;
+    std::uint64_t line, column;
+  };
+  const Case cases[] = {
+      {"the doctype", document->getDoctype(), 0, 0},
+      {"an attribute's text", root->getAttributeNode(u"k")->getFirstChild(), 0, 0},
+      {"the text of the reference", x, 2, 14},
+      {"an element of the reference", i, 2, 17},
+      {"the element after the reference", i->getNextSibling(), 2, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.node, nullptr);
+    EXPECT_EQ(quendel::locationOf(c.node).line, c.line);
+    EXPECT_EQ(quendel::locationOf(c.node).column, c.column);
+  }
+  // A node made after the parse in the memory of a released one is not taken for it.
+  xercesc::DOMNode* text = root->removeChild(root->getLastChild());
+  ASSERT_EQ(text->getNodeType(), DOMNode::TEXT_NODE);
+  ASSERT_NE(quendel::locationOf(text).line, 0u);
+  text->release();
+  xercesc::DOMText* madeText = document->createTextNode(u"new");
+  ASSERT_EQ(static_cast<DOMNode*>(madeText), text) << "the memory was not reused";
+  EXPECT_EQ(quendel::locationOf(madeText).line, 0u);
+  madeText->release();
+  xercesc::DOMNode* released = root->removeChild(root->getFirstChild());
+  ASSERT_EQ(quendel::locationOf(released).line, 2u);
+  released->release();
+  xercesc::DOMElement* made = document->createElementNS(nullptr, u"made");
+  ASSERT_EQ(static_cast<DOMNode*>(made), released) << "the memory was not reused";
   EXPECT_EQ(quendel::locationOf(made).line, 0u);
   EXPECT_EQ(quendel::locationOf(made).column, 0u);
   made->release();
@@ -615,6 +749,10 @@ TEST(Tree, IsLinkedAsXercesBuildsItAndCanBeEdited) {
        "<!DOCTYPE a [<!ATTLIST b d CDATA 'dv' f CDATA #FIXED 'fv'>]><a><b/><b d='x'/><c/></a>",
        false},
       {"an ID attribute", "<!DOCTYPE a [<!ATTLIST b id ID #IMPLIED>]><a><b id='k'/><b/></a>",
+       false},
+      {"nested elements whose declared attributes are all fixed",
+       "<!DOCTYPE a [<!ATTLIST b f CDATA #FIXED 'fv' g CDATA #FIXED 'gv'>]>"
+       "<a><c><b/><b f='fv'/></c></a>",
        false},
       {"entity replacement text with markup",
        "<!DOCTYPE a [<!ENTITY e 'x<i>y</i>z'>]><a>&e;w<b>&e;</b></a>", false},
