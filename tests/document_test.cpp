@@ -126,7 +126,8 @@ class HostileInput : public ::testing::Test {
 // document that makes millions of attributes.
 std::string defaultedAttributes(std::size_t elements) {
   std::string xml = "<!DOCTYPE a [<!ATTLIST b";
-  for (int i = 0; i < 255; ++i) xml += " d" + std::to_string(i) + " CDATA '" + repeat("v", 100) + "'";
+  for (int i = 0; i < 255; ++i)
+    xml += " d" + std::to_string(i) + " CDATA '" + repeat("v", 100) + "'";
   return xml + ">]><a>" + repeat("<b/>", elements) + "</a>";
 }
 
@@ -199,8 +200,11 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
        Kind::LimitExceeded,
        "100000 attributes, more than the limit of 256"},
       {"not well-formed", "<a>\n  <b></a>", {}, Kind::NotWellFormed, ""},
-      {"20,000 elements taking 255 defaulted attributes", defaultedAttributes(20000), {},
-       Kind::LimitExceeded, "attribute defaults add more than the limit of 16777216"},
+      {"20,000 elements taking 255 defaulted attributes",
+       defaultedAttributes(20000),
+       {},
+       Kind::LimitExceeded,
+       "attribute defaults add more than the limit of 16777216"},
       {"a large entity referenced 9,999 times", large + "<a>" + repeat("&e;", 9999) + "</a>",
        allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
       {"a large entity in 9,999 attribute values",
@@ -209,8 +213,11 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
       {"character references in an entity referenced 9,999 times",
        references + "<a>" + repeat("&e;", 9999) + "</a>", allowEntities, Kind::LimitExceeded,
        "add more than the limit of 16777216"},
-      {"text after a NUL after the document element", std::string("<a/>\0garbage<<<", 16), {},
-       Kind::NotWellFormed, "NUL"},
+      {"text after a NUL after the document element",
+       std::string("<a/>\0garbage<<<", 16),
+       {},
+       Kind::NotWellFormed,
+       "NUL"},
       {"XML declaration the DOM refuses",
        "<?xml version=\"1.0'\"?><a/>",
        {},
@@ -314,8 +321,7 @@ TEST(Limits, AddedSizeCountsOnlyWhatEntitiesAndDefaultsAdd) {
       "<!DOCTYPE a [<!ENTITY e '" + repeat("<b/>", 8) + "'>]><a>" + repeat("&e;", 8) + "</a>",
       "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 20) + "'>]><a>" + repeat("<b c='&e;'/>", 8) +
           "</a>",
-      "<!DOCTYPE a [<!ENTITY e '<!--" + repeat("x", 20) + "-->'>]><a>" + repeat("&e;", 8) +
-          "</a>",
+      "<!DOCTYPE a [<!ENTITY e '<!--" + repeat("x", 20) + "-->'>]><a>" + repeat("&e;", 8) + "</a>",
       "<!DOCTYPE a [<!ATTLIST b c CDATA '" + repeat("x", 20) + "'>]><a>" + repeat("<b/>", 8) +
           "</a>",
       "<!DOCTYPE a [<!ATTLIST b c CDATA #FIXED '" + repeat("x", 20) + "'>]><a>" +
@@ -638,7 +644,8 @@ TEST(Locations, OfTheNodesKeptAreTheSameWhenWhitespaceIsDropped) {
   }
 }
 
-// --- The tree: linked as Xerces-C links it --------------------------------------------------------
+// --- The tree: linked as Xerces-C links it
+// --------------------------------------------------------
 
 // The tree below `node` read through every link: names, namespaces, values and attributes (with
 // their owner and whether they were specified) in document order, each child checked against its
@@ -882,6 +889,106 @@ TEST_F(Validation, ReportsTheFirstErrorWithLineAndColumn) {
       parser.parse("<catalogue><item><name/><price>1</price></item></catalogue>", "valid.xml"));
 }
 
+TEST_F(Validation, ReportsEveryErrorWithTheElementPathUpTo100) {
+  const std::string xml =
+      "<catalogue>\n"
+      "  <item><name>A</name><price>1</price></item>\n"
+      "  <item><name>B</name><price>cheap</price></item>\n"
+      "  <item><price>2</price><extra/></item>\n"
+      "</catalogue>";
+  try {
+    quendel::parseDocument(xml, "invalid.xml", options_);
+    ADD_FAILURE() << "an invalid document was accepted";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();
+    EXPECT_EQ(e.line(), 3u) << e.what();
+    const std::string what = e.what();
+    const std::string first = "invalid.xml:3:" + std::to_string(e.column()) + ": ";
+    EXPECT_EQ(what.rfind(first, 0), 0u) << what;
+    EXPECT_NE(what.find("invalid character"), std::string::npos) << what;
+    // Each error names the element being read, counted among its siblings as readers do.
+    const std::string paths[] = {"(at /catalogue/item[2]/price)\ninvalid.xml:4:",
+                                 "(at /catalogue/item[3]/extra)", "(at /catalogue/item[3])"};
+    for (const std::string& path : paths) {
+      EXPECT_NE(what.find(path), std::string::npos) << path << " in " << what;
+    }
+    EXPECT_EQ(what.find("more"), std::string::npos) << what;
+  }
+  // Beyond 100 errors, the rest are counted.
+  std::string many = "<catalogue>";
+  for (int i = 0; i < 150; ++i) many += "\n<item><name/><price>x</price></item>";
+  try {
+    quendel::parseDocument(many + "</catalogue>", "many.xml", options_);
+    ADD_FAILURE() << "an invalid document was accepted";
+  } catch (const ParseError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(e.line(), 2u) << what;
+    std::size_t lines = 0;
+    for (const char c : what) lines += c == '\n' ? 1 : 0;
+    EXPECT_EQ(lines, 100u) << what;  // 100 errors, then the count
+    EXPECT_NE(what.find("(at /catalogue/item[100]/price)"), std::string::npos) << what;
+    EXPECT_NE(what.find("many.xml:101:"), std::string::npos) << what;
+    EXPECT_EQ(what.find("many.xml:102:"), std::string::npos) << what;
+    EXPECT_EQ(what.substr(what.rfind('\n') + 1), "\u2026and 50 more") << what;
+  }
+}
+
+TEST(Schema, ValidatesWithoutChangingWhatIsReadAndKeepsItsDefaults) {
+  TempDir dir;
+  ParseOptions validating;
+  validating.schema = quendel::Schema(dir.write("typed.xsd", R"(<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="r">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:element name="t" maxOccurs="unbounded">
+          <xs:complexType>
+            <xs:simpleContent>
+              <xs:extension base="xs:token">
+                <xs:attribute name="n" type="xs:unsignedShort"/>
+                <xs:attribute name="d" type="xs:string" default="dv"/>
+              </xs:extension>
+            </xs:simpleContent>
+          </xs:complexType>
+        </xs:element>
+        <xs:element name="e" type="xs:int" default="7" minOccurs="0"/>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+</xs:schema>
+)"));
+  const std::string xml = "<r><t n='1 '> a\n  b </t><t n='\t2\n' d=' x '>c\t</t><e/></r>";
+  const auto plain = quendel::parseDocument(xml, "typed.xml");
+  const auto valid = quendel::parseDocument(xml, "typed.xml", validating);
+  const auto* first =
+      static_cast<const xercesc::DOMElement*>(valid->getDocumentElement()->getFirstChild());
+  const auto* second = static_cast<const xercesc::DOMElement*>(first->getNextSibling());
+  EXPECT_EQ(narrow(first->getAttribute(u"n")), "1 ");
+  EXPECT_EQ(narrow(first->getTextContent()), " a\n  b ");
+  EXPECT_EQ(narrow(second->getAttribute(u"n")), " 2 ");  // as XML makes any attribute value
+  EXPECT_EQ(narrow(second->getTextContent()), "c\t");
+  EXPECT_EQ(narrow(second->getAttribute(u"d")), " x ");
+  // What the schema defaults is added; nothing else differs from the parse without it.
+  EXPECT_EQ(narrow(first->getAttribute(u"d")), "dv");
+  EXPECT_FALSE(first->getAttributeNode(u"d")->getSpecified());
+  EXPECT_EQ(narrow(second->getNextSibling()->getTextContent()), "7");
+  const DOMNode* read = plain->getDocumentElement()->getFirstChild();
+  for (const DOMNode* t :
+       {static_cast<const DOMNode*>(first), static_cast<const DOMNode*>(second)}) {
+    const auto* element = static_cast<const xercesc::DOMElement*>(read);
+    EXPECT_EQ(narrow(static_cast<const xercesc::DOMElement*>(t)->getAttribute(u"n")),
+              narrow(element->getAttribute(u"n")));
+    EXPECT_EQ(narrow(t->getTextContent()), narrow(read->getTextContent()));
+    read = read->getNextSibling();
+  }
+  // The values are still checked against their types.
+  for (const char* invalid :
+       {"<r><t n='1 x'/></r>", "<r><t n='65536'/></r>", "<r><e> 7x</e></r>"}) {
+    SCOPED_TRACE(invalid);
+    EXPECT_THROW(quendel::parseDocument(invalid, "typed.xml", validating), ParseError);
+  }
+}
+
 TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
   TempDir dir;
   struct Case {
@@ -933,6 +1040,12 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
                  "  <xs:include schemaLocation='file://example.invalid/r.xsd'/>\n"
                  "</xs:schema>"),
        Kind::SchemaUnusable, 0, "\"file://example.invalid/r.xsd\", which is not a local file"},
+      {"file URL of a host whose name starts as this one's",
+       dir.write("localhost.xsd",
+                 "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                 "  <xs:include schemaLocation='file://localhost.invalid/r.xsd'/>\n"
+                 "</xs:schema>"),
+       Kind::SchemaUnusable, 0, "\"file://localhost.invalid/r.xsd\", which is not a local file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1073,6 +1186,68 @@ TEST(Schema, IsReadOnceSoAFifoWorksAndIncludesResolveBesideIt) {
       EXPECT_EQ(e.line(), 2u) << e.what();
     }
   }
+}
+
+TEST(Schema, GetsTheRefusalsAndBoundsOfDocuments) {
+  TempDir dir;
+  ::signal(SIGPIPE, SIG_IGN);  // the loader closes a FIFO it refuses
+  const std::string head = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>";
+  const std::string element = "<xs:element name='a'/>";
+  // Each would be read, and the schema load, if it were not refused.
+  dir.write("part.ent", element);
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string laughs = "<!DOCTYPE xs:schema [<!ENTITY l0 'lol'>";
+  for (int i = 1; i <= 5; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " '" +
+              repeat("&l" + std::to_string(i - 1) + ";", 10) + "'>";
+  }
+  laughs += "]>";
+  const std::string documented = "<xs:annotation><xs:documentation>";
+  struct Case {
+    const char* name;
+    std::string schema;
+    std::string fifoContent;  // written to the FIFO while the schema loads
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an external entity",
+       "<!DOCTYPE xs:schema [<!ENTITY x SYSTEM 'part.ent'>]>" + head + "&x;</xs:schema>", "",
+       "the external entity \"x\" (\"part.ent\") is refused"},
+      {"an external parameter entity that is a FIFO",
+       "<!DOCTYPE xs:schema [<!ENTITY % p SYSTEM 'fifo'> %p;]>" + head + element + "</xs:schema>",
+       "<!ENTITY x 'y'>", "the external entity \"p\" (\"fifo\") is refused"},
+      {"an include of a FIFO",
+       head + "<xs:include schemaLocation='fifo'/>" + element + "</xs:schema>",
+       head + "<xs:element name='b'/></xs:schema>", "fifo' (the schema is not a regular file)"},
+      {"10^5 entity references",
+       laughs + head + documented + "&l5;</xs:documentation>" + "</xs:annotation>" + element +
+           "</xs:schema>",
+       "", "more than 10000 entity references expanded"},
+      {"20 MB of entity text",
+       "<!DOCTYPE xs:schema [<!ENTITY e '" + repeat("x", 200000) + "'>]>" + head + documented +
+           repeat("&e;", 100) + "</xs:documentation></xs:annotation>" + element + "</xs:schema>",
+       "", "add more than the limit of 16777216"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("hostile.xsd", c.schema);
+    std::unique_ptr<OneShotFifoWriter> writer;
+    if (!c.fifoContent.empty()) writer = std::make_unique<OneShotFifoWriter>(fifo, c.fifoContent);
+    try {
+      quendel::Schema schema(path);
+      ADD_FAILURE() << "the schema was accepted";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), Kind::SchemaUnusable) << e.what();
+      EXPECT_EQ(e.systemId(), path) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  // Naming the DTD of XML Schema, as many schemas do, is no fault: it is not read.
+  EXPECT_NO_THROW(quendel::Schema(
+      dir.write("named.xsd",
+                "<!DOCTYPE xs:schema PUBLIC '-//W3C//DTD XMLSCHEMA 200102//EN' 'XMLSchema.dtd'>" +
+                    head + element + "</xs:schema>")));
 }
 
 TEST(Schema, IsSharedByParsersOnManyThreads) {

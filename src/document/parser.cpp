@@ -242,13 +242,17 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
                        "the schema refers to \"" + narrow(systemId) + "\" relative to \"" +
                            narrow(resource->getBaseURI()) + "\", which is not a local file");
     }
-    if (resource->getResourceIdentifierType() != xercesc::XMLResourceIdentifier::SchemaGrammar &&
-        resource->getResourceIdentifierType() != xercesc::XMLResourceIdentifier::SchemaImport &&
-        resource->getResourceIdentifierType() != xercesc::XMLResourceIdentifier::SchemaInclude &&
-        resource->getResourceIdentifierType() != xercesc::XMLResourceIdentifier::SchemaRedefine) {
-      throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
-                       "the schema refers to the entity \"" + narrow(systemId) +
-                           "\", which is refused: a schema reads no entity from outside it");
+    const xercesc::XMLResourceIdentifier::ResourceIdentifierType type =
+        resource->getResourceIdentifierType();
+    if (type != xercesc::XMLResourceIdentifier::SchemaGrammar &&
+        type != xercesc::XMLResourceIdentifier::SchemaImport &&
+        type != xercesc::XMLResourceIdentifier::SchemaInclude &&
+        type != xercesc::XMLResourceIdentifier::SchemaRedefine) {
+      // An entity: vetSchemaDocument has refused every external entity, so this is the external
+      // DTD that a schema document names (many name that of XML Schema). A document's is not
+      // read, nor is this: it is empty.
+      static const XMLByte none[] = {0};
+      return new xercesc::MemBufInputSource(none, 0, systemId != nullptr ? systemId : u"", false);
     }
     if (systemId == nullptr || systemId[0] == 0) return nullptr;
     SchemaSource source = locate(systemId, resource->getBaseURI());
