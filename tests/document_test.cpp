@@ -213,6 +213,17 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
       {"character references in an entity referenced 9,999 times",
        references + "<a>" + repeat("&e;", 9999) + "</a>", allowEntities, Kind::LimitExceeded,
        "add more than the limit of 16777216"},
+      {"a large parameter entity of a comment expanded 9,000 times",
+       "<!DOCTYPE a [<!ENTITY % p '<!--" + repeat("x", 200000) + "-->'>" + repeat("%p;", 9000) +
+           "]><a/>",
+       allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
+      {"a large parameter entity of a declaration expanded 9,000 times",
+       "<!DOCTYPE a [<!ENTITY % p '<!ATTLIST a b CDATA \"" + repeat("x", 200000) + "\">'>" +
+           repeat("%p;", 9000) + "]><a/>",
+       allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
+      {"a large parameter entity of spaces expanded 9,000 times",
+       "<!DOCTYPE a [<!ENTITY % p '" + repeat(" ", 200000) + "'>" + repeat("%p;", 9000) + "]><a/>",
+       allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
       {"text after a NUL after the document element",
        std::string("<a/>\0garbage<<<", 16),
        {},
@@ -297,6 +308,9 @@ TEST(Limits, AddedSizeCountsOnlyWhatEntitiesAndDefaultsAdd) {
       "<a>&amp;&lt;&#65;&#x10000;x&gt;&quot;</a>",
       "<a b='&amp;&#65;'>\r\n\r\nx\r\n</a>",
       "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a b CDATA #IMPLIED>]><a b='1'>x</a>",
+      "<!DOCTYPE a [\n <!-- c -->\n <?p d?>\n <!ELEMENT a ANY>\n <!ENTITY e 'x'>\n"
+      " <!ENTITY % p 'y'>\n <!ATTLIST a\n   b CDATA #IMPLIED c NMTOKEN #IMPLIED>\n"
+      " <!NOTATION n SYSTEM 'n'>\n]><a/>",
       [] {  // UTF-16, two bytes a character
         std::string utf16 = "\xff\xfe";
         for (const char c : std::string("<a>x<b/>x</a>")) utf16 += std::string{c, '\0'};

@@ -541,7 +541,39 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       refuse("the external entity \"" + narrow(entity.getName()) + "\" (\"" +
              narrow(entity.getSystemId()) + "\") is refused: nothing is read but the document");
     }
-    xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
+    made(entity.getValueLen() + 1);  // the entity node's value
+    declared([&] { xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored); });
+  }
+
+  // The other declarations of the internal subset, counted when a parameter entity makes them.
+  void attDef(const xercesc::DTDElementDecl& element, const xercesc::DTDAttDef& attribute,
+              const bool ignoring) override {
+    declared([&] { xercesc::XercesDOMParser::attDef(element, attribute, ignoring); });
+  }
+  void doctypeComment(const XMLCh* const comment) override {
+    declared([&] { xercesc::XercesDOMParser::doctypeComment(comment); });
+  }
+  void doctypePI(const XMLCh* const target, const XMLCh* const data) override {
+    declared([&] { xercesc::XercesDOMParser::doctypePI(target, data); });
+  }
+  void doctypeWhitespace(const XMLCh* const characters, const XMLSize_t length) override {
+    // Whitespace can end with the entity that held it, before it is reported: counted wherever it
+    // comes from (as written in the document, it is there already in its bytes).
+    const XMLSize_t before = fInternalSubset.getLen();
+    xercesc::XercesDOMParser::doctypeWhitespace(characters, length);
+    made(fInternalSubset.getLen() - before);
+  }
+  void elementDecl(const xercesc::DTDElementDecl& element, const bool isIgnored) override {
+    declared([&] { xercesc::XercesDOMParser::elementDecl(element, isIgnored); });
+  }
+  void startAttList(const xercesc::DTDElementDecl& element) override {
+    declared([&] { xercesc::XercesDOMParser::startAttList(element); });
+  }
+  void endAttList(const xercesc::DTDElementDecl& element) override {
+    declared([&] { xercesc::XercesDOMParser::endAttList(element); });
+  }
+  void notationDecl(const xercesc::XMLNotationDecl& notation, const bool isIgnored) override {
+    declared([&] { xercesc::XercesDOMParser::notationDecl(notation, isIgnored); });
   }
 
   void startElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
@@ -694,6 +726,19 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
              std::to_string(allowance_ - options_.maxAddedSize) + " bytes");
     }
     made_ += size;
+  }
+
+  // Runs `declare`, a declaration callback of the base class, which writes the declaration into
+  // the text of the document type's internal subset. Declarations written in the document are
+  // there already; those a parameter entity's replacement text makes add what the text grows by.
+  template <class Declare>
+  void declared(const Declare& declare) {
+    const XMLSize_t before = fInternalSubset.getLen();
+    declare();
+    const xercesc::XMLReader* reader = readers_->getCurrentReader();
+    if (reader != nullptr && reader->getSource() == xercesc::XMLReader::Source_Internal) {
+      made(fInternalSubset.getLen() - before);
+    }
   }
 
   // Every validation error of the document, the first placed as the error.
