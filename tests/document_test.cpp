@@ -1238,6 +1238,9 @@ TEST(Schema, GetsTheRefusalsAndBoundsOfDocuments) {
        laughs + head + documented + "&l5;</xs:documentation>" + "</xs:annotation>" + element +
            "</xs:schema>",
        "", "more than 10000 entity references expanded"},
+      {"an external DTD",
+       "<!DOCTYPE xs:schema SYSTEM 'part.ent'>" + head + element + "</xs:schema>", "",
+       "the document type names the external DTD \"part.ent\""},
       {"20 MB of entity text",
        "<!DOCTYPE xs:schema [<!ENTITY e '" + repeat("x", 200000) + "'>]>" + head + documented +
            repeat("&e;", 100) + "</xs:documentation></xs:annotation>" + element + "</xs:schema>",
@@ -1257,11 +1260,6 @@ TEST(Schema, GetsTheRefusalsAndBoundsOfDocuments) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
-  // Naming the DTD of XML Schema, as many schemas do, is no fault: it is not read.
-  EXPECT_NO_THROW(quendel::Schema(
-      dir.write("named.xsd",
-                "<!DOCTYPE xs:schema PUBLIC '-//W3C//DTD XMLSCHEMA 200102//EN' 'XMLSchema.dtd'>" +
-                    head + element + "</xs:schema>")));
 }
 
 TEST(Schema, IsSharedByParsersOnManyThreads) {

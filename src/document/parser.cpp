@@ -248,11 +248,10 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
         type != xercesc::XMLResourceIdentifier::SchemaImport &&
         type != xercesc::XMLResourceIdentifier::SchemaInclude &&
         type != xercesc::XMLResourceIdentifier::SchemaRedefine) {
-      // An entity: vetSchemaDocument has refused every external entity, so this is the external
-      // DTD that a schema document names (many name that of XML Schema). A document's is not
-      // read, nor is this: it is empty.
-      static const XMLByte none[] = {0};
-      return new xercesc::MemBufInputSource(none, 0, systemId != nullptr ? systemId : u"", false);
+      // vetSchemaDocument has refused every external entity and DTD already.
+      throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
+                       "the schema refers to the entity \"" + narrow(systemId) +
+                           "\", which is refused: a schema reads no entity from outside it");
     }
     if (systemId == nullptr || systemId[0] == 0) return nullptr;
     SchemaSource source = locate(systemId, resource->getBaseURI());
@@ -363,14 +362,10 @@ void SchemaGrammar::buildLazyParts() {
 // Parses documents with the safe defaults of ParseOptions, recording node locations.
 class SafeDOMParser final : public xercesc::XercesDOMParser {
  public:
-  // A parser of schema documents (`schemaDocument`) lets an external DTD go unread rather than
-  // refuse it: schemas commonly name the DTD of XML Schema.
-  SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool,
-                bool schemaDocument = false)
+  SafeDOMParser(const ParseOptions& options, xercesc::XMLGrammarPool* pool)
       : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
         options_(options),
         validating_(pool != nullptr),
-        schemaDocument_(schemaDocument),
         readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())) {
     getScanner()->setErrorReporter(this);
     getScanner()->setEntityHandler(this);
@@ -523,7 +518,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   void doctypeDecl(const xercesc::DTDElementDecl& element, const XMLCh* const publicId,
                    const XMLCh* const systemId, const bool hasInternalSubset,
                    const bool hasExternalSubset) override {
-    if (((systemId != nullptr && systemId[0] != 0) || hasExternalSubset) && !schemaDocument_) {
+    if ((systemId != nullptr && systemId[0] != 0) || hasExternalSubset) {
       refuse("the document type names the external DTD \"" + narrow(systemId) +
              "\", which is refused: nothing is read but the document");
     }
@@ -913,7 +908,6 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   ParseOptions options_;
   bool validating_;
-  bool schemaDocument_;
   xercesc::ReaderMgr* readers_;
   xercesc::SecurityManager security_;
   const std::string* systemId_ = nullptr;
@@ -947,7 +941,7 @@ void vetSchemaDocument(const std::string& bytes, const std::string& systemId) {
   ParseOptions options;
   options.allowEntityDeclarations = true;
   options.recordLocations = false;
-  SafeDOMParser parser(options, nullptr, true);
+  SafeDOMParser parser(options, nullptr);
   try {
     parser.parseBytes(bytes, systemId);
   } catch (const ParseError& e) {
