@@ -41,6 +41,7 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -434,10 +435,16 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       throw;
     }
     if (!invalid_.empty()) {
-      ParseError error = invalidity(systemId);
       table_ = nullptr;
+      std::optional<ParseError> error;
+      try {
+        error.emplace(invalidity(systemId));  // the paths are read from the tree
+      } catch (...) {
+        resetDocumentPool();
+        throw;
+      }
       resetDocumentPool();
-      throw error;
+      throw *error;
     }
     DocumentPtr document(adoptDocument());
     if (!document) {
