@@ -4,7 +4,8 @@
 // Parsing is safe by default: namespaces are on; no DTD is loaded and no external entity is
 // resolved, so nothing is read but the document itself; entity declarations are refused unless
 // allowed, and expansion is bounded when they are; hostile sizes (nesting depth, attributes per
-// element, document size) stop at limits that can be raised. Comments and processing instructions
+// element, document size, what entities and attribute defaults add) stop at limits that can be
+// raised. Comments and processing instructions
 // inside elements are dropped unless asked for, and CDATA sections become text, so that the readers
 // see their content. Node locations are recorded by default.
 //
@@ -95,11 +96,14 @@ class QUENDEL_API Schema {
   Schema() noexcept;
   // Loads the schema in the file `path` (and the schemas it includes, imports or redefines from
   // local files, relative names resolved beside `path`). The file is read once, so a pipe or a
-  // FIFO works; it may have ParseOptions().maxBytes bytes at most. Throws ParseError:
-  // SchemaUnusable, with line:column, when the schema is not well-formed or not a valid XML
-  // Schema; SchemaUnusable also when it is larger than that, refers to anything but a local file,
-  // or names a schema file that cannot be opened; Unreadable, with the system's reason, when
-  // `path` cannot be read.
+  // FIFO works; it may have ParseOptions().maxBytes bytes at most. The schemas it refers to must
+  // be regular files. Every schema document is held to what a document parsed with the default
+  // ParseOptions and allowEntityDeclarations may do: internal entities only, expanded within
+  // maxEntityExpansions and maxAddedSize, no external DTD or entity. Throws ParseError:
+  // SchemaUnusable, with line:column, when the schema is not well-formed, not a valid XML
+  // Schema, or does what a document may not; SchemaUnusable also when it is larger than that,
+  // refers to anything but a local file, or names a schema file that cannot be opened or is not
+  // a regular file; Unreadable, with the system's reason, when `path` cannot be read.
   explicit Schema(const std::string& path);
   Schema(const Schema& other) noexcept;
   Schema& operator=(const Schema& other) noexcept;
