@@ -27,10 +27,9 @@ const NodeLocation* LocationTable::find(const xercesc::DOMNode* node) const {
   return found != entries_.end() && found->node == node ? &*found : nullptr;
 }
 
-// Nodes are released only once the parse is over (the parser releases none), so the table is
-// complete and may be put in order here.
+// Sealed, the table is complete and may be put in order here.
 void LocationTable::forget(const xercesc::DOMNode* node) {
-  if (entries_.empty()) return;
+  if (!sealed_ || entries_.empty()) return;
   if (const NodeLocation* entry = find(node)) {
     auto& kept = const_cast<NodeLocation&>(*entry);
     kept.line = 0;

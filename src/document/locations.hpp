@@ -35,13 +35,17 @@ class LocationTable {
   }
   // The entry of `node`, or null.
   const NodeLocation* find(const xercesc::DOMNode* node) const;
-  // `node` is being released: its entry, if any, is kept with an unknown position, so that a node
-  // made later in the same memory is not taken for it.
+  // The parse is over: every node is in.
+  void seal() noexcept { sealed_ = true; }
+  // `node` is being released: once the table is sealed, its entry, if any, is kept with an
+  // unknown position, so that a node made later in the same memory is not taken for it. (The
+  // parser releases no node it has recorded.)
   void forget(const xercesc::DOMNode* node);
 
  private:
   mutable std::vector<NodeLocation> entries_;
   mutable std::once_flag sorted_;
+  bool sealed_ = false;
 };
 
 // A document with a location table. Released like any other: the table goes with it. (Not a

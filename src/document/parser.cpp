@@ -450,6 +450,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (!document) {
       throw ParseError(ParseError::Kind::NotWellFormed, systemId, 0, 0, "no document");
     }
+    if (table_ != nullptr) table_->seal();
     table_ = nullptr;
     return document;
   }
@@ -942,15 +943,14 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 };
 
 // Xerces-C's schema loader parses schema documents with a parser of its own, which takes no
-// security manager, and reads the entities they declare: each is parsed here first, with the
-// bounds and refusals of a document whose entity declarations are allowed.
+// security manager, and reads the entities they declare: each is parsed here first, as a document
+// whose entity declarations are allowed is.
 void vetSchemaDocument(const std::string& bytes, const std::string& systemId) {
   ParseOptions options;
   options.allowEntityDeclarations = true;
   options.recordLocations = false;
-  SafeDOMParser parser(options, nullptr);
   try {
-    parser.parseBytes(bytes, systemId);
+    parseDocument(bytes, systemId, options);
   } catch (const ParseError& e) {
     throw ParseError(ParseError::Kind::SchemaUnusable, e.systemId(), e.line(), e.column(),
                      messageOf(e));
