@@ -5,9 +5,9 @@
 // resolved, so nothing is read but the document itself; entity declarations are refused unless
 // allowed, and expansion is bounded when they are; hostile sizes (nesting depth, attributes per
 // element, document size, what entities and attribute defaults add) stop at limits that can be
-// raised. Comments and processing instructions
-// inside elements are dropped unless asked for, and CDATA sections become text, so that the readers
-// see their content. Node locations are recorded by default.
+// raised. Comments and processing instructions inside elements are dropped unless asked for, and
+// CDATA sections become text, so that the readers see their content. Node locations are recorded
+// by default.
 //
 // REQUIRES: the parser is initialised (a XercesInitializerGuard is alive) for the whole lifetime of
 // every object here and of every document they hand out.
