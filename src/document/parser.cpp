@@ -41,7 +41,6 @@
 #include <cstring>
 #include <list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -436,15 +435,16 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
     if (!invalid_.empty()) {
       table_ = nullptr;
-      std::optional<ParseError> error;
+      std::string message;
       try {
-        error.emplace(invalidity(systemId));  // the paths are read from the tree
+        message = invalidity(systemId);  // the paths are read from the tree
       } catch (...) {
         resetDocumentPool();
         throw;
       }
       resetDocumentPool();
-      throw *error;
+      throw ParseError(ParseError::Kind::Invalid, systemId, invalid_.front().line,
+                       invalid_.front().column, message);
     }
     DocumentPtr document(adoptDocument());
     if (!document) {
@@ -744,8 +744,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     }
   }
 
-  // Every validation error of the document, the first placed as the error.
-  ParseError invalidity(const std::string& systemId) const {
+  // The message that lists every validation error of the document, the first placed as the
+  // error (by its line and column) and the others on lines of their own.
+  std::string invalidity(const std::string& systemId) const {
     std::string message;
     for (const Invalidity& entry : invalid_) {
       const std::string text = entry.message + " (at " + detail::pathOf(entry.within) + ")";
@@ -753,8 +754,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
           message.empty() ? text : "\n" + positioned(systemId, entry.line, entry.column, text);
     }
     if (unlisted_ != 0) message += "\n\u2026and " + std::to_string(unlisted_) + " more";
-    const Invalidity& first = invalid_.front();
-    return ParseError(ParseError::Kind::Invalid, systemId, first.line, first.column, message);
+    return message;
   }
 
   [[noreturn]] void refuse(const std::string& message) {
