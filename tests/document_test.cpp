@@ -145,6 +145,9 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
     ParseOptions options;
     Kind kind;
     const char* message;
+    // Whether the case is run with whitespace dropped too: not for those refused for their size,
+    // whose text holds no whitespace to drop, and which take seconds each under valgrind.
+    bool whitespaceDropped = true;
   };
   const Case cases[] = {
       {"billion laughs", billionLaughs, {}, Kind::LimitExceeded, "entity declaration \"lol\""},
@@ -204,26 +207,27 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
        defaultedAttributes(20000),
        {},
        Kind::LimitExceeded,
-       "attribute defaults add more than the limit of 16777216"},
+       "attribute defaults add more than allowed",
+       false},
       {"a large entity referenced 9,999 times", large + "<a>" + repeat("&e;", 9999) + "</a>",
-       allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
+       allowEntities, Kind::LimitExceeded, "and the limit of 4194304 more", false},
       {"a large entity in 9,999 attribute values",
        large + "<a>" + repeat("<b v='&e;'/>", 9999) + "</a>", allowEntities, Kind::LimitExceeded,
-       "add more than the limit of 16777216"},
+       "and the limit of 4194304 more", false},
       {"character references in an entity referenced 9,999 times",
        references + "<a>" + repeat("&e;", 9999) + "</a>", allowEntities, Kind::LimitExceeded,
-       "add more than the limit of 16777216"},
+       "and the limit of 4194304 more", false},
       {"a large parameter entity of a comment expanded 9,000 times",
        "<!DOCTYPE a [<!ENTITY % p '<!--" + repeat("x", 200000) + "-->'>" + repeat("%p;", 9000) +
            "]><a/>",
-       allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
+       allowEntities, Kind::LimitExceeded, "and the limit of 4194304 more", false},
       {"a large parameter entity of a declaration expanded 9,000 times",
        "<!DOCTYPE a [<!ENTITY % p '<!ATTLIST a b CDATA \"" + repeat("x", 200000) + "\">'>" +
            repeat("%p;", 9000) + "]><a/>",
-       allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
+       allowEntities, Kind::LimitExceeded, "and the limit of 4194304 more", false},
       {"a large parameter entity of spaces expanded 9,000 times",
        "<!DOCTYPE a [<!ENTITY % p '" + repeat(" ", 200000) + "'>" + repeat("%p;", 9000) + "]><a/>",
-       allowEntities, Kind::LimitExceeded, "add more than the limit of 16777216"},
+       allowEntities, Kind::LimitExceeded, "and the limit of 4194304 more", false},
       {"text after a NUL after the document element",
        std::string("<a/>\0garbage<<<", 16),
        {},
@@ -237,6 +241,7 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
   };
   for (const Case& c : cases) {
     for (const bool dropWhitespace : {false, true}) {
+      if (dropWhitespace && !c.whitespaceDropped) continue;
       SCOPED_TRACE(std::string(c.name) + (dropWhitespace ? ", whitespace dropped" : ""));
       ParseOptions options = c.options;
       options.dropWhitespaceBetweenElements = dropWhitespace;
@@ -329,17 +334,18 @@ TEST(Limits, AddedSizeCountsOnlyWhatEntitiesAndDefaultsAdd) {
       EXPECT_NO_THROW(quendel::parseDocument(xml, "own.xml", options));
     }
   }
-  // What is added counts against the limit: here more than the declarations take.
+  // What is added counts against the limit: here more than twice the document's size.
   const std::string added[] = {
-      "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 20) + "'>]><a>" + repeat("&e;", 8) + "</a>",
-      "<!DOCTYPE a [<!ENTITY e '" + repeat("<b/>", 8) + "'>]><a>" + repeat("&e;", 8) + "</a>",
-      "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 20) + "'>]><a>" + repeat("<b c='&e;'/>", 8) +
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 100) + "'>]><a>" + repeat("&e;", 32) + "</a>",
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("<b/>", 8) + "'>]><a>" + repeat("&e;", 32) + "</a>",
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 100) + "'>]><a>" + repeat("<b c='&e;'/>", 32) +
           "</a>",
-      "<!DOCTYPE a [<!ENTITY e '<!--" + repeat("x", 20) + "-->'>]><a>" + repeat("&e;", 8) + "</a>",
-      "<!DOCTYPE a [<!ATTLIST b c CDATA '" + repeat("x", 20) + "'>]><a>" + repeat("<b/>", 8) +
+      "<!DOCTYPE a [<!ENTITY e '<!--" + repeat("x", 100) + "-->'>]><a>" + repeat("&e;", 32) +
           "</a>",
-      "<!DOCTYPE a [<!ATTLIST b c CDATA #FIXED '" + repeat("x", 20) + "'>]><a>" +
-          repeat("<b/>", 8) + "</a>",
+      "<!DOCTYPE a [<!ATTLIST b c CDATA '" + repeat("x", 100) + "'>]><a>" + repeat("<b/>", 32) +
+          "</a>",
+      "<!DOCTYPE a [<!ATTLIST b c CDATA #FIXED '" + repeat("x", 100) + "'>]><a>" +
+          repeat("<b/>", 32) + "</a>",
   };
   for (const std::string& xml : added) {
     SCOPED_TRACE(xml);
@@ -351,10 +357,10 @@ TEST(Limits, AddedSizeCountsOnlyWhatEntitiesAndDefaultsAdd) {
       ADD_FAILURE() << "parsed beyond the limit";
     } catch (const ParseError& e) {
       EXPECT_EQ(e.kind(), Kind::LimitExceeded) << e.what();
-      EXPECT_NE(std::string(e.what()).find("add more than the limit of 0"), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find("and the limit of 0 more"), std::string::npos)
           << e.what();
     }
-    options.maxAddedSize = 1000;
+    options.maxAddedSize = 10000;
     EXPECT_NO_THROW(quendel::parseDocument(xml, "added.xml", options));
   }
 }
@@ -1244,7 +1250,7 @@ TEST(Schema, GetsTheRefusalsAndBoundsOfDocuments) {
       {"20 MB of entity text",
        "<!DOCTYPE xs:schema [<!ENTITY e '" + repeat("x", 200000) + "'>]>" + head + documented +
            repeat("&e;", 100) + "</xs:documentation></xs:annotation>" + element + "</xs:schema>",
-       "", "add more than the limit of 16777216"},
+       "", "and the limit of 4194304 more"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

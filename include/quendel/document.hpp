@@ -150,12 +150,12 @@ struct ParseOptions {
   std::size_t maxAttributes = 256;                // attributes per element, xmlns ones included
   std::size_t maxBytes = std::size_t{256} << 20;  // document size in bytes
   std::size_t maxEntityExpansions = 10000;        // entity references expanded per document
-  // What entity references and attribute defaults may add to a document. The size of what a
-  // parse makes is counted as the characters of its text, names, values, comments and
-  // processing instructions, plus one to three for each node; a document that references no
-  // entity and takes no default is never larger than its own size in bytes. Beyond that size,
-  // this many more are allowed.
-  std::size_t maxAddedSize = std::size_t{16} << 20;
+  // What entity references and attribute defaults may add to a document: a parse may make twice
+  // the document's size in bytes, and this much more. What it makes is counted as the characters
+  // of its text, names, values, comments and processing instructions, and one to three more for
+  // each node, which for a document that references no entity and takes no default is never
+  // more than its size.
+  std::size_t maxAddedSize = std::size_t{4} << 20;
 };
 
 // A reusable parser: the options (and the schema's grammar) are set up once and serve every

@@ -409,7 +409,9 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     lastLine_ = 0;
     lastColumn_ = 0;
     made_ = 0;
-    allowance_ = bytes.size() + std::min(options_.maxAddedSize, SIZE_MAX - bytes.size());
+    // Twice the document's size, plus maxAddedSize: a document's defaults and entities may add
+    // in proportion to it (bytes.size() <= maxBytes, far below SIZE_MAX / 2).
+    allowance_ = 2 * bytes.size() + std::min(options_.maxAddedSize, SIZE_MAX - 2 * bytes.size());
     invalid_.clear();
     unlisted_ = 0;
     unplaced_ = 0;
@@ -720,13 +722,14 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     std::string message;
   };
 
-  // Counts `size` towards what the parse makes, refusing beyond the document's own size and
-  // what options_.maxAddedSize adds to it.
+  // Counts `size` towards what the parse makes, refusing beyond twice the document's own size
+  // and options_.maxAddedSize.
   void made(std::size_t size) {
     if (size > allowance_ - made_) {
-      refuse("entity references or attribute defaults add more than the limit of " +
-             std::to_string(options_.maxAddedSize) + " to the document's " +
-             std::to_string(allowance_ - options_.maxAddedSize) + " bytes");
+      const std::size_t bytes = (allowance_ - options_.maxAddedSize) / 2;
+      refuse("entity references or attribute defaults add more than allowed: the document of " +
+             std::to_string(bytes) + " bytes may make twice its size and the limit of " +
+             std::to_string(options_.maxAddedSize) + " more");
     }
     made_ += size;
   }
