@@ -927,12 +927,14 @@ TEST_F(Validation, ReportsEveryErrorWithTheElementPathUpTo100) {
     EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();
     EXPECT_EQ(e.line(), 3u) << e.what();
     const std::string what = e.what();
-    const std::string first = "invalid.xml:3:" + std::to_string(e.column()) + ": ";
+    // The path stands where a reader's errors give it: after the position, before the message.
+    const std::string first =
+        "invalid.xml:3:" + std::to_string(e.column()) + ": /catalogue/item[2]/price: ";
     EXPECT_EQ(what.rfind(first, 0), 0u) << what;
     EXPECT_NE(what.find("invalid character"), std::string::npos) << what;
     // Each error names the element being read, counted among its siblings as readers do.
-    const std::string paths[] = {"(at /catalogue/item[2]/price)\ninvalid.xml:4:",
-                                 "(at /catalogue/item[3]/extra)", "(at /catalogue/item[3])"};
+    const std::string paths[] = {
+        "\ninvalid.xml:4:", ": /catalogue/item[3]/extra: ", ": /catalogue/item[3]: "};
     for (const std::string& path : paths) {
       EXPECT_NE(what.find(path), std::string::npos) << path << " in " << what;
     }
@@ -950,7 +952,7 @@ TEST_F(Validation, ReportsEveryErrorWithTheElementPathUpTo100) {
     std::size_t lines = 0;
     for (const char c : what) lines += c == '\n' ? 1 : 0;
     EXPECT_EQ(lines, 100u) << what;  // 100 errors, then the count
-    EXPECT_NE(what.find("(at /catalogue/item[100]/price)"), std::string::npos) << what;
+    EXPECT_NE(what.find(": /catalogue/item[100]/price: "), std::string::npos) << what;
     EXPECT_NE(what.find("many.xml:101:"), std::string::npos) << what;
     EXPECT_EQ(what.find("many.xml:102:"), std::string::npos) << what;
     EXPECT_EQ(what.substr(what.rfind('\n') + 1), "\u2026and 50 more") << what;

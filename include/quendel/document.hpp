@@ -45,10 +45,11 @@ using DocumentPtr = std::unique_ptr<xercesc::DOMDocument, DocumentReleaser>;
 // A document, schema or file that could not be read. what() is
 // "<system id>:<line>:<column>: <message>", or "<system id>: <message>" when the parser gave no
 // position. An invalid document reports every validation error, the first in line() and
-// column(): each message ends with the path of the element being read where the error was found
-// ("... (at /catalogue/item[2]/price)"), and those after the first follow on lines of their own
-// in the same form, "<system id>:<line>:<column>: <message> (at <path>)", up to 100 in all; then
-// a last line "…and N more" gives the number not listed.
+// column(): each message starts with the path of the element being read where the error was
+// found, as the errors of the binding readers do ("/catalogue/item[2]/price: ..."), and those
+// after the first follow on lines of their own in the same form,
+// "<system id>:<line>:<column>: <path>: <message>", up to 100 in all; then a last line
+// "…and N more" gives the number not listed.
 class QUENDEL_API ParseError : public std::runtime_error {
  public:
   enum class Kind {

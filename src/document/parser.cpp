@@ -2,8 +2,9 @@
 
 #include "document/dom_links.hpp"
 #include "document/locations.hpp"
-#include "document/schema_grammar.hpp"
 #include "document/node_path.hpp"
+#include "document/parse_rules.hpp"
+#include "document/schema_grammar.hpp"
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMException.hpp>
@@ -355,31 +356,14 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
         options_(options),
         validating_(pool != nullptr),
-        readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())) {
+        readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())),
+        rules_(options, validating_, *getScanner()) {
     getScanner()->setErrorReporter(this);
     getScanner()->setEntityHandler(this);
-    security_.setEntityExpansionLimit(options.maxEntityExpansions);
-    setSecurityManager(&security_);
-    setDoNamespaces(true);
-    setLoadExternalDTD(false);
-    setDisableDefaultEntityResolution(true);
+    applySafeSettings(*this, *getScanner(), security_, options, validating_);
     setCreateEntityReferenceNodes(false);
     setCreateCommentNodes(true);
-    setLoadSchema(false);
-    if (pool != nullptr) {
-      setDoSchema(true);
-      setValidationScheme(Val_Always);
-      setSkipDTDValidation(true);
-      useCachedGrammarInParse(true);
-      cacheGrammarFromParse(false);
-      setIncludeIgnorableWhitespace(false);
-      // Values are checked against their types, normalised only for the check: what the document
-      // holds is read as written.
-      getScanner()->setNormalizeData(false);
-    } else {
-      setDoSchema(false);
-      setValidationScheme(Val_Never);
-    }
+    if (validating_) setIncludeIgnorableWhitespace(false);
   }
 
   DocumentPtr parseBytes(std::string_view bytes, const std::string& systemId) {
@@ -397,13 +381,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 #endif
     lastLine_ = 0;
     lastColumn_ = 0;
-    made_ = 0;
-    // Twice the document's size, plus maxAddedSize: a document's defaults and entities may add
-    // in proportion to it (bytes.size() <= maxBytes, far below SIZE_MAX / 2).
-    allowance_ = 2 * bytes.size() + std::min(options_.maxAddedSize, SIZE_MAX - 2 * bytes.size());
-    invalid_.clear();
-    unlisted_ = 0;
-    unplaced_ = 0;
+    rules_.begin(systemId, bytes.size());
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
                                       bufferId.c_str(), false);
@@ -424,18 +402,14 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       resetDocumentPool();
       throw;
     }
-    if (!invalid_.empty()) {
+    if (rules_.invalid()) {
       table_ = nullptr;
-      std::string message;
       try {
-        message = invalidity(systemId);  // the paths are read from the tree
+        rules_.throwInvalid();  // the paths are read from the tree
       } catch (...) {
         resetDocumentPool();
         throw;
       }
-      resetDocumentPool();
-      throw ParseError(ParseError::Kind::Invalid, systemId, invalid_.front().line,
-                       invalid_.front().column, message);
     }
     DocumentPtr document(adoptDocument());
     if (!document) {
@@ -470,72 +444,35 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
              const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
              const XMLCh* const, const XMLCh* const, const XMLFileLoc line,
              const XMLFileLoc column) override {
-    // The expansion limit comes as a warning, after which the parser would go on without
-    // expanding: a document silently shortened.
-    const bool expansionLimit = code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
-                                xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
-    if (expansionLimit) {
-      throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, line, column,
-                       "more than " + std::to_string(options_.maxEntityExpansions) +
-                           " entity references expanded (" + narrow(text) + ")");
-    }
-    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
-    // Validation errors (of structure and of datatypes) are the errors that are not fatal.
-    const bool validity = xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
-                          (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
-    if (!validity) {
-      throw ParseError(ParseError::Kind::NotWellFormed, *systemId_, line, column, narrow(text));
-    }
-    if (invalid_.size() == kListedInvalidities) {
-      ++unlisted_;
-      return;
-    }
-    // The element being read is the innermost one open, or, for an error in a start tag, the
-    // element it starts (see startElement); its path is taken once the tree is whole, so that it
-    // counts the siblings that follow it as a reader's paths do.
-    invalid_.push_back({line, column, fCurrentParent, narrow(text)});
+    // A validation error in a start tag is placed on the element it starts (see startElement);
+    // its path is taken once the tree is whole, so that it counts the siblings that follow it as a
+    // reader's paths do.
+    rules_.error(code, domain, type, text, line, column, fCurrentParent);
   }
 
   // Everything after the document element must be comments, processing instructions or
   // whitespace, and the scanner takes a NUL character for the end of its input: text after a NUL
   // there would be ignored. At the real end, the reader holds no more characters.
   void endDocument() override {
-    const xercesc::XMLReader* reader = readers_->getCurrentReader();
-    if (reader != nullptr && reader->charsLeftInBuffer() != 0) {
-      throw ParseError(ParseError::Kind::NotWellFormed, *systemId_, reader->getLineNumber(),
-                       reader->getColumnNumber(),
-                       "a NUL character after the document element (XML allows none)");
-    }
+    rules_.end(readers_->getCurrentReader());
     xercesc::XercesDOMParser::endDocument();
   }
 
   xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
-    refuse("the external resource \"" + narrow(resource->getSystemId()) +
-           "\" is refused: nothing is read but the document");
+    rules_.refuseResource(*resource);
   }
 
   void doctypeDecl(const xercesc::DTDElementDecl& element, const XMLCh* const publicId,
                    const XMLCh* const systemId, const bool hasInternalSubset,
                    const bool hasExternalSubset) override {
-    if ((systemId != nullptr && systemId[0] != 0) || hasExternalSubset) {
-      refuse("the document type names the external DTD \"" + narrow(systemId) +
-             "\", which is refused: nothing is read but the document");
-    }
+    rules_.doctype(systemId, hasExternalSubset);
     xercesc::XercesDOMParser::doctypeDecl(element, publicId, systemId, hasInternalSubset,
                                           hasExternalSubset);
   }
 
   void entityDecl(const xercesc::DTDEntityDecl& entity, const bool isParameterEntity,
                   const bool isIgnored) override {
-    if (!options_.allowEntityDeclarations) {
-      refuse("the entity declaration \"" + narrow(entity.getName()) +
-             "\" is refused (entity declarations are not allowed)");
-    }
-    if (entity.isExternal() || entity.isUnparsed()) {
-      refuse("the external entity \"" + narrow(entity.getName()) + "\" (\"" +
-             narrow(entity.getSystemId()) + "\") is refused: nothing is read but the document");
-    }
-    made(entity.getValueLen() + 1);  // the entity node's value
+    rules_.entity(entity);
     declared([&] { xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored); });
   }
 
@@ -555,7 +492,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     // comes from (as written in the document, it is there already in its bytes).
     const XMLSize_t before = fInternalSubset.getLen();
     xercesc::XercesDOMParser::doctypeWhitespace(characters, length);
-    made(fInternalSubset.getLen() - before);
+    rules_.made(fInternalSubset.getLen() - before);
   }
   void elementDecl(const xercesc::DTDElementDecl& element, const bool isIgnored) override {
     declared([&] { xercesc::XercesDOMParser::elementDecl(element, isIgnored); });
@@ -575,23 +512,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                     const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
                     const XMLSize_t attributeCount, const bool isEmpty,
                     const bool isRoot) override {
-    if (++depth_ > options_.maxDepth) {
-      refuse("the elements nest deeper than the limit of " + std::to_string(options_.maxDepth));
-    }
-    if (attributeCount > options_.maxAttributes) {
-      refuse("the element has " + std::to_string(attributeCount) +
-             " attributes, more than the limit of " + std::to_string(options_.maxAttributes));
-    }
-    // `<a/>` is the least an element takes in the document, ` a=""` the least an attribute
-    // does: their sizes leave one over for a text node beside them.
-    std::size_t size = xercesc::XMLString::stringLen(element.getBaseName()) + 2;
-    if (prefix != nullptr && prefix[0] != 0) size += xercesc::XMLString::stringLen(prefix) + 1;
-    for (XMLSize_t i = 0; i < attributeCount; ++i) {
-      const xercesc::XMLAttr* attribute = attributes.elementAt(i);
-      size += xercesc::XMLString::stringLen(attribute->getQName()) +
-              xercesc::XMLString::stringLen(attribute->getValue()) + 3;
-    }
-    made(size);
+    rules_.startTag(++depth_, element, prefix, attributes, attributeCount);
     pending_.clear();  // whitespace before a start tag
     hasElementChild_ = false;
     parents_.push_back(fCurrentParent);
@@ -605,8 +526,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                                              isEmpty, isRoot);
     }
     // The errors found since the last markup are those of this start tag.
-    for (std::size_t i = unplaced_; i < invalid_.size(); ++i) invalid_[i].within = getCurrentNode();
-    unplaced_ = invalid_.size();
+    rules_.placeUnplaced(getCurrentNode());
     if (table_ != nullptr) {
       notePosition();
       table_->add(getCurrentNode(), lastLine_, lastColumn_);
@@ -615,7 +535,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   void endElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
                   const bool isRoot, const XMLCh* const prefix) override {
-    unplaced_ = invalid_.size();
+    rules_.markupRead();
     if (!pending_.empty()) {
       if (hasElementChild_) {
         pending_.clear();
@@ -640,8 +560,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   void docCharacters(const XMLCh* const characters, const XMLSize_t length,
                      const bool cdataSection) override {
-    made(length + 1);
-    unplaced_ = invalid_.size();
+    rules_.made(length + 1);
+    rules_.markupRead();
     if (options_.dropWhitespaceBetweenElements && depth_ > 0) {
       // Whitespace that starts a text is held until the next markup tells whether it stands
       // between elements; text already begun takes it as usual.
@@ -683,7 +603,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   void docComment(const XMLCh* const comment) override {
-    made(xercesc::XMLString::stringLen(comment) + 1);
+    rules_.made(xercesc::XMLString::stringLen(comment) + 1);
     const bool kept = depth_ == 0 || options_.keepComments;
     if (kept) keepPending();
     const xercesc::DOMNode* before = getCurrentNode();
@@ -692,7 +612,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   void docPI(const XMLCh* const target, const XMLCh* const data) override {
-    made(xercesc::XMLString::stringLen(target) + xercesc::XMLString::stringLen(data) + 1);
+    rules_.made(xercesc::XMLString::stringLen(target) + xercesc::XMLString::stringLen(data) + 1);
     const bool kept = depth_ == 0 || options_.keepProcessingInstructions;
     if (kept) keepPending();
     const xercesc::DOMNode* before = getCurrentNode();
@@ -701,28 +621,6 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
  private:
-  static constexpr std::size_t kListedInvalidities = 100;
-
-  // A validation error, reported when the parse is over.
-  struct Invalidity {
-    std::uint64_t line;
-    std::uint64_t column;
-    const xercesc::DOMNode* within;
-    std::string message;
-  };
-
-  // Counts `size` towards what the parse makes, refusing beyond twice the document's own size
-  // and options_.maxAddedSize.
-  void made(std::size_t size) {
-    if (size > allowance_ - made_) {
-      const std::size_t bytes = (allowance_ - options_.maxAddedSize) / 2;
-      refuse("entity references or attribute defaults add more than allowed: the document of " +
-             std::to_string(bytes) + " bytes may make twice its size and the limit of " +
-             std::to_string(options_.maxAddedSize) + " more");
-    }
-    made_ += size;
-  }
-
   // Runs `declare`, a declaration callback of the base class, which writes the declaration into
   // the text of the document type's internal subset. Declarations written in the document are
   // there already; those a parameter entity's replacement text makes add what the text grows by.
@@ -732,27 +630,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     declare();
     const xercesc::XMLReader* reader = readers_->getCurrentReader();
     if (reader != nullptr && reader->getSource() == xercesc::XMLReader::Source_Internal) {
-      made(fInternalSubset.getLen() - before);
+      rules_.made(fInternalSubset.getLen() - before);
     }
-  }
-
-  // The message that lists every validation error of the document, the first placed as the
-  // error (by its line and column) and the others on lines of their own.
-  std::string invalidity(const std::string& systemId) const {
-    std::string message;
-    for (const Invalidity& entry : invalid_) {
-      const std::string text = entry.message + " (at " + detail::pathOf(entry.within) + ")";
-      message +=
-          message.empty() ? text : "\n" + positioned(systemId, entry.line, entry.column, text);
-    }
-    if (unlisted_ != 0) message += "\n\u2026and " + std::to_string(unlisted_) + " more";
-    return message;
-  }
-
-  [[noreturn]] void refuse(const std::string& message) {
-    const xercesc::Locator* locator = getScanner()->getLocator();
-    throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, locator->getLineNumber(),
-                     locator->getColumnNumber(), message);
   }
 
   // The position in the document itself: read from its reader directly (two loads), or, inside
@@ -921,11 +800,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   std::uint64_t pendingColumn_ = 0;
   bool hasElementChild_ = false;  // whether the element being parsed holds a child element yet
   std::vector<xercesc::DOMNode*> parents_;  // the parent of every open element, outermost first
-  std::size_t made_ = 0;                    // the size of what the parse made so far (made())
-  std::size_t allowance_ = 0;               // the most it may make
-  std::vector<Invalidity> invalid_;         // the validation errors listed, in the order found
-  std::size_t unlisted_ = 0;                // and the number of those after them
-  std::size_t unplaced_ = 0;                // the first of them found since the last markup
+  ParseRules rules_;  // the limits, refusals and validation errors of the parse
 #if QUENDEL_LINKS_DIRECTLY
   std::u16string qualifiedName_;  // buildElement's prefix:localName
   // Whether an element declaration has defaulted attributes (declaresDefaults).
