@@ -1546,14 +1546,17 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
        "the attributes it gives /a by default differ"},
       {"an attribute default with a quote", "<!DOCTYPE a [<!ATTLIST b x CDATA 'say \"hi\"'>]><a/>",
        "would not read back as written"},
-      {"an entity forging a notation",
-       "<!DOCTYPE a [<!ENTITY e '\"><!NOTATION n SYSTEM \"s'>]><a/>",
-       "would not read back as written"},
-      {"a parameter entity with a quote", "<!DOCTYPE a [<!ENTITY % p 'x\"y'>]><a/>",
-       "would not read back as written"},
+      // Entity declarations are written again by the parser, their values escaped and a parameter
+      // entity marked as one.
+      {"an entity whose quote would forge a notation",
+       "<!DOCTYPE a [<!ENTITY e '\"><!NOTATION n SYSTEM \"s'>]><a/>", nullptr},
+      {"a parameter entity with a quote", "<!DOCTYPE a [<!ENTITY % p 'x\"y'>]><a/>", nullptr},
       {"a parameter entity used in the subset",
-       "<!DOCTYPE a [<!ENTITY % p '<!ENTITY q \"x\">'> %p;]><a>&q;</a>",
-       "would not read back as written"},
+       "<!DOCTYPE a [<!ENTITY % p '<!ENTITY q \"x\">'> %p;]><a>&q;</a>", nullptr},
+      {"entities whose values hold '&', '%' and a carriage return",
+       "<!DOCTYPE a [<!ENTITY % p 'x&#38;#38;y&#37;z'><!ENTITY g 'a&#38;#38;b&#37;c&#13;'>]>"
+       "<a>&g;</a>",
+       nullptr},
       {"declarations of every kind, written as they are",
        "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA 'd' z (u|v) #FIXED 'u' w CDATA #IMPLIED>"
        "<!NOTATION n PUBLIC 'p'><!ENTITY e \"it's\"><!-- c --><?pi x?>]><a><a x='q'/>&e;</a>",
@@ -1581,6 +1584,10 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
     for (const bool pretty : {false, true}) {
       const std::string written = quendel::serialiseDocument(document.get(), {pretty, true});
       const auto again = quendel::parseDocument(written, "again.xml", options);
+      EXPECT_TRUE(again->getDocumentElement()->isEqualNode(document->getDocumentElement()))
+          << written;
+      EXPECT_EQ(again->getDoctype()->getEntities()->getLength(),
+                document->getDoctype()->getEntities()->getLength());
       EXPECT_EQ(narrow(again->getDoctype()->getInternalSubset()),
                 narrow(document->getDoctype()->getInternalSubset()));
       EXPECT_EQ(quendel::serialiseDocument(again.get(), {pretty, true}), written);

@@ -473,7 +473,60 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   void entityDecl(const xercesc::DTDEntityDecl& entity, const bool isParameterEntity,
                   const bool isIgnored) override {
     rules_.entity(entity);
-    declared([&] { xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored); });
+    keepSubsetText();
+    // The DOM holds general entities only; a parameter entity is kept in the subset's text alone.
+    if (!isParameterEntity) {
+      declared([&] { xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored); });
+    }
+    // The base class writes a general entity's value between double quotes as it stands, and a
+    // parameter entity as a general one: `"`, `&` or `%` in the value, or the mark missing, and
+    // the text would not read back as the same declarations. The declaration is written here in
+    // its place, its value escaped, so that the subset parses again to what it declared.
+    synced_ = fInternalSubset.getLen();
+    subset_ += u"<!ENTITY ";
+    if (isParameterEntity) subset_ += u"% ";
+    subset_ += entity.getName();
+    subset_ += u" \"";
+    const XMLCh* value = entity.getValue();
+    for (XMLSize_t i = 0, n = entity.getValueLen(); value != nullptr && i < n; ++i) {
+      switch (value[i]) {
+        case u'"':
+          subset_ += u"&#34;";
+          break;
+        case u'&':
+          subset_ += u"&#38;";
+          break;
+        case u'%':
+          subset_ += u"&#37;";
+          break;
+        case u'\r':
+          subset_ += u"&#13;";
+          break;
+        default:
+          subset_ += value[i];
+      }
+    }
+    subset_ += u"\">";
+    rewritten_ = true;
+  }
+
+  void startIntSubset() override {
+    xercesc::XercesDOMParser::startIntSubset();
+    subset_.clear();
+    synced_ = 0;
+    rewritten_ = false;
+    keepSubsetText();
+  }
+
+  void endIntSubset() override {
+    if (rewritten_) {
+      keepSubsetText();
+      fInternalSubset.set(subset_.c_str(), subset_.size());
+      subset_.clear();
+      subset_.shrink_to_fit();  // a reused parser keeps no large subset
+      rewritten_ = false;
+    }
+    xercesc::XercesDOMParser::endIntSubset();
   }
 
   // The other declarations of the internal subset, counted when a parameter entity makes them.
@@ -621,6 +674,15 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
  private:
+  // The text the base class wrote of the internal subset since the last entity declaration,
+  // copied into the subset written in its place (entityDecl).
+  void keepSubsetText() {
+    const XMLSize_t length = fInternalSubset.getLen();
+    if (length > synced_)
+      subset_.append(fInternalSubset.getRawBuffer() + synced_, length - synced_);
+    synced_ = length;
+  }
+
   // Runs `declare`, a declaration callback of the base class, which writes the declaration into
   // the text of the document type's internal subset. Declarations written in the document are
   // there already; those a parameter entity's replacement text makes add what the text grows by.
@@ -801,6 +863,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   bool hasElementChild_ = false;  // whether the element being parsed holds a child element yet
   std::vector<xercesc::DOMNode*> parents_;  // the parent of every open element, outermost first
   ParseRules rules_;  // the limits, refusals and validation errors of the parse
+  // The internal subset as written once an entity is declared (entityDecl): the base class's text
+  // up to `synced_`, with the entity declarations written again.
+  std::u16string subset_;
+  XMLSize_t synced_ = 0;
+  bool rewritten_ = false;
 #if QUENDEL_LINKS_DIRECTLY
   std::u16string qualifiedName_;  // buildElement's prefix:localName
   // Whether an element declaration has defaulted attributes (declaresDefaults).

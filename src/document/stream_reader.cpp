@@ -372,6 +372,12 @@ class StreamParser final : public xercesc::SAXParser {
     rules_.doctype(systemId, hasExternalSubset);
   }
 
+  // The whole-document parser counts the whitespace of the internal subset as what its text of
+  // the subset grows by; the stream counts it the same, so that both refuse the same documents.
+  void doctypeWhitespace(const XMLCh* const, const XMLSize_t length) override {
+    rules_.made(length);
+  }
+
   void entityDecl(const xercesc::DTDEntityDecl& entity, const bool, const bool) override {
     rules_.entity(entity);
   }
