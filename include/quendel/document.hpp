@@ -220,7 +220,9 @@ struct SerialiseOptions {
 // internal subset is written only when it reads back as the declarations the document holds (its
 // notations, its entities and the defaulted attributes of its elements), and never when it
 // declares an external entity: else SerialiseError, naming the document ("/"). Its comments are
-// written without the space the parser adds on either side.
+// written without the space the parser adds on either side. The parsers here write the entity
+// declarations of the subset with their values escaped and parameter entities marked ('%'), so
+// that the subset of a parsed document is written and reads back the same.
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 
