@@ -39,40 +39,18 @@ void ParseRules::begin(const std::string& systemId, std::size_t bytes,
   unplaced_ = 0;
 }
 
-void ParseRules::made(std::size_t size) {
-  const std::size_t bytes = growingSize_ != nullptr ? *growingSize_ : bytes_;
-  // Twice the document's size, plus maxAddedSize: a document's defaults and entities may add in
-  // proportion to it (bytes <= maxBytes, far below SIZE_MAX / 2).
-  const std::size_t allowance = 2 * bytes + std::min(options_.maxAddedSize, SIZE_MAX - 2 * bytes);
-  if (made_ > allowance || size > allowance - made_) {
-    refuse("entity references or attribute defaults add more than allowed: the document of " +
-           std::to_string(bytes) + " bytes may make twice its size and the limit of " +
-           std::to_string(options_.maxAddedSize) + " more");
-  }
-  made_ += size;
+void ParseRules::refuseAdded(std::size_t bytes) const {
+  refuse("entity references or attribute defaults add more than allowed: the document of " +
+         std::to_string(bytes) + " bytes may make twice its size and the limit of " +
+         std::to_string(options_.maxAddedSize) + " more");
 }
 
-void ParseRules::startTag(std::size_t depth, const xercesc::XMLElementDecl& element,
-                          const XMLCh* prefix,
-                          const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
-                          std::size_t attributeCount) {
+void ParseRules::refuseStartTag(std::size_t depth, std::size_t attributeCount) const {
   if (depth > options_.maxDepth) {
     refuse("the elements nest deeper than the limit of " + std::to_string(options_.maxDepth));
   }
-  if (attributeCount > options_.maxAttributes) {
-    refuse("the element has " + std::to_string(attributeCount) +
-           " attributes, more than the limit of " + std::to_string(options_.maxAttributes));
-  }
-  // `<a/>` is the least an element takes in the document, ` a=""` the least an attribute does:
-  // their sizes leave one over for a text node beside them.
-  std::size_t size = xercesc::XMLString::stringLen(element.getBaseName()) + 2;
-  if (prefix != nullptr && prefix[0] != 0) size += xercesc::XMLString::stringLen(prefix) + 1;
-  for (std::size_t i = 0; i < attributeCount; ++i) {
-    const xercesc::XMLAttr* attribute = attributes.elementAt(i);
-    size += xercesc::XMLString::stringLen(attribute->getQName()) +
-            xercesc::XMLString::stringLen(attribute->getValue()) + 3;
-  }
-  made(size);
+  refuse("the element has " + std::to_string(attributeCount) +
+         " attributes, more than the limit of " + std::to_string(options_.maxAttributes));
 }
 
 void ParseRules::error(unsigned int code, const XMLCh* domain,

@@ -15,8 +15,10 @@
 #include <xercesc/util/RefVectorOf.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,11 +85,33 @@ class ParseRules {
 
   // Counts `size` towards what the parse makes: twice the document's size and
   // options.maxAddedSize at most.
-  void made(std::size_t size);
+  // (Inline: called for every start tag and every run of text.)
+  void made(std::size_t size) {
+    const std::size_t bytes = growingSize_ != nullptr ? *growingSize_ : bytes_;
+    // Twice the document's size, plus maxAddedSize: a document's defaults and entities may add
+    // in proportion to it (bytes <= maxBytes, far below SIZE_MAX / 2).
+    const std::size_t allowance = 2 * bytes + std::min(options_.maxAddedSize, SIZE_MAX - 2 * bytes);
+    if (made_ > allowance || size > allowance - made_) refuseAdded(bytes);
+    made_ += size;
+  }
   // The limits of a start tag at `depth` (counted from 1 for the root), and what it makes.
   void startTag(std::size_t depth, const xercesc::XMLElementDecl& element, const XMLCh* prefix,
                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
-                std::size_t attributeCount);
+                std::size_t attributeCount) {
+    if (depth > options_.maxDepth || attributeCount > options_.maxAttributes) {
+      refuseStartTag(depth, attributeCount);
+    }
+    // `<a/>` is the least an element takes in the document, ` a=""` the least an attribute does:
+    // their sizes leave one over for a text node beside them.
+    std::size_t size = xercesc::XMLString::stringLen(element.getBaseName()) + 2;
+    if (prefix != nullptr && prefix[0] != 0) size += xercesc::XMLString::stringLen(prefix) + 1;
+    for (std::size_t i = 0; i < attributeCount; ++i) {
+      const xercesc::XMLAttr* attribute = attributes.elementAt(i);
+      size += xercesc::XMLString::stringLen(attribute->getQName()) +
+              xercesc::XMLString::stringLen(attribute->getValue()) + 3;
+    }
+    made(size);
+  }
   // An error of the scanner or the validator: the first error of well-formedness and the entity
   // expansion limit are thrown; a validation error is kept against `within`; warnings are dropped.
   void error(unsigned int code, const XMLCh* domain, xercesc::XMLErrorReporter::ErrTypes type,
@@ -106,6 +130,8 @@ class ParseRules {
   void end(const xercesc::XMLReader* reader) const;
 
   [[noreturn]] void refuse(const std::string& message) const;
+  [[noreturn]] void refuseAdded(std::size_t bytes) const;
+  [[noreturn]] void refuseStartTag(std::size_t depth, std::size_t attributeCount) const;
 
   bool invalid() const noexcept { return !invalid_.empty(); }
   std::vector<Invalidity>& invalidities() noexcept { return invalid_; }
