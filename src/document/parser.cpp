@@ -487,6 +487,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     if (isParameterEntity) subset_ += u"% ";
     subset_ += entity.getName();
     subset_ += u" \"";
+    const std::size_t start = subset_.size();
     const XMLCh* value = entity.getValue();
     for (XMLSize_t i = 0, n = entity.getValueLen(); value != nullptr && i < n; ++i) {
       switch (value[i]) {
@@ -506,6 +507,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
           subset_ += value[i];
       }
     }
+    // What the escapes add to the value (counted already) counts towards what the parse makes.
+    rules_.made(subset_.size() - start - entity.getValueLen());
     subset_ += u"\">";
     rewritten_ = true;
   }
