@@ -1,7 +1,8 @@
-// Reads arbitrary bytes both whole and through ElementStream (first byte: the options), the
-// stream handing out the root's children named <e>, and checks that the two agree: the same
-// children, node for node, with the same locations and paths, in the same order, and the same
-// error (kind and message) where the whole document fails, after the children before it.
+// Reads arbitrary bytes both whole and through ElementStream (first byte: the options, a small
+// bound on what the parse adds, validation against a small schema), the stream handing out the
+// root's children named <e>, and checks that the two agree: the same children, node for node, with
+// the same locations and paths, in the same order, and the same error (kind and message) where the
+// whole document fails, after the children before it.
 #include "check.hpp"
 
 #include "document/node_path.hpp"
@@ -11,6 +12,8 @@
 #include <quendel/xerces_initializer_guard.hpp>
 
 #include <xercesc/dom/DOM.hpp>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -25,6 +28,31 @@ using xercesc::DOMNode;
 
 const XMLCh kName[] = u"e";
 
+// A schema for <r> documents whose children <e> hold integers, then an optional <f>, and whose
+// root has a defaulted integer attribute: written once, read by both sides.
+quendel::Schema schema() {
+  static const quendel::Schema loaded = [] {
+    char path[] = "/tmp/quendel-stream-fuzzer-XXXXXX";
+    const int fd = ::mkstemp(path);
+    CHECK(fd >= 0);
+    const std::string text =
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+        "<xs:element name='r'><xs:complexType><xs:sequence>"
+        "<xs:element name='e' type='xs:int' minOccurs='0' maxOccurs='unbounded'/>"
+        "<xs:element name='f' minOccurs='0'><xs:complexType><xs:sequence>"
+        "<xs:element name='g' type='xs:token' maxOccurs='2'/></xs:sequence>"
+        "<xs:attribute name='n' type='xs:unsignedShort'/></xs:complexType></xs:element>"
+        "</xs:sequence><xs:attribute name='a' type='xs:int' default='1'/></xs:complexType>"
+        "</xs:element></xs:schema>";
+    CHECK(::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    quendel::Schema made(path);
+    ::unlink(path);
+    return made;
+  }();
+  return loaded;
+}
+
 quendel::ParseOptions optionsFrom(std::uint8_t bits) {
   quendel::ParseOptions options;
   options.keepComments = (bits & 1) != 0;
@@ -37,6 +65,11 @@ quendel::ParseOptions optionsFrom(std::uint8_t bits) {
     options.maxEntityExpansions = 16;
   }
   options.dropWhitespaceBetweenElements = (bits & 32) != 0;
+  // A small bound on what defaults and entities add. With entity declarations allowed, the whole
+  // parse also counts the declarations a parameter entity makes (its copy of the internal subset
+  // grows by them), which the stream does not keep: the bound is compared without them.
+  if ((bits & 64) != 0 && !options.allowEntityDeclarations) options.maxAddedSize = 64;
+  if ((bits & 128) != 0) options.schema = schema();
   return options;
 }
 

@@ -126,8 +126,21 @@ class HostileInput : public ::testing::Test {
   std::string dtd_ = dir_.write("external.dtd", "<!ENTITY leak 'MARKER-7f3a'>");
 };
 
+// 255 defaulted attributes of 100 characters on each of `elements` empty elements: a small
+// document that makes millions of attributes.
+std::string defaultedAttributes(std::size_t elements) {
+  std::string xml = "<!DOCTYPE a [<!ATTLIST b";
+  for (int i = 0; i < 255; ++i)
+    xml += " d" + std::to_string(i) + " CDATA '" + repeat("v", 100) + "'";
+  return xml + ">]><a>" + repeat("<b/>", elements) + "</a>";
+}
+
 TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead) {
   const std::string nested = repeat("<e>", 200000) + repeat("</e>", 200000);  // ~1.4 MB
+  // Each within the expansion count: 2 GB of text, of attribute values and of text made from
+  // character references.
+  const std::string large = "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 200000) + "'>]>";
+  const std::string references = "<!DOCTYPE a [<!ENTITY e '" + repeat("&#65;", 100000) + "'>]>";
   ParseOptions allowEntities;
   allowEntities.allowEntityDeclarations = true;
   struct Case {
@@ -136,6 +149,9 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
     ParseOptions options;
     Kind kind;
     const char* message;
+    // Whether the case is run with whitespace dropped too: not for those refused for their size,
+    // whose text holds no whitespace to drop, and which take seconds each under valgrind.
+    bool whitespaceDropped = true;
   };
   const Case cases[] = {
       {"billion laughs", billionLaughs, {}, Kind::LimitExceeded, "entity declaration \"lol\""},
@@ -191,6 +207,36 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
        Kind::LimitExceeded,
        "100000 attributes, more than the limit of 256"},
       {"not well-formed", "<a>\n  <b></a>", {}, Kind::NotWellFormed, ""},
+      {"20,000 elements taking 255 defaulted attributes",
+       defaultedAttributes(20000),
+       {},
+       Kind::LimitExceeded,
+       "attribute defaults add more than allowed",
+       false},
+      {"a large entity referenced 9,999 times", large + "<a>" + repeat("&e;", 9999) + "</a>",
+       allowEntities, Kind::LimitExceeded, "and the limit of 4194304 more", false},
+      {"a large entity in 9,999 attribute values",
+       large + "<a>" + repeat("<b v='&e;'/>", 9999) + "</a>", allowEntities, Kind::LimitExceeded,
+       "and the limit of 4194304 more", false},
+      {"character references in an entity referenced 9,999 times",
+       references + "<a>" + repeat("&e;", 9999) + "</a>", allowEntities, Kind::LimitExceeded,
+       "and the limit of 4194304 more", false},
+      {"a large parameter entity of a comment expanded 9,000 times",
+       "<!DOCTYPE a [<!ENTITY % p '<!--" + repeat("x", 200000) + "-->'>" + repeat("%p;", 9000) +
+           "]><a/>",
+       allowEntities, Kind::LimitExceeded, "and the limit of 4194304 more", false},
+      {"a large parameter entity of a declaration expanded 9,000 times",
+       "<!DOCTYPE a [<!ENTITY % p '<!ATTLIST a b CDATA \"" + repeat("x", 200000) + "\">'>" +
+           repeat("%p;", 9000) + "]><a/>",
+       allowEntities, Kind::LimitExceeded, "and the limit of 4194304 more", false},
+      {"a large parameter entity of spaces expanded 9,000 times",
+       "<!DOCTYPE a [<!ENTITY % p '" + repeat(" ", 200000) + "'>" + repeat("%p;", 9000) + "]><a/>",
+       allowEntities, Kind::LimitExceeded, "and the limit of 4194304 more", false},
+      {"text after a NUL after the document element",
+       std::string("<a/>\0garbage<<<", 16),
+       {},
+       Kind::NotWellFormed,
+       "NUL"},
       {"XML declaration the DOM refuses",
        "<?xml version=\"1.0'\"?><a/>",
        {},
@@ -199,6 +245,7 @@ TEST_F(HostileInput, IsRefusedWithAClearErrorAndNothingOutsideTheDocumentIsRead)
   };
   for (const Case& c : cases) {
     for (const bool dropWhitespace : {false, true}) {
+      if (dropWhitespace && !c.whitespaceDropped) continue;
       SCOPED_TRACE(std::string(c.name) + (dropWhitespace ? ", whitespace dropped" : ""));
       ParseOptions options = c.options;
       options.dropWhitespaceBetweenElements = dropWhitespace;
@@ -254,6 +301,71 @@ TEST(Limits, HoldExactlyAtTheirValue) {
     } catch (const ParseError& e) {
       EXPECT_EQ(e.kind(), Kind::LimitExceeded) << e.what();
     }
+  }
+}
+
+TEST(Limits, AddedSizeCountsOnlyWhatEntitiesAndDefaultsAdd) {
+  // The densest documents of each kind of node: none is larger parsed than its own size.
+  const std::string own[] = {
+      "<a/>",
+      "<a>x<b/>x<b/>x</a>",
+      "<a><b/><b></b>x<b/></a>",
+      "<a b=\"\" c='' d='x'/>",
+      "<p:a xmlns:p='u'><p:b p:c=''/>x</p:a>",
+      "<a><!---->x<?p?>x<!--c--><?p d?></a>",
+      "<a><![CDATA[]]>x<![CDATA[x]]><![CDATA[]]></a>",
+      "<a>&amp;&lt;&#65;&#x10000;x&gt;&quot;</a>",
+      "<a b='&amp;&#65;'>\r\n\r\nx\r\n</a>",
+      "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a b CDATA #IMPLIED>]><a b='1'>x</a>",
+      "<!DOCTYPE a [\n <!-- c -->\n <?p d?>\n <!ELEMENT a ANY>\n <!ENTITY e 'x'>\n"
+      " <!ENTITY % p 'y'>\n <!ATTLIST a\n   b CDATA #IMPLIED c NMTOKEN #IMPLIED>\n"
+      " <!NOTATION n SYSTEM 'n'>\n]><a/>",
+      [] {  // UTF-16, two bytes a character
+        std::string utf16 = "\xff\xfe";
+        for (const char c : std::string("<a>x<b/>x</a>")) utf16 += std::string{c, '\0'};
+        return utf16;
+      }(),
+  };
+  for (const std::string& xml : own) {
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(xml + (kept ? ", comments, PIs and whitespace kept" : ""));
+      ParseOptions options;
+      options.maxAddedSize = 0;
+      options.keepComments = kept;
+      options.keepProcessingInstructions = kept;
+      options.dropWhitespaceBetweenElements = !kept;
+      options.allowEntityDeclarations = true;
+      EXPECT_NO_THROW(quendel::parseDocument(xml, "own.xml", options));
+    }
+  }
+  // What is added counts against the limit: here more than twice the document's size.
+  const std::string added[] = {
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 100) + "'>]><a>" + repeat("&e;", 32) + "</a>",
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("<b/>", 8) + "'>]><a>" + repeat("&e;", 32) + "</a>",
+      "<!DOCTYPE a [<!ENTITY e '" + repeat("x", 100) + "'>]><a>" + repeat("<b c='&e;'/>", 32) +
+          "</a>",
+      "<!DOCTYPE a [<!ENTITY e '<!--" + repeat("x", 100) + "-->'>]><a>" + repeat("&e;", 32) +
+          "</a>",
+      "<!DOCTYPE a [<!ATTLIST b c CDATA '" + repeat("x", 100) + "'>]><a>" + repeat("<b/>", 32) +
+          "</a>",
+      "<!DOCTYPE a [<!ATTLIST b c CDATA #FIXED '" + repeat("x", 100) + "'>]><a>" +
+          repeat("<b/>", 32) + "</a>",
+  };
+  for (const std::string& xml : added) {
+    SCOPED_TRACE(xml);
+    ParseOptions options;
+    options.allowEntityDeclarations = true;
+    options.maxAddedSize = 0;
+    try {
+      quendel::parseDocument(xml, "added.xml", options);
+      ADD_FAILURE() << "parsed beyond the limit";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), Kind::LimitExceeded) << e.what();
+      EXPECT_NE(std::string(e.what()).find("and the limit of 0 more"), std::string::npos)
+          << e.what();
+    }
+    options.maxAddedSize = 10000;
+    EXPECT_NO_THROW(quendel::parseDocument(xml, "added.xml", options));
   }
 }
 
@@ -350,6 +462,54 @@ TEST(Locations, GiveLineAndColumnOfElementsAndTextAndTheSystemId) {
   }
   EXPECT_EQ(quendel::locationOf(nullptr).line, 0u);
   xercesc::DOMElement* made = document->createElement(u"made");
+  EXPECT_EQ(quendel::locationOf(made).line, 0u);
+  EXPECT_EQ(quendel::locationOf(made).column, 0u);
+  made->release();
+}
+
+TEST(Locations, OfNodesNeverRecordedOrMadeLaterAreUnknown) {
+  ParseOptions options;
+  options.allowEntityDeclarations = true;
+  const auto document = quendel::parseDocument(
+      "<!DOCTYPE a [<!ENTITY e 'x<i>y</i>'>]>\n<a k='v'><b/>&e;<c/>t</a>", "made.xml", options);
+  xercesc::DOMElement* root = document->getDocumentElement();
+  const DOMNode* b = root->getFirstChild();
+  // Within the replacement text of an entity, text that starts it is placed where the reference
+  // starts, as any text is placed where it starts; what follows, where the reference ends.
+  const DOMNode* x = b->getNextSibling();
+  const DOMNode* i = x->getNextSibling();
+  struct Case {
+    const char* name;
+    const DOMNode* node;
+    std::uint64_t line, column;
+  };
+  const Case cases[] = {
+      {"the doctype", document->getDoctype(), 0, 0},
+      {"an attribute's text", root->getAttributeNode(u"k")->getFirstChild(), 0, 0},
+      {"the text of the reference", x, 2, 14},
+      {"an element of the reference", i, 2, 17},
+      {"the element after the reference", i->getNextSibling(), 2, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.node, nullptr);
+    EXPECT_EQ(quendel::locationOf(c.node).line, c.line);
+    EXPECT_EQ(quendel::locationOf(c.node).column, c.column);
+  }
+  // A node made after the parse in the memory of a released one is not taken for it.
+  xercesc::DOMNode* text = root->removeChild(root->getLastChild());
+  ASSERT_EQ(text->getNodeType(), DOMNode::TEXT_NODE);
+  ASSERT_NE(quendel::locationOf(text).line, 0u);
+  text->release();
+  xercesc::DOMText* madeText = document->createTextNode(u"new");
+  ASSERT_EQ(static_cast<DOMNode*>(madeText), text) << "the memory was not reused";
+  EXPECT_EQ(quendel::locationOf(madeText).line, 0u);
+  madeText->release();
+  xercesc::DOMNode* released = root->removeChild(root->getFirstChild());
+  ASSERT_EQ(quendel::locationOf(released).line, 2u);
+  released->release();
+  xercesc::DOMElement* made = document->createElementNS(nullptr, u"made");
+  ASSERT_EQ(static_cast<DOMNode*>(made), released) << "the memory was not reused";
   EXPECT_EQ(quendel::locationOf(made).line, 0u);
   EXPECT_EQ(quendel::locationOf(made).column, 0u);
   made->release();
@@ -652,6 +812,10 @@ TEST(Tree, IsLinkedAsXercesBuildsItAndCanBeEdited) {
        false},
       {"an ID attribute", "<!DOCTYPE a [<!ATTLIST b id ID #IMPLIED>]><a><b id='k'/><b/></a>",
        false},
+      {"nested elements whose declared attributes are all fixed",
+       "<!DOCTYPE a [<!ATTLIST b f CDATA #FIXED 'fv' g CDATA #FIXED 'gv'>]>"
+       "<a><c><b/><b f='fv'/></c></a>",
+       false},
       {"entity replacement text with markup",
        "<!DOCTYPE a [<!ENTITY e 'x<i>y</i>z'>]><a>&e;w<b>&e;</b></a>", false},
       {"validated, with a defaulted attribute",
@@ -780,6 +944,108 @@ TEST_F(Validation, ReportsTheFirstErrorWithLineAndColumn) {
       parser.parse("<catalogue><item><name/><price>1</price></item></catalogue>", "valid.xml"));
 }
 
+TEST_F(Validation, ReportsEveryErrorWithTheElementPathUpTo100) {
+  const std::string xml =
+      "<catalogue>\n"
+      "  <item><name>A</name><price>1</price></item>\n"
+      "  <item><name>B</name><price>cheap</price></item>\n"
+      "  <item><price>2</price><extra/></item>\n"
+      "</catalogue>";
+  try {
+    quendel::parseDocument(xml, "invalid.xml", options_);
+    ADD_FAILURE() << "an invalid document was accepted";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.kind(), Kind::Invalid) << e.what();
+    EXPECT_EQ(e.line(), 3u) << e.what();
+    const std::string what = e.what();
+    // The path stands where a reader's errors give it: after the position, before the message.
+    const std::string first =
+        "invalid.xml:3:" + std::to_string(e.column()) + ": /catalogue/item[2]/price: ";
+    EXPECT_EQ(what.rfind(first, 0), 0u) << what;
+    EXPECT_NE(what.find("invalid character"), std::string::npos) << what;
+    // Each error names the element being read, counted among its siblings as readers do.
+    const std::string paths[] = {
+        "\ninvalid.xml:4:", ": /catalogue/item[3]/extra: ", ": /catalogue/item[3]: "};
+    for (const std::string& path : paths) {
+      EXPECT_NE(what.find(path), std::string::npos) << path << " in " << what;
+    }
+    EXPECT_EQ(what.find("more"), std::string::npos) << what;
+  }
+  // Beyond 100 errors, the rest are counted.
+  std::string many = "<catalogue>";
+  for (int i = 0; i < 150; ++i) many += "\n<item><name/><price>x</price></item>";
+  try {
+    quendel::parseDocument(many + "</catalogue>", "many.xml", options_);
+    ADD_FAILURE() << "an invalid document was accepted";
+  } catch (const ParseError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(e.line(), 2u) << what;
+    std::size_t lines = 0;
+    for (const char c : what) lines += c == '\n' ? 1 : 0;
+    EXPECT_EQ(lines, 100u) << what;  // 100 errors, then the count
+    EXPECT_NE(what.find(": /catalogue/item[100]/price: "), std::string::npos) << what;
+    EXPECT_NE(what.find("many.xml:101:"), std::string::npos) << what;
+    EXPECT_EQ(what.find("many.xml:102:"), std::string::npos) << what;
+    EXPECT_EQ(what.substr(what.rfind('\n') + 1), "\u2026and 50 more") << what;
+  }
+}
+
+TEST(Schema, ValidatesWithoutChangingWhatIsReadAndKeepsItsDefaults) {
+  TempDir dir;
+  ParseOptions validating;
+  validating.schema = quendel::Schema(dir.write("typed.xsd", R"(<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="r">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:element name="t" maxOccurs="unbounded">
+          <xs:complexType>
+            <xs:simpleContent>
+              <xs:extension base="xs:token">
+                <xs:attribute name="n" type="xs:unsignedShort"/>
+                <xs:attribute name="d" type="xs:string" default="dv"/>
+              </xs:extension>
+            </xs:simpleContent>
+          </xs:complexType>
+        </xs:element>
+        <xs:element name="e" type="xs:int" default="7" minOccurs="0"/>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+</xs:schema>
+)"));
+  const std::string xml = "<r><t n='1 '> a\n  b </t><t n='\t2\n' d=' x '>c\t</t><e/></r>";
+  const auto plain = quendel::parseDocument(xml, "typed.xml");
+  const auto valid = quendel::parseDocument(xml, "typed.xml", validating);
+  const auto* first =
+      static_cast<const xercesc::DOMElement*>(valid->getDocumentElement()->getFirstChild());
+  const auto* second = static_cast<const xercesc::DOMElement*>(first->getNextSibling());
+  EXPECT_EQ(narrow(first->getAttribute(u"n")), "1 ");
+  EXPECT_EQ(narrow(first->getTextContent()), " a\n  b ");
+  EXPECT_EQ(narrow(second->getAttribute(u"n")), " 2 ");  // as XML makes any attribute value
+  EXPECT_EQ(narrow(second->getTextContent()), "c\t");
+  EXPECT_EQ(narrow(second->getAttribute(u"d")), " x ");
+  // What the schema defaults is added; nothing else differs from the parse without it.
+  EXPECT_EQ(narrow(first->getAttribute(u"d")), "dv");
+  EXPECT_FALSE(first->getAttributeNode(u"d")->getSpecified());
+  EXPECT_EQ(narrow(second->getNextSibling()->getTextContent()), "7");
+  const DOMNode* read = plain->getDocumentElement()->getFirstChild();
+  for (const DOMNode* t :
+       {static_cast<const DOMNode*>(first), static_cast<const DOMNode*>(second)}) {
+    const auto* element = static_cast<const xercesc::DOMElement*>(read);
+    EXPECT_EQ(narrow(static_cast<const xercesc::DOMElement*>(t)->getAttribute(u"n")),
+              narrow(element->getAttribute(u"n")));
+    EXPECT_EQ(narrow(t->getTextContent()), narrow(read->getTextContent()));
+    read = read->getNextSibling();
+  }
+  // The values are still checked against their types.
+  for (const char* invalid :
+       {"<r><t n='1 x'/></r>", "<r><t n='65536'/></r>", "<r><e> 7x</e></r>"}) {
+    SCOPED_TRACE(invalid);
+    EXPECT_THROW(quendel::parseDocument(invalid, "typed.xml", validating), ParseError);
+  }
+}
+
 TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
   TempDir dir;
   struct Case {
@@ -831,6 +1097,12 @@ TEST(Schema, ThatCannotBeUsedIsAnErrorWithItsPosition) {
                  "  <xs:include schemaLocation='file://example.invalid/r.xsd'/>\n"
                  "</xs:schema>"),
        Kind::SchemaUnusable, 0, "\"file://example.invalid/r.xsd\", which is not a local file"},
+      {"file URL of a host whose name starts as this one's",
+       dir.write("localhost.xsd",
+                 "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                 "  <xs:include schemaLocation='file://localhost.invalid/r.xsd'/>\n"
+                 "</xs:schema>"),
+       Kind::SchemaUnusable, 0, "\"file://localhost.invalid/r.xsd\", which is not a local file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -969,6 +1241,66 @@ TEST(Schema, IsReadOnceSoAFifoWorksAndIncludesResolveBesideIt) {
       EXPECT_EQ(e.kind(), Kind::SchemaUnusable) << e.what();
       EXPECT_EQ(e.systemId(), fifo);
       EXPECT_EQ(e.line(), 2u) << e.what();
+    }
+  }
+}
+
+TEST(Schema, GetsTheRefusalsAndBoundsOfDocuments) {
+  TempDir dir;
+  ::signal(SIGPIPE, SIG_IGN);  // the loader closes a FIFO it refuses
+  const std::string head = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>";
+  const std::string element = "<xs:element name='a'/>";
+  // Each would be read, and the schema load, if it were not refused.
+  dir.write("part.ent", element);
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string laughs = "<!DOCTYPE xs:schema [<!ENTITY l0 'lol'>";
+  for (int i = 1; i <= 5; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " '" +
+              repeat("&l" + std::to_string(i - 1) + ";", 10) + "'>";
+  }
+  laughs += "]>";
+  const std::string documented = "<xs:annotation><xs:documentation>";
+  struct Case {
+    const char* name;
+    std::string schema;
+    std::string fifoContent;  // written to the FIFO while the schema loads
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an external entity",
+       "<!DOCTYPE xs:schema [<!ENTITY x SYSTEM 'part.ent'>]>" + head + "&x;</xs:schema>", "",
+       "the external entity \"x\" (\"part.ent\") is refused"},
+      {"an external parameter entity that is a FIFO",
+       "<!DOCTYPE xs:schema [<!ENTITY % p SYSTEM 'fifo'> %p;]>" + head + element + "</xs:schema>",
+       "<!ENTITY x 'y'>", "the external entity \"p\" (\"fifo\") is refused"},
+      {"an include of a FIFO",
+       head + "<xs:include schemaLocation='fifo'/>" + element + "</xs:schema>",
+       head + "<xs:element name='b'/></xs:schema>", "fifo' (the schema is not a regular file)"},
+      {"10^5 entity references",
+       laughs + head + documented + "&l5;</xs:documentation>" + "</xs:annotation>" + element +
+           "</xs:schema>",
+       "", "more than 10000 entity references expanded"},
+      {"an external DTD",
+       "<!DOCTYPE xs:schema SYSTEM 'part.ent'>" + head + element + "</xs:schema>", "",
+       "the document type names the external DTD \"part.ent\""},
+      {"20 MB of entity text",
+       "<!DOCTYPE xs:schema [<!ENTITY e '" + repeat("x", 200000) + "'>]>" + head + documented +
+           repeat("&e;", 100) + "</xs:documentation></xs:annotation>" + element + "</xs:schema>",
+       "", "and the limit of 4194304 more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("hostile.xsd", c.schema);
+    std::unique_ptr<OneShotFifoWriter> writer;
+    if (!c.fifoContent.empty()) writer = std::make_unique<OneShotFifoWriter>(fifo, c.fifoContent);
+    try {
+      quendel::Schema schema(path);
+      ADD_FAILURE() << "the schema was accepted";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.kind(), Kind::SchemaUnusable) << e.what();
+      EXPECT_EQ(e.systemId(), path) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
 }
@@ -1245,21 +1577,24 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
        "the attributes it gives /a by default differ"},
       {"an attribute default with a quote", "<!DOCTYPE a [<!ATTLIST b x CDATA 'say \"hi\"'>]><a/>",
        "would not read back as written"},
-      {"an entity forging a notation",
-       "<!DOCTYPE a [<!ENTITY e '\"><!NOTATION n SYSTEM \"s'>]><a/>",
-       "would not read back as written"},
-      {"a parameter entity with a quote", "<!DOCTYPE a [<!ENTITY % p 'x\"y'>]><a/>",
-       "would not read back as written"},
+      // Entity declarations are written again by the parser, their values escaped and a parameter
+      // entity marked as one.
+      {"an entity whose quote would forge a notation",
+       "<!DOCTYPE a [<!ENTITY e '\"><!NOTATION n SYSTEM \"s'>]><a/>", nullptr},
+      {"a parameter entity with a quote", "<!DOCTYPE a [<!ENTITY % p 'x\"y'>]><a/>", nullptr},
       {"a parameter entity used in the subset",
-       "<!DOCTYPE a [<!ENTITY % p '<!ENTITY q \"x\">'> %p;]><a>&q;</a>",
-       "would not read back as written"},
-      // An entity's value is held after its character references were replaced: written so, it
-      // reads back as other text, here markup where there was text, there a line feed where
-      // there was a carriage return.
+       "<!DOCTYPE a [<!ENTITY % p '<!ENTITY q \"x\">'> %p;]><a>&q;</a>", nullptr},
+      {"entities whose values hold '&', '%' and a carriage return",
+       "<!DOCTYPE a [<!ENTITY % p 'x&#38;#38;y&#37;z'><!ENTITY g 'a&#38;#38;b&#37;c&#13;'>]>"
+       "<a>&g;</a>",
+       nullptr},
+      // An entity's value is held after its character references were replaced; written again
+      // escaped, it reads back as the same text: not markup where there was text, nor a line feed
+      // where there was a carriage return.
       {"an entity whose value holds a character reference",
-       "<!DOCTYPE a [<!ENTITY e \"&#38;#60;b/>\">]><a>&e;</a>", "would not read back as written"},
+       "<!DOCTYPE a [<!ENTITY e \"&#38;#60;b/>\">]><a>&e;</a>", nullptr},
       {"an entity whose value holds a carriage return",
-       "<!DOCTYPE a [<!ENTITY e \"a&#13;b\">]><a>&e;</a>", "would not read back as written"},
+       "<!DOCTYPE a [<!ENTITY e \"a&#13;b\">]><a>&e;</a>", nullptr},
       {"declarations of every kind, written as they are",
        "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA 'd' z (u|v) #FIXED 'u' w CDATA #IMPLIED>"
        "<!NOTATION n PUBLIC 'p'><!ENTITY e \"it's\"><!-- c --><?pi x?>]><a><a x='q'/>&e;</a>",
@@ -1287,9 +1622,51 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
     for (const bool pretty : {false, true}) {
       const std::string written = quendel::serialiseDocument(document.get(), {pretty, true});
       const auto again = quendel::parseDocument(written, "again.xml", options);
+      EXPECT_TRUE(again->getDocumentElement()->isEqualNode(document->getDocumentElement()))
+          << written;
+      EXPECT_EQ(again->getDoctype()->getEntities()->getLength(),
+                document->getDoctype()->getEntities()->getLength());
       EXPECT_EQ(narrow(again->getDoctype()->getInternalSubset()),
                 narrow(document->getDoctype()->getInternalSubset()));
       EXPECT_EQ(quendel::serialiseDocument(again.get(), {pretty, true}), written);
+    }
+  }
+}
+
+// A DOM from Xerces-C's own parser holds entity values with their character references replaced
+// and its subset text says them so: written as it stands, such a subset would read back as other
+// text, and is refused; one whose values need no escaping is written.
+TEST(Serialise, RefusesASubsetOfAnotherParserWhoseValuesWouldReadBackOtherwise) {
+  const struct {
+    const char* name;
+    const char* document;
+    bool refused;
+  } cases[] = {
+      {"a character reference to markup", "<!DOCTYPE a [<!ENTITY e \"&#38;#60;b/>\">]><a>&e;</a>",
+       true},
+      {"a carriage return", "<!DOCTYPE a [<!ENTITY e \"a&#13;b\">]><a>&e;</a>", true},
+      {"plain text", "<!DOCTYPE a [<!ENTITY e \"it's\">]><a>&e;</a>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xercesc::XercesDOMParser parser;
+    parser.setCreateEntityReferenceNodes(false);
+    parser.setLoadExternalDTD(false);
+    const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(c.document),
+                                            std::strlen(c.document), "bare.xml");
+    parser.parse(source);
+    ASSERT_EQ(parser.getErrorCount(), 0u);
+    if (c.refused) {
+      try {
+        const std::string written = quendel::serialiseDocument(parser.getDocument());
+        ADD_FAILURE() << "written: " << written;
+      } catch (const quendel::SerialiseError& e) {
+        EXPECT_NE(std::string(e.what()).find("read back as other text"), std::string::npos)
+            << e.what();
+      }
+    } else {
+      EXPECT_NE(quendel::serialiseDocument(parser.getDocument()).find("<!ENTITY e \"it's\">"),
+                std::string::npos);
     }
   }
 }

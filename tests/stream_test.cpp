@@ -364,8 +364,22 @@ TEST(StreamValidation, ChecksEveryChildAndTheEnd) {
   ASSERT_NE(v, nullptr);
   EXPECT_FALSE(v->getSpecified());
 
-  for (const std::string& bad : {std::string("<list><n>1</n><n>x</n><end/></list>"),
-                                 std::string("<list><n>1</n><n>2</n></list>")}) {
+  // Values are checked, not changed: read as written.
+  ElementStream spaced("<list v=' 8 '><n> 3 </n><end/></list>", "list.xml", nullptr, u"n", options);
+  const DOMElement* three = spaced.next();
+  ASSERT_NE(three, nullptr);
+  EXPECT_EQ(toUtf8(three->getTextContent()), " 3 ");
+  EXPECT_EQ(toUtf8(spaced.root()->getAttribute(u"v")), " 8 ");
+  EXPECT_EQ(spaced.next(), nullptr);
+
+  // Every error of the document, each with its path (the only <n> has none of its position), and
+  // no child handed out once one is invalid.
+  const std::pair<std::string, std::uint64_t> invalidDocuments[] = {
+      {"<list><n>1</n><n>x</n><end/></list>", 1},
+      {"<list><n>1</n><n>2</n></list>", 2},
+      {"<list><n>x</n><end/><end/></list>", 0},
+      {"<list><n>1</n><n>x</n><n>2</n><n>y</n></list>", 1}};
+  for (const auto& [bad, handed] : invalidDocuments) {
     std::string expected;
     try {
       parseDocument(bad, "list.xml", options);
@@ -381,8 +395,76 @@ TEST(StreamValidation, ChecksEveryChildAndTheEnd) {
       EXPECT_EQ(error.kind(), ParseError::Kind::Invalid);
       EXPECT_EQ(std::string(error.what()), expected);
     }
+    EXPECT_EQ(invalid.count(), handed) << bad;
+    EXPECT_NE(expected.find(": /list"), std::string::npos) << expected;
   }
   ::unlink(path);
+}
+
+// The whole parse's error on `bytes`, or "" when it reads them.
+std::string wholeError(const std::string& bytes, const ParseOptions& options) {
+  try {
+    parseDocument(bytes, "doc.xml", options);
+  } catch (const ParseError& error) {
+    return error.what();
+  }
+  return std::string();
+}
+
+// The stream's error on `bytes` (children named <e>), or "" when it reads them all.
+std::string streamError(const std::string& bytes, const ParseOptions& options,
+                        std::size_t* handed = nullptr) {
+  try {
+    ElementStream stream(bytes, "doc.xml", nullptr, u"e", options);
+    while (stream.next() != nullptr) {
+      if (handed != nullptr) ++*handed;
+    }
+  } catch (const ParseError& error) {
+    return error.what();
+  }
+  return std::string();
+}
+
+// What the whole parse refuses, the stream refuses in the same words: the bound on what defaults
+// and entities add, a NUL after the document element.
+TEST(StreamParity, RefusesWhatTheWholeParseRefuses) {
+  std::string defaults = "<!DOCTYPE r [<!ATTLIST e";
+  for (int i = 0; i < 20; ++i)
+    defaults += " a" + std::to_string(i) + " CDATA '" + std::string(40, 'x') + "'";
+  defaults += ">]><r>";
+  for (int i = 0; i < 200; ++i) defaults += "<e/>";
+  defaults += "</r>";
+  std::string entities = "<!DOCTYPE r [<!ENTITY x '" + std::string(1000, 'y') + "'>]><r>";
+  for (int i = 0; i < 200; ++i) entities += "<e>&x;</e>";
+  entities += "</r>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool allowEntities;
+    std::size_t maxAddedSize;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"defaulted attributes", defaults, false, 4096, "add more than allowed"},
+      {"entity references", entities, true, 4096, "add more than allowed"},
+      {"a NUL after the root", std::string("<r><e/></r>\0garbage<<<", 22), false, 4096,
+       "a NUL character after the document element"},
+  };
+  for (const Case& c : cases) {
+    ParseOptions options;
+    options.allowEntityDeclarations = c.allowEntities;
+    options.maxAddedSize = c.maxAddedSize;
+    const std::string expected = wholeError(c.bytes, options);
+    EXPECT_NE(expected.find(c.words), std::string::npos) << c.name << ": " << expected;
+    EXPECT_EQ(streamError(c.bytes, options), expected) << c.name;
+    // Within the bound, both read the document.
+    options.maxAddedSize = ParseOptions().maxAddedSize;
+    if (c.maxAddedSize != options.maxAddedSize &&
+        std::string(c.words) != "a NUL character after the document element") {
+      EXPECT_EQ(wholeError(c.bytes, options), "") << c.name;
+      EXPECT_EQ(streamError(c.bytes, options), "") << c.name;
+    }
+  }
 }
 
 // ---- Memory ------------------------------------------------------------------------------------

@@ -273,7 +273,8 @@ const std::vector<BadInput>& badInputs() {
        {{"invalid.xml", catalogueWithItem("    <onSale>false</onSale>\n")}},
        {"--schema", "$S/catalogue.xsd", "$T/invalid.xml"},
        4,
-       "$T/invalid.xml:8:10: not valid against $S/catalogue.xsd: element 'onSale' is not allowed"},
+       "$T/invalid.xml:8:10: not valid against $S/catalogue.xsd: /catalogue/item: element 'onSale' "
+       "is not allowed"},
 
       // Well-formed, but not a catalogue: MalformedDocumentError, naming the element.
       {"WrongRoot",

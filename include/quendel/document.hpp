@@ -4,9 +4,10 @@
 // Parsing is safe by default: namespaces are on; no DTD is loaded and no external entity is
 // resolved, so nothing is read but the document itself; entity declarations are refused unless
 // allowed, and expansion is bounded when they are; hostile sizes (nesting depth, attributes per
-// element, document size) stop at limits that can be raised. Comments and processing instructions
-// inside elements are dropped unless asked for, and CDATA sections become text, so that the readers
-// see their content. Node locations are recorded by default.
+// element, document size, what entities and attribute defaults add) stop at limits that can be
+// raised. Comments and processing instructions inside elements are dropped unless asked for, and
+// CDATA sections become text, so that the readers see their content. Node locations are recorded
+// by default.
 //
 // REQUIRES: the parser is initialised (a XercesInitializerGuard is alive) for the whole lifetime of
 // every object here and of every document they hand out.
@@ -43,7 +44,12 @@ using DocumentPtr = std::unique_ptr<xercesc::DOMDocument, DocumentReleaser>;
 
 // A document, schema or file that could not be read. what() is
 // "<system id>:<line>:<column>: <message>", or "<system id>: <message>" when the parser gave no
-// position.
+// position. An invalid document reports every validation error, the first in line() and
+// column(): each message starts with the path of the element being read where the error was
+// found, as the errors of the binding readers do ("/catalogue/item[2]/price: ..."), and those
+// after the first follow on lines of their own in the same form,
+// "<system id>:<line>:<column>: <path>: <message>", up to 100 in all; then a last line
+// "…and N more" gives the number not listed.
 class QUENDEL_API ParseError : public std::runtime_error {
  public:
   enum class Kind {
@@ -91,11 +97,14 @@ class QUENDEL_API Schema {
   Schema() noexcept;
   // Loads the schema in the file `path` (and the schemas it includes, imports or redefines from
   // local files, relative names resolved beside `path`). The file is read once, so a pipe or a
-  // FIFO works; it may have ParseOptions().maxBytes bytes at most. Throws ParseError:
-  // SchemaUnusable, with line:column, when the schema is not well-formed or not a valid XML
-  // Schema; SchemaUnusable also when it is larger than that, refers to anything but a local file,
-  // or names a schema file that cannot be opened; Unreadable, with the system's reason, when
-  // `path` cannot be read.
+  // FIFO works; it may have ParseOptions().maxBytes bytes at most. The schemas it refers to must
+  // be regular files. Every schema document is held to what a document parsed with the default
+  // ParseOptions and allowEntityDeclarations may do: internal entities only, expanded within
+  // maxEntityExpansions and maxAddedSize, no external DTD or entity. Throws ParseError:
+  // SchemaUnusable, with line:column, when the schema is not well-formed, not a valid XML
+  // Schema, or does what a document may not; SchemaUnusable also when it is larger than that,
+  // refers to anything but a local file, or names a schema file that cannot be opened or is not
+  // a regular file; Unreadable, with the system's reason, when `path` cannot be read.
   explicit Schema(const std::string& path);
   Schema(const Schema& other) noexcept;
   Schema& operator=(const Schema& other) noexcept;
@@ -113,7 +122,11 @@ class QUENDEL_API Schema {
 
 // How documents are parsed. The defaults are the safe ones.
 struct ParseOptions {
-  // Validate against this schema; none: only well-formedness is checked.
+  // Validate against this schema; none: only well-formedness is checked. Validation checks the
+  // document and adds what the schema defaults (attributes, the value of an empty element); it
+  // does not change what was written: values read as written, not normalised by their types
+  // (`<n> 1 </n>` reads " 1 " where the schema makes n an integer). All the validation errors of
+  // a document are reported at once (see ParseError).
   Schema schema;
   // Keep comments inside elements as comment nodes (dropped by default).
   bool keepComments = false;
@@ -122,7 +135,7 @@ struct ParseOptions {
   // Record the line and column of every element and text node (see locationOf).
   bool recordLocations = true;
   // Accept internal entity declarations (refused by default); their expansion stays bounded by
-  // maxEntityExpansions. External entities are never resolved.
+  // maxEntityExpansions and maxAddedSize. External entities are never resolved.
   bool allowEntityDeclarations = false;
   // Drop whitespace-only text that stands between elements: text of spaces, tabs and line ends
   // that is followed by a start tag, or that ends an element holding child elements. Text of an
@@ -138,6 +151,12 @@ struct ParseOptions {
   std::size_t maxAttributes = 256;                // attributes per element, xmlns ones included
   std::size_t maxBytes = std::size_t{256} << 20;  // document size in bytes
   std::size_t maxEntityExpansions = 10000;        // entity references expanded per document
+  // What entity references and attribute defaults may add to a document: a parse may make twice
+  // the document's size in bytes, and this much more. What it makes is counted as the characters
+  // of its text, names, values, comments and processing instructions, and one to three more for
+  // each node, which for a document that references no entity and takes no default is never
+  // more than its size.
+  std::size_t maxAddedSize = std::size_t{4} << 20;
 };
 
 // A reusable parser: the options (and the schema's grammar) are set up once and serve every
@@ -203,7 +222,9 @@ struct SerialiseOptions {
 // internal subset is written only when it reads back as the declarations the document holds (its
 // notations, its entities and the defaulted attributes of its elements), and never when it
 // declares an external entity: else SerialiseError, naming the document ("/"). Its comments are
-// written without the space the parser adds on either side.
+// written without the space the parser adds on either side. The parsers here write the entity
+// declarations of the subset with their values escaped and parameter entities marked ('%'), so
+// that the subset of a parsed document is written and reads back the same.
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 

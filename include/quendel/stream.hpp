@@ -10,6 +10,9 @@
 // locations (locationOf) in the file as a whole, and element paths of the document as a whole
 // ("/catalogue/item[1234]/name"). Validation and well-formedness are checked as the document is
 // read: an error in the end of the document is thrown after every child before it was handed out.
+// A child that holds a validation error is not handed out: the stream reads on to the end of the
+// document (building and releasing the children, none handed out) and throws what parseDocument
+// throws, every validation error with its path.
 // A validating read also holds a pointer per child of the root: Xerces-C keeps the names of an
 // open element's children to check them against its content model at its end tag (8 MB per
 // million children).

@@ -27,6 +27,16 @@ const NodeLocation* LocationTable::find(const xercesc::DOMNode* node) const {
   return found != entries_.end() && found->node == node ? &*found : nullptr;
 }
 
+// Sealed, the table is complete and may be put in order here.
+void LocationTable::forget(const xercesc::DOMNode* node) {
+  if (!sealed_ || entries_.empty()) return;
+  if (const NodeLocation* entry = find(node)) {
+    auto& kept = const_cast<NodeLocation&>(*entry);
+    kept.line = 0;
+    kept.column = 0;
+  }
+}
+
 }  // namespace detail
 
 Location locationOf(const xercesc::DOMNode* node) {

@@ -35,10 +35,17 @@ class LocationTable {
   }
   // The entry of `node`, or null.
   const NodeLocation* find(const xercesc::DOMNode* node) const;
+  // The parse is over: every node is in.
+  void seal() noexcept { sealed_ = true; }
+  // `node` is being released: once the table is sealed, its entry, if any, is kept with an
+  // unknown position, so that a node made later in the same memory is not taken for it. (The
+  // parser releases no node it has recorded.)
+  void forget(const xercesc::DOMNode* node);
 
  private:
   mutable std::vector<NodeLocation> entries_;
   mutable std::once_flag sorted_;
+  bool sealed_ = false;
 };
 
 // A document with a location table. Released like any other: the table goes with it. (Not a
@@ -49,6 +56,13 @@ class LocatedDocument final : public xercesc::DOMDocumentImpl {
   LocatedDocument(xercesc::MemoryManager* manager, std::string systemId)
       : xercesc::DOMDocumentImpl(xercesc::DOMImplementation::getImplementation(), manager) {
     locations.systemId = std::move(systemId);
+  }
+
+  using xercesc::DOMDocumentImpl::release;
+  // A released node's memory is handed to the next node of its kind that the document makes.
+  void release(xercesc::DOMNode* object, xercesc::DOMMemoryManager::NodeObjectType type) override {
+    locations.forget(object);
+    xercesc::DOMDocumentImpl::release(object, type);
   }
 
   LocationTable locations;

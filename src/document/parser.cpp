@@ -2,11 +2,15 @@
 
 #include "document/dom_links.hpp"
 #include "document/locations.hpp"
+#include "document/node_path.hpp"
+#include "document/parse_rules.hpp"
 #include "document/schema_grammar.hpp"
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMException.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLBuffer.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/internal/ReaderMgr.hpp>
@@ -19,7 +23,9 @@
 #include <xercesc/util/XMLExceptMsgs.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLURL.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/util/XMLUri.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/validators/schema/ComplexTypeInfo.hpp>
@@ -30,8 +36,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,6 +56,13 @@ std::string positioned(const std::string& systemId, std::uint64_t line, std::uin
                        const std::string& message) {
   if (line == 0) return systemId + ": " + message;
   return systemId + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+}
+
+// The message of `error`, without the position that what() starts with.
+std::string messageOf(const ParseError& error) {
+  const std::string what = error.what();
+  const std::string place = positioned(error.systemId(), error.line(), error.column(), "");
+  return what.compare(0, place.size(), place) == 0 ? what.substr(place.size()) : what;
 }
 
 std::string narrow(const XMLCh* text) {
@@ -63,31 +80,46 @@ struct FileDescriptor {
   }
 };
 
-// `error` is an errno value, taken before anything else can change errno.
-[[noreturn]] void throwUnreadable(const std::string& path, int error, const char* verb,
-                                  const char* noun) {
-  throw ParseError(ParseError::Kind::Unreadable, path, 0, 0,
-                   std::string("cannot ") + verb + " the " + noun + ": " + std::strerror(error));
-}
-
-// What readWholeFile reads: its name in messages and the kind of error a file beyond the size
-// limit is.
+// What readWholeFile reads: its name in messages, the kinds of error a file that cannot be read
+// and one beyond the size limit are, and whether only a regular file is read.
 struct FileRole {
   const char* noun;   // "file", "schema"
   const char* whole;  // "document", "schema"
+  ParseError::Kind unreadable;
   ParseError::Kind tooLarge;
+  bool regularOnly;
 };
-constexpr FileRole kDocumentFile{"file", "document", ParseError::Kind::LimitExceeded};
-constexpr FileRole kSchemaFile{"schema", "schema", ParseError::Kind::SchemaUnusable};
+constexpr FileRole kDocumentFile{"file", "document", ParseError::Kind::Unreadable,
+                                 ParseError::Kind::LimitExceeded, false};
+constexpr FileRole kSchemaFile{"schema", "schema", ParseError::Kind::Unreadable,
+                               ParseError::Kind::SchemaUnusable, false};
+// A schema that another includes, imports or redefines, or an entity of a schema: a FIFO or a
+// device there would be opened by a name in a file, and could block the load for ever.
+constexpr FileRole kReferencedSchemaFile{"schema", "schema", ParseError::Kind::SchemaUnusable,
+                                         ParseError::Kind::SchemaUnusable, true};
 
-// The whole content of the file `path`, read once (a pipe or FIFO works); more than `maxBytes` is
-// refused without reading the rest.
+// `error` is an errno value, taken before anything else can change errno.
+[[noreturn]] void throwUnreadable(const std::string& path, int error, const char* verb,
+                                  const FileRole& role) {
+  throw ParseError(
+      role.unreadable, path, 0, 0,
+      std::string("cannot ") + verb + " the " + role.noun + ": " + std::strerror(error));
+}
+
+// The whole content of the file `path`, read once (a pipe or FIFO works unless the role reads
+// regular files only); more than `maxBytes` is refused without reading the rest.
 std::string readWholeFile(const std::string& path, std::size_t maxBytes, const FileRole& role) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) throwUnreadable(path, errno, "open", role.noun);
+  // Opening a FIFO for reading waits for a writer unless it does not block.
+  const int flags = O_RDONLY | O_CLOEXEC | (role.regularOnly ? O_NONBLOCK : 0);
+  FileDescriptor file(::open(path.c_str(), flags));
+  if (file.fd < 0) throwUnreadable(path, errno, "open", role);
   struct stat status {};
-  if (::fstat(file.fd, &status) != 0) throwUnreadable(path, errno, "read", role.noun);
-  if (S_ISDIR(status.st_mode)) throwUnreadable(path, EISDIR, "read", role.noun);
+  if (::fstat(file.fd, &status) != 0) throwUnreadable(path, errno, "read", role);
+  if (S_ISDIR(status.st_mode)) throwUnreadable(path, EISDIR, "read", role);
+  if (role.regularOnly && !S_ISREG(status.st_mode)) {
+    throw ParseError(role.unreadable, path, 0, 0,
+                     std::string("the ") + role.noun + " is not a regular file");
+  }
   std::string content;
   if (S_ISREG(status.st_mode)) {
     if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
@@ -102,7 +134,7 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes, const F
     const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwUnreadable(path, errno, "read", role.noun);
+      throwUnreadable(path, errno, "read", role);
     }
     if (n == 0) break;
     if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
@@ -149,6 +181,9 @@ ParseError::ParseError(Kind kind, std::string systemId, std::uint64_t line, std:
 
 namespace detail {
 
+// Throws ParseError (SchemaUnusable) if the schema document `bytes` does what a document may not.
+void vetSchemaDocument(const std::string& bytes, const std::string& systemId);
+
 namespace {
 
 // Loads schemas: every error is SchemaUnusable; only local files are read.
@@ -183,24 +218,86 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
 
   // A reference is resolved against the referring schema's system id (a path: the one given to
   // Schema, or one resolved from it), so both must name local files for nothing but local files
-  // to be read.
+  // to be read. The file is read here, once, only if it is a regular file, and checked as the
+  // schema given to Schema is (vetSchemaDocument).
   xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
-    if (!isLocalFile(resource->getSystemId())) {
-      throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
-                       "the schema refers to \"" + narrow(resource->getSystemId()) +
-                           "\", which is not a local file");
+    const XMLCh* systemId = resource->getSystemId();
+    if (!isLocalFile(systemId)) {
+      throw ParseError(
+          ParseError::Kind::SchemaUnusable, path_, 0, 0,
+          "the schema refers to \"" + narrow(systemId) + "\", which is not a local file");
     }
     if (!isLocalFile(resource->getBaseURI())) {
       throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
-                       "the schema refers to \"" + narrow(resource->getSystemId()) +
-                           "\" relative to \"" + narrow(resource->getBaseURI()) +
-                           "\", which is not a local file");
+                       "the schema refers to \"" + narrow(systemId) + "\" relative to \"" +
+                           narrow(resource->getBaseURI()) + "\", which is not a local file");
     }
-    return nullptr;  // the parser's own resolution, relative to the referring schema
+    const xercesc::XMLResourceIdentifier::ResourceIdentifierType type =
+        resource->getResourceIdentifierType();
+    if (type != xercesc::XMLResourceIdentifier::SchemaGrammar &&
+        type != xercesc::XMLResourceIdentifier::SchemaImport &&
+        type != xercesc::XMLResourceIdentifier::SchemaInclude &&
+        type != xercesc::XMLResourceIdentifier::SchemaRedefine) {
+      // vetSchemaDocument has refused every external entity and DTD already.
+      throw ParseError(ParseError::Kind::SchemaUnusable, path_, 0, 0,
+                       "the schema refers to the entity \"" + narrow(systemId) +
+                           "\", which is refused: a schema reads no entity from outside it");
+    }
+    if (systemId == nullptr || systemId[0] == 0) return nullptr;
+    SchemaSource source = locate(systemId, resource->getBaseURI());
+    try {
+      sources_.push_back(
+          readWholeFile(source.path, ParseOptions().maxBytes, kReferencedSchemaFile));
+    } catch (const ParseError& e) {
+      // The referring schema names the failure, in the words Xerces-C gives a schema it cannot
+      // open, and the reason.
+      throw ParseError(
+          ParseError::Kind::SchemaUnusable, path_, 0, 0,
+          "unable to open primary document entity '" + source.path + "' (" + messageOf(e) + ")");
+    }
+    const std::string& bytes = sources_.back();
+    vetSchemaDocument(bytes, source.path);
+    return new xercesc::MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes.data()),
+                                          bytes.size(), source.systemId.c_str(), false);
   }
 
  private:
+  // A referenced schema: the file to read and the system id it is parsed under, which the
+  // schemas it refers to are resolved against in turn.
+  struct SchemaSource {
+    std::u16string systemId;
+    std::string path;
+  };
+
+  // Where Xerces-C itself would read `systemId` (a file URL or a path) from, relative to
+  // `baseUri`: a file URL, absolute or made absolute against the base, names the path it holds
+  // (its %-escapes decoded); anything else is a path, relative to the base's directory.
+  static SchemaSource locate(const XMLCh* systemId, const XMLCh* baseUri) {
+    xercesc::XMLURL url;
+    if (url.setURL(baseUri, systemId, url) && !url.isRelative() &&
+        url.getProtocol() == xercesc::XMLURL::File) {
+      const std::string escaped = narrow(url.getPath());
+      std::string path;
+      for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '%' && i + 2 < escaped.size() &&
+            std::isxdigit(static_cast<unsigned char>(escaped[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(escaped[i + 2]))) {
+          path += static_cast<char>(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          path += escaped[i];
+        }
+      }
+      return {url.getURLText(), path};
+    }
+    xercesc::XMLBuffer normalized;
+    xercesc::XMLUri::normalizeURI(systemId, normalized);
+    const xercesc::LocalFileInputSource local(baseUri, normalized.getRawBuffer());
+    return {local.getSystemId(), narrow(local.getSystemId())};
+  }
+
   std::string path_;
+  std::list<std::string> sources_;  // the referenced schemas' bytes, for the whole load
 };
 
 }  // namespace
@@ -210,6 +307,7 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
 SchemaGrammar::SchemaGrammar(const std::string& path)
     : pool_(std::make_unique<xercesc::XMLGrammarPoolImpl>()) {
   const std::string bytes = readWholeFile(path, ParseOptions().maxBytes, kSchemaFile);
+  vetSchemaDocument(bytes, path);
   const std::u16string systemId = platform::toUtf16(path.c_str());
   const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
                                           bytes.size(), systemId.c_str(), false);
@@ -258,28 +356,14 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, pool),
         options_(options),
         validating_(pool != nullptr),
-        readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())) {
+        readers_(const_cast<xercesc::ReaderMgr*>(getScanner()->getReaderMgr())),
+        rules_(options, validating_, *getScanner()) {
     getScanner()->setErrorReporter(this);
     getScanner()->setEntityHandler(this);
-    security_.setEntityExpansionLimit(options.maxEntityExpansions);
-    setSecurityManager(&security_);
-    setDoNamespaces(true);
-    setLoadExternalDTD(false);
-    setDisableDefaultEntityResolution(true);
+    applySafeSettings(*this, *getScanner(), security_, options, validating_);
     setCreateEntityReferenceNodes(false);
     setCreateCommentNodes(true);
-    setLoadSchema(false);
-    if (pool != nullptr) {
-      setDoSchema(true);
-      setValidationScheme(Val_Always);
-      setSkipDTDValidation(true);
-      useCachedGrammarInParse(true);
-      cacheGrammarFromParse(false);
-      setIncludeIgnorableWhitespace(false);
-    } else {
-      setDoSchema(false);
-      setValidationScheme(Val_Never);
-    }
+    if (validating_) setIncludeIgnorableWhitespace(false);
   }
 
   DocumentPtr parseBytes(std::string_view bytes, const std::string& systemId) {
@@ -297,6 +381,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 #endif
     lastLine_ = 0;
     lastColumn_ = 0;
+    rules_.begin(systemId, bytes.size());
     const std::u16string bufferId = platform::toUtf16(systemId.c_str());
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
                                       bufferId.c_str(), false);
@@ -317,10 +402,20 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       resetDocumentPool();
       throw;
     }
+    if (rules_.invalid()) {
+      table_ = nullptr;
+      try {
+        rules_.throwInvalid();  // the paths are read from the tree
+      } catch (...) {
+        resetDocumentPool();
+        throw;
+      }
+    }
     DocumentPtr document(adoptDocument());
     if (!document) {
       throw ParseError(ParseError::Kind::NotWellFormed, systemId, 0, 0, "no document");
     }
+    if (table_ != nullptr) table_->seal();
     table_ = nullptr;
     return document;
   }
@@ -348,55 +443,129 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   // Whether the parser ran out of memory and cannot be used again.
   bool broken() const noexcept { return broken_; }
 
-  // Errors of the scanner and the validator: the first one ends the parse.
+  // Errors of the scanner and the validator: the first error of well-formedness ends the parse;
+  // validation errors are gathered to the end of it.
   void error(const unsigned int code, const XMLCh* const domain,
              const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
              const XMLCh* const, const XMLCh* const, const XMLFileLoc line,
              const XMLFileLoc column) override {
-    // The expansion limit comes as a warning, after which the parser would go on without
-    // expanding: a document silently shortened.
-    const bool expansionLimit = code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
-                                xercesc::XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain);
-    if (expansionLimit) {
-      throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, line, column,
-                       "more than " + std::to_string(options_.maxEntityExpansions) +
-                           " entity references expanded (" + narrow(text) + ")");
-    }
-    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
-    // Validation errors (of structure and of datatypes) are the errors that are not fatal.
-    const bool validity = xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
-                          (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
-    throw ParseError(validity ? ParseError::Kind::Invalid : ParseError::Kind::NotWellFormed,
-                     *systemId_, line, column, narrow(text));
+    // A validation error in a start tag is placed on the element it starts (see startElement);
+    // its path is taken once the tree is whole, so that it counts the siblings that follow it as a
+    // reader's paths do.
+    rules_.error(code, domain, type, text, line, column, fCurrentParent);
+  }
+
+  // Everything after the document element must be comments, processing instructions or
+  // whitespace, and the scanner takes a NUL character for the end of its input: text after a NUL
+  // there would be ignored. At the real end, the reader holds no more characters.
+  void endDocument() override {
+    rules_.end(readers_->getCurrentReader());
+    xercesc::XercesDOMParser::endDocument();
   }
 
   xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
-    refuse("the external resource \"" + narrow(resource->getSystemId()) +
-           "\" is refused: nothing is read but the document");
+    rules_.refuseResource(*resource);
   }
 
   void doctypeDecl(const xercesc::DTDElementDecl& element, const XMLCh* const publicId,
                    const XMLCh* const systemId, const bool hasInternalSubset,
                    const bool hasExternalSubset) override {
-    if ((systemId != nullptr && systemId[0] != 0) || hasExternalSubset) {
-      refuse("the document type names the external DTD \"" + narrow(systemId) +
-             "\", which is refused: nothing is read but the document");
-    }
+    rules_.doctype(systemId, hasExternalSubset);
     xercesc::XercesDOMParser::doctypeDecl(element, publicId, systemId, hasInternalSubset,
                                           hasExternalSubset);
   }
 
   void entityDecl(const xercesc::DTDEntityDecl& entity, const bool isParameterEntity,
                   const bool isIgnored) override {
-    if (!options_.allowEntityDeclarations) {
-      refuse("the entity declaration \"" + narrow(entity.getName()) +
-             "\" is refused (entity declarations are not allowed)");
+    rules_.entity(entity);
+    keepSubsetText();
+    // The DOM holds general entities only; a parameter entity is kept in the subset's text alone.
+    if (!isParameterEntity) {
+      declared([&] { xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored); });
     }
-    if (entity.isExternal() || entity.isUnparsed()) {
-      refuse("the external entity \"" + narrow(entity.getName()) + "\" (\"" +
-             narrow(entity.getSystemId()) + "\") is refused: nothing is read but the document");
+    // The base class writes a general entity's value between double quotes as it stands, and a
+    // parameter entity as a general one: `"`, `&` or `%` in the value, or the mark missing, and
+    // the text would not read back as the same declarations. The declaration is written here in
+    // its place, its value escaped, so that the subset parses again to what it declared.
+    synced_ = fInternalSubset.getLen();
+    subset_ += u"<!ENTITY ";
+    if (isParameterEntity) subset_ += u"% ";
+    subset_ += entity.getName();
+    subset_ += u" \"";
+    const std::size_t start = subset_.size();
+    const XMLCh* value = entity.getValue();
+    for (XMLSize_t i = 0, n = entity.getValueLen(); value != nullptr && i < n; ++i) {
+      switch (value[i]) {
+        case u'"':
+          subset_ += u"&#34;";
+          break;
+        case u'&':
+          subset_ += u"&#38;";
+          break;
+        case u'%':
+          subset_ += u"&#37;";
+          break;
+        case u'\r':
+          subset_ += u"&#13;";
+          break;
+        default:
+          subset_ += value[i];
+      }
     }
-    xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
+    // What the escapes add to the value (counted already) counts towards what the parse makes.
+    rules_.made(subset_.size() - start - entity.getValueLen());
+    subset_ += u"\">";
+    rewritten_ = true;
+  }
+
+  void startIntSubset() override {
+    xercesc::XercesDOMParser::startIntSubset();
+    subset_.clear();
+    synced_ = 0;
+    rewritten_ = false;
+    keepSubsetText();
+  }
+
+  void endIntSubset() override {
+    if (rewritten_) {
+      keepSubsetText();
+      fInternalSubset.set(subset_.c_str(), subset_.size());
+      subset_.clear();
+      subset_.shrink_to_fit();  // a reused parser keeps no large subset
+      rewritten_ = false;
+    }
+    xercesc::XercesDOMParser::endIntSubset();
+  }
+
+  // The other declarations of the internal subset, counted when a parameter entity makes them.
+  void attDef(const xercesc::DTDElementDecl& element, const xercesc::DTDAttDef& attribute,
+              const bool ignoring) override {
+    declared([&] { xercesc::XercesDOMParser::attDef(element, attribute, ignoring); });
+  }
+  void doctypeComment(const XMLCh* const comment) override {
+    declared([&] { xercesc::XercesDOMParser::doctypeComment(comment); });
+  }
+  void doctypePI(const XMLCh* const target, const XMLCh* const data) override {
+    declared([&] { xercesc::XercesDOMParser::doctypePI(target, data); });
+  }
+  void doctypeWhitespace(const XMLCh* const characters, const XMLSize_t length) override {
+    // Whitespace can end with the entity that held it, before it is reported: counted wherever it
+    // comes from (as written in the document, it is there already in its bytes).
+    const XMLSize_t before = fInternalSubset.getLen();
+    xercesc::XercesDOMParser::doctypeWhitespace(characters, length);
+    rules_.made(fInternalSubset.getLen() - before);
+  }
+  void elementDecl(const xercesc::DTDElementDecl& element, const bool isIgnored) override {
+    declared([&] { xercesc::XercesDOMParser::elementDecl(element, isIgnored); });
+  }
+  void startAttList(const xercesc::DTDElementDecl& element) override {
+    declared([&] { xercesc::XercesDOMParser::startAttList(element); });
+  }
+  void endAttList(const xercesc::DTDElementDecl& element) override {
+    declared([&] { xercesc::XercesDOMParser::endAttList(element); });
+  }
+  void notationDecl(const xercesc::XMLNotationDecl& notation, const bool isIgnored) override {
+    declared([&] { xercesc::XercesDOMParser::notationDecl(notation, isIgnored); });
   }
 
   void startElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
@@ -404,13 +573,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
                     const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
                     const XMLSize_t attributeCount, const bool isEmpty,
                     const bool isRoot) override {
-    if (++depth_ > options_.maxDepth) {
-      refuse("the elements nest deeper than the limit of " + std::to_string(options_.maxDepth));
-    }
-    if (attributeCount > options_.maxAttributes) {
-      refuse("the element has " + std::to_string(attributeCount) +
-             " attributes, more than the limit of " + std::to_string(options_.maxAttributes));
-    }
+    rules_.startTag(++depth_, element, prefix, attributes, attributeCount);
     pending_.clear();  // whitespace before a start tag
     hasElementChild_ = false;
     parents_.push_back(fCurrentParent);
@@ -423,6 +586,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
       xercesc::XercesDOMParser::startElement(element, uriId, prefix, attributes, attributeCount,
                                              isEmpty, isRoot);
     }
+    // The errors found since the last markup are those of this start tag.
+    rules_.placeUnplaced(getCurrentNode());
     if (table_ != nullptr) {
       notePosition();
       table_->add(getCurrentNode(), lastLine_, lastColumn_);
@@ -431,6 +596,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   void endElement(const xercesc::XMLElementDecl& element, const unsigned int uriId,
                   const bool isRoot, const XMLCh* const prefix) override {
+    rules_.markupRead();
     if (!pending_.empty()) {
       if (hasElementChild_) {
         pending_.clear();
@@ -455,6 +621,8 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   void docCharacters(const XMLCh* const characters, const XMLSize_t length,
                      const bool cdataSection) override {
+    rules_.made(length + 1);
+    rules_.markupRead();
     if (options_.dropWhitespaceBetweenElements && depth_ > 0) {
       // Whitespace that starts a text is held until the next markup tells whether it stands
       // between elements; text already begun takes it as usual.
@@ -496,6 +664,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   void docComment(const XMLCh* const comment) override {
+    rules_.made(xercesc::XMLString::stringLen(comment) + 1);
     const bool kept = depth_ == 0 || options_.keepComments;
     if (kept) keepPending();
     const xercesc::DOMNode* before = getCurrentNode();
@@ -504,6 +673,7 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
   void docPI(const XMLCh* const target, const XMLCh* const data) override {
+    rules_.made(xercesc::XMLString::stringLen(target) + xercesc::XMLString::stringLen(data) + 1);
     const bool kept = depth_ == 0 || options_.keepProcessingInstructions;
     if (kept) keepPending();
     const xercesc::DOMNode* before = getCurrentNode();
@@ -512,10 +682,26 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   }
 
  private:
-  [[noreturn]] void refuse(const std::string& message) {
-    const xercesc::Locator* locator = getScanner()->getLocator();
-    throw ParseError(ParseError::Kind::LimitExceeded, *systemId_, locator->getLineNumber(),
-                     locator->getColumnNumber(), message);
+  // The text the base class wrote of the internal subset since the last entity declaration,
+  // copied into the subset written in its place (entityDecl).
+  void keepSubsetText() {
+    const XMLSize_t length = fInternalSubset.getLen();
+    if (length > synced_)
+      subset_.append(fInternalSubset.getRawBuffer() + synced_, length - synced_);
+    synced_ = length;
+  }
+
+  // Runs `declare`, a declaration callback of the base class, which writes the declaration into
+  // the text of the document type's internal subset. Declarations written in the document are
+  // there already; those a parameter entity's replacement text makes add what the text grows by.
+  template <class Declare>
+  void declared(const Declare& declare) {
+    const XMLSize_t before = fInternalSubset.getLen();
+    declare();
+    const xercesc::XMLReader* reader = readers_->getCurrentReader();
+    if (reader != nullptr && reader->getSource() == xercesc::XMLReader::Source_Internal) {
+      rules_.made(fInternalSubset.getLen() - before);
+    }
   }
 
   // The position in the document itself: read from its reader directly (two loads), or, inside
@@ -684,6 +870,12 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
   std::uint64_t pendingColumn_ = 0;
   bool hasElementChild_ = false;  // whether the element being parsed holds a child element yet
   std::vector<xercesc::DOMNode*> parents_;  // the parent of every open element, outermost first
+  ParseRules rules_;  // the limits, refusals and validation errors of the parse
+  // The internal subset as written once an entity is declared (entityDecl): the base class's text
+  // up to `synced_`, with the entity declarations written again.
+  std::u16string subset_;
+  XMLSize_t synced_ = 0;
+  bool rewritten_ = false;
 #if QUENDEL_LINKS_DIRECTLY
   std::u16string qualifiedName_;  // buildElement's prefix:localName
   // Whether an element declaration has defaulted attributes (declaresDefaults).
@@ -691,6 +883,21 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 #endif
   bool broken_ = false;
 };
+
+// Xerces-C's schema loader parses schema documents with a parser of its own, which takes no
+// security manager, and reads the entities they declare: each is parsed here first, as a document
+// whose entity declarations are allowed is.
+void vetSchemaDocument(const std::string& bytes, const std::string& systemId) {
+  ParseOptions options;
+  options.allowEntityDeclarations = true;
+  options.recordLocations = false;
+  try {
+    parseDocument(bytes, systemId, options);
+  } catch (const ParseError& e) {
+    throw ParseError(ParseError::Kind::SchemaUnusable, e.systemId(), e.line(), e.column(),
+                     messageOf(e));
+  }
+}
 
 class DocumentParserImpl {
  public:

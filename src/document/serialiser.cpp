@@ -103,7 +103,8 @@ bool checkText(const DOMNode* node, const XMLCh* text, const char* part) {
 // The DOM keeps a document type's internal subset only as the text the parser made of its
 // declarations, and that text is not escaped: a quote inside a literal ends it early, so that
 // `<!NOTATION n SYSTEM '"><!ENTITY y SYSTEM "file:///...">'>` comes out as a notation and an
-// external entity, and a parameter entity comes out without its '%'. The subset is therefore
+// external entity. (The toolkit's parser writes entity declarations again, escaped and with a
+// parameter entity's '%', but a DOM may come from elsewhere.) The subset is therefore
 // written only when it reads back as the declarations the DOM still holds: it is parsed again on
 // its own, and its notations, its general entities and the defaulted attributes of every element
 // of the document must be those of the DOM. An external entity is never written.
@@ -164,14 +165,9 @@ class SubsetReader final : public xercesc::XercesDOMParser {
                        narrowText(entity.getName()) + "\" (\"" + narrowText(entity.getSystemId()) +
                        "\"), which is not written"};
     }
-    // The parser's text of the subset never marks a parameter entity: one here was made by a
-    // literal that the text does not delimit.
-    if (isParameterEntity) {
-      throw Unfaithful{
-          "the document type's internal subset would not read back as written (the "
-          "parameter entity \"" +
-          narrowText(entity.getName()) + "\")"};
-    }
+    // The DOM keeps no parameter entity: the subset's text is all there is of one, and what it
+    // declares when used shows in the declarations compared.
+    if (isParameterEntity) return;
     if (!isIgnored) entities.emplace(wide(entity.getName()), External{});
     xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
   }
@@ -304,12 +300,23 @@ void checkDocumentType(const xercesc::DOMDocumentType* type) {
       while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
       node = node == root ? nullptr : node->getNextSibling();
     }
-    // The parser holds an entity's value after replacing its character references, and writes
-    // it so: "&#38;#60;b/>" (text) comes out as "&#60;b/>" and reads back as markup, a carriage
-    // return from "&#13;" reads back as a line feed. Read again, the subset must give the text
-    // it was read from (but for the space the parser adds around each comment again).
-    const xercesc::DOMDocument* reread = reader.getDocument();
-    const xercesc::DOMDocumentType* rereadType = reread != nullptr ? reread->getDoctype() : nullptr;
+    // A DOM holds an entity's value after its character references were replaced. Xerces-C's own
+    // parser writes it so: "&#38;#60;b/>" (text) comes out as "&#60;b/>" and reads back as
+    // markup, a carriage return from "&#13;" reads back as a line feed. This library's parser
+    // writes each entity declaration again with its value escaped. Read again by that parser,
+    // the subset must give the text it was read from (but for the space the parser adds around
+    // each comment again), which holds for a subset of either parser only when its values read
+    // back as they are.
+    ParseOptions again;
+    again.allowEntityDeclarations = true;
+    DocumentPtr reread;
+    try {
+      reread = parseDocument(bytes, "internal subset", again);
+    } catch (const ParseError& error) {
+      throw Unfaithful{"the document type's internal subset would not read back as written (" +
+                       std::string(error.what()) + ")"};
+    }
+    const xercesc::DOMDocumentType* rereadType = reread->getDoctype();
     if (rereadType == nullptr || withoutAddedCommentSpaces(narrowText(
                                      rereadType->getInternalSubset())) != narrowText(subset)) {
       throw Unfaithful{

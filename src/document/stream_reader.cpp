@@ -8,14 +8,15 @@
 // caller's code runs between scanner steps rather than inside the scanner's callbacks: the stream
 // is a pull of children, and what the caller throws never crosses Xerces-C's frames.
 //
-// The safe settings are those of the whole-document parser (parser.cpp): no DTD loaded, no entity
-// resolved, entity declarations refused unless allowed, expansion bounded, the limits checked at
-// each start tag, CDATA sections made text, comments and processing instructions inside elements
-// dropped unless asked for.
+// The settings, limits, refusals and validation errors are the whole-document parser's, kept in
+// one place for both (parse_rules.hpp); CDATA sections are made text, comments and processing
+// instructions inside elements dropped unless asked for.
 #include <quendel/stream.hpp>
 
 #include "document/dom_links.hpp"
 #include "document/locations.hpp"
+#include "document/node_path.hpp"
+#include "document/parse_rules.hpp"
 #include "document/schema_grammar.hpp"
 #include "platform/text_conversion.hpp"
 
@@ -56,6 +57,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -110,8 +112,8 @@ class File {
 // The bytes of an open file, counted against the document size limit as they are read.
 class FileStream final : public xercesc::BinInputStream {
  public:
-  FileStream(int fd, const std::string& path, std::size_t maxBytes)
-      : fd_(fd), path_(path), maxBytes_(maxBytes) {}
+  FileStream(int fd, const std::string& path, std::size_t maxBytes, std::size_t& read)
+      : fd_(fd), path_(path), maxBytes_(maxBytes), total_(read) {}
 
   XMLFilePos curPos() const override { return read_; }
   XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
@@ -126,6 +128,7 @@ class FileStream final : public xercesc::BinInputStream {
       }
       const XMLFilePos before = read_;
       read_ += static_cast<XMLFilePos>(n);
+      total_ = static_cast<std::size_t>(read_ > maxBytes_ ? maxBytes_ : read_);
       if (read_ > maxBytes_) {
         // Xerces-C's reader does not release its buffer when its first read throws: that read
         // hands out the bytes within the limit (one when it is 0: an empty read ends the input),
@@ -148,22 +151,25 @@ class FileStream final : public xercesc::BinInputStream {
   int fd_;
   const std::string& path_;
   std::size_t maxBytes_;
+  std::size_t& total_;  // what has been read, for the parse's allowance
   XMLFilePos read_ = 0;
 };
 
 // The open file as the parser's input; the stream it makes reads the descriptor it is given.
 class FileSource final : public xercesc::InputSource {
  public:
-  FileSource(int fd, const std::string& path, std::size_t maxBytes, const XMLCh* systemId)
-      : xercesc::InputSource(systemId), fd_(fd), path_(path), maxBytes_(maxBytes) {}
+  FileSource(int fd, const std::string& path, std::size_t maxBytes, std::size_t& read,
+             const XMLCh* systemId)
+      : xercesc::InputSource(systemId), fd_(fd), path_(path), maxBytes_(maxBytes), read_(read) {}
   xercesc::BinInputStream* makeStream() const override {
-    return new FileStream(fd_, path_, maxBytes_);
+    return new FileStream(fd_, path_, maxBytes_, read_);
   }
 
  private:
   int fd_;
   const std::string& path_;
   std::size_t maxBytes_;
+  std::size_t& read_;
 };
 
 }  // namespace
@@ -180,7 +186,8 @@ class StreamParser final : public xercesc::SAXParser {
         systemId_(systemId),
         childNs_(childNs != nullptr ? childNs : u""),
         childName_(childName != nullptr ? childName : u""),
-        validating_(static_cast<bool>(options.schema)) {
+        validating_(static_cast<bool>(options.schema)),
+        rules_(options, validating_, getScanner()) {
     // SAXParser hands the scanner's events, errors and entity requests to itself only while a
     // handler of each kind is installed; the overrides below take them all, so these handlers are
     // never called.
@@ -188,22 +195,28 @@ class StreamParser final : public xercesc::SAXParser {
     setDTDHandler(&unused_);
     setErrorHandler(&unused_);
     setEntityResolver(&unused_);
-    security_.setEntityExpansionLimit(options.maxEntityExpansions);
-    setSecurityManager(&security_);
-    setDoNamespaces(true);
-    setLoadExternalDTD(false);
-    setDisableDefaultEntityResolution(true);
-    setLoadSchema(false);
-    if (validating_) {
-      setDoSchema(true);
-      setValidationScheme(Val_Always);
-      setSkipDTDValidation(true);
-      useCachedGrammarInParse(true);
-      cacheGrammarFromParse(false);
-    } else {
-      setDoSchema(false);
-      setValidationScheme(Val_Never);
+    applySafeSettings(*this, const_cast<xercesc::XMLScanner&>(getScanner()), security_, options,
+                      validating_);
+  }
+
+  // The document to be read: `bytes` long, or as long as `growingSize` says has been read.
+  void begin(std::size_t bytes, const std::size_t* growingSize) {
+    rules_.begin(systemId_, bytes, growingSize);
+  }
+
+  // Whether a validation error has been found: no child is handed out after it, and the stream
+  // throws them all at the end of the document.
+  bool invalid() const noexcept { return rules_.invalid(); }
+  [[noreturn]] void throwInvalid() {
+    // A streamed child's step gives its position only where the root holds more than one.
+    if (seen_ == 1) {
+      for (Invalidity& entry : rules_.invalidities()) {
+        if (entry.resolved && entry.bracketAt != std::string::npos) {
+          entry.path.erase(entry.bracketAt, entry.bracketLength);
+        }
+      }
     }
+    rules_.throwInvalid();
   }
 
   // A child has been read whole: handed over, the parser holds it no more.
@@ -224,7 +237,10 @@ class StreamParser final : public xercesc::SAXParser {
   // ---- XMLDocumentHandler ------------------------------------------------------------------
 
   void startDocument() override {}
-  void endDocument() override { ended_ = true; }
+  void endDocument() override {
+    rules_.end(getScanner().getReaderMgr()->getCurrentReader());
+    ended_ = true;
+  }
   void resetDocument() override {}
   void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const,
                const XMLCh* const) override {}
@@ -237,18 +253,13 @@ class StreamParser final : public xercesc::SAXParser {
                     const XMLSize_t attributeCount, const bool isEmpty,
                     const bool isRoot) override {
     flushText(true);
-    if (++depth_ > options_.maxDepth) {
-      refuse("the elements nest deeper than the limit of " + std::to_string(options_.maxDepth));
-    }
-    if (attributeCount > options_.maxAttributes) {
-      refuse("the element has " + std::to_string(attributeCount) +
-             " attributes, more than the limit of " + std::to_string(options_.maxAttributes));
-    }
+    rules_.startTag(++depth_, element, prefix, attributes, attributeCount);
     const xercesc::XMLScanner& scanner = getScanner();
     const XMLCh* ns = uriId != scanner.getEmptyNamespaceId() ? scanner.getURIText(uriId) : nullptr;
     const XMLCh* local = element.getBaseName();
     if (isRoot) {
       startRoot(ns, prefix, local, attributes, attributeCount);
+      rules_.placeUnplaced(headerRoot_);
     } else {
       if (depth_ == 2 && sameNamespace(ns, childNs_.c_str()) &&
           XMLString::equals(local, childName_.c_str())) {
@@ -260,6 +271,7 @@ class StreamParser final : public xercesc::SAXParser {
       parents_.push_back(parent_);
       parent_ = made;
       if (depth_ == 2 && target_ == child_.get()) child_->streamedChild = made;
+      rules_.placeUnplaced(made);
       notePosition();
       if (options_.recordLocations) targetTable_->add(made, line_, column_);
     }
@@ -269,6 +281,7 @@ class StreamParser final : public xercesc::SAXParser {
 
   void endElement(const xercesc::XMLElementDecl&, const unsigned int, const bool isRoot,
                   const XMLCh* const) override {
+    rules_.markupRead();
     flushText(hasElementChild_);
     --depth_;
     hasElementChild_ = true;
@@ -278,8 +291,14 @@ class StreamParser final : public xercesc::SAXParser {
     parents_.pop_back();
     if (depth_ == 1) {
       if (target_ == child_.get()) {
-        ++count_;
-        ready_.reset(child_.release());
+        if (rules_.invalid()) {
+          // The child's tree is whole: its errors take their paths before it goes.
+          resolveChild();
+          child_.reset();
+        } else {
+          ++count_;
+          ready_.reset(child_.release());
+        }
       }
       // Until the next child, events go to the root's copy.
       target_ = header_.get();
@@ -290,6 +309,8 @@ class StreamParser final : public xercesc::SAXParser {
 
   void docCharacters(const XMLCh* const characters, const XMLSize_t length,
                      const bool cdataSection) override {
+    rules_.made(length + 1);
+    rules_.markupRead();
     if (depth_ == 0 || length == 0) return;
     if (text_.empty()) {
       textLine_ = line_;
@@ -308,6 +329,7 @@ class StreamParser final : public xercesc::SAXParser {
   }
 
   void docComment(const XMLCh* const comment) override {
+    rules_.made(XMLString::stringLen(comment) + 1);
     if (depth_ >= 2 && options_.keepComments) {
       flushText(false);
       xercesc::DOMComment* made = target_->createComment(comment);
@@ -318,6 +340,7 @@ class StreamParser final : public xercesc::SAXParser {
   }
 
   void docPI(const XMLCh* const target, const XMLCh* const data) override {
+    rules_.made(XMLString::stringLen(target) + XMLString::stringLen(data) + 1);
     if (depth_ >= 2 && options_.keepProcessingInstructions) {
       flushText(false);
       xercesc::DOMProcessingInstruction* made = target_->createProcessingInstruction(target, data);
@@ -329,49 +352,34 @@ class StreamParser final : public xercesc::SAXParser {
 
   // ---- XMLErrorReporter, XMLEntityHandler, DocTypeHandler ----------------------------------
 
-  // The first error ends the parse.
+  // Errors of the scanner and the validator: the first error of well-formedness ends the parse;
+  // validation errors are gathered to the end of it (placed as the whole-document parser places
+  // them).
   void error(const unsigned int code, const XMLCh* const domain,
              const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
              const XMLCh* const, const XMLCh* const, const XMLFileLoc line,
              const XMLFileLoc column) override {
-    // The expansion limit comes as a warning, after which the parser would go on without
-    // expanding: a document silently shortened.
-    if (code == xercesc::XMLErrs::EntityExpansionLimitExceeded &&
-        XMLString::equals(domain, xercesc::XMLUni::fgXMLErrDomain)) {
-      throw ParseError(ParseError::Kind::LimitExceeded, systemId_, line, column,
-                       "more than " + std::to_string(options_.maxEntityExpansions) +
-                           " entity references expanded (" + narrow(text) + ")");
-    }
-    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
-    const bool validity = XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain) ||
-                          (validating_ && type == xercesc::XMLErrorReporter::ErrType_Error);
-    throw ParseError(validity ? ParseError::Kind::Invalid : ParseError::Kind::NotWellFormed,
-                     systemId_, line, column, narrow(text));
+    rules_.error(code, domain, type, text, line, column, depth_ == 0 ? nullptr : parent_);
   }
   void resetErrors() override {}
 
   xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
-    refuse("the external resource \"" + narrow(resource->getSystemId()) +
-           "\" is refused: nothing is read but the document");
+    rules_.refuseResource(*resource);
   }
 
   void doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const, const XMLCh* const systemId,
                    const bool, const bool hasExternalSubset) override {
-    if ((systemId != nullptr && systemId[0] != 0) || hasExternalSubset) {
-      refuse("the document type names the external DTD \"" + narrow(systemId) +
-             "\", which is refused: nothing is read but the document");
-    }
+    rules_.doctype(systemId, hasExternalSubset);
+  }
+
+  // The whole-document parser counts the whitespace of the internal subset as what its text of
+  // the subset grows by; the stream counts it the same, so that both refuse the same documents.
+  void doctypeWhitespace(const XMLCh* const, const XMLSize_t length) override {
+    rules_.made(length);
   }
 
   void entityDecl(const xercesc::DTDEntityDecl& entity, const bool, const bool) override {
-    if (!options_.allowEntityDeclarations) {
-      refuse("the entity declaration \"" + narrow(entity.getName()) +
-             "\" is refused (entity declarations are not allowed)");
-    }
-    if (entity.isExternal() || entity.isUnparsed()) {
-      refuse("the external entity \"" + narrow(entity.getName()) + "\" (\"" +
-             narrow(entity.getSystemId()) + "\") is refused: nothing is read but the document");
-    }
+    rules_.entity(entity);
   }
 
   // The whole-document parse makes each declared attribute that has a default value a node of
@@ -407,10 +415,22 @@ class StreamParser final : public xercesc::SAXParser {
   }
 
  private:
-  [[noreturn]] void refuse(const std::string& message) {
-    const xercesc::Locator* locator = getScanner().getLocator();
-    throw ParseError(ParseError::Kind::LimitExceeded, systemId_, locator->getLineNumber(),
-                     locator->getColumnNumber(), message);
+  // Takes the paths of the errors found in the child just read.
+  void resolveChild() {
+    const xercesc::DOMElement* copy = child_->getDocumentElement();
+    const std::string head = pathOf(copy) + "/" + narrow(child_->streamedChild->getNodeName());
+    const std::string bracket = "[" + std::to_string(child_->streamedPosition) + "]";
+    for (Invalidity& entry : rules_.invalidities()) {
+      if (entry.resolved || entry.within == nullptr ||
+          entry.within->getOwnerDocument() != child_.get()) {
+        continue;
+      }
+      ParseRules::resolve(entry);
+      if (entry.path.compare(0, head.size() + bracket.size(), head + bracket) == 0) {
+        entry.bracketAt = head.size();
+        entry.bracketLength = bracket.size();
+      }
+    }
   }
 
   void notePosition() {
@@ -461,7 +481,7 @@ class StreamParser final : public xercesc::SAXParser {
   void startChild() {
     DocumentPtr document = newLocatedDocument();
     child_.reset(static_cast<LocatedDocument*>(document.release()));
-    child_->streamedPosition = count_ + 1;
+    child_->streamedPosition = ++seen_;
     xercesc::DOMElement* root =
         child_->createElementNS(rootNs_.empty() ? nullptr : rootNs_.c_str(), rootName_.c_str());
 #if QUENDEL_LINKS_DIRECTLY
@@ -608,6 +628,8 @@ class StreamParser final : public xercesc::SAXParser {
   bool hasElementChild_ = false;
   bool ended_ = false;
   std::uint64_t count_ = 0;
+  std::uint64_t seen_ = 0;  // the repeated children read, handed out or not
+  ParseRules rules_;
   std::uint64_t line_ = 0;
   std::uint64_t column_ = 0;
   std::uint64_t rootLine_ = 0;
@@ -632,12 +654,21 @@ class ElementStreamImpl {
     }
     file_ = std::make_unique<File>(fd);
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const bool known = ::fstat(fd, &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
       throw ParseError(ParseError::Kind::Unreadable, path, 0, 0,
                        std::string("cannot read the file: ") + std::strerror(EISDIR));
     }
-    source_ = std::make_unique<FileSource>(fd, systemId_, options.maxBytes, bufferId_.c_str());
+    source_ =
+        std::make_unique<FileSource>(fd, systemId_, options.maxBytes, read_, bufferId_.c_str());
     parser_ = std::make_unique<StreamParser>(options, systemId_, ns, name);
+    // A regular file's size is known from the start (the limit refuses a larger one as it is
+    // read); a pipe's grows as it is read.
+    if (known && S_ISREG(status.st_mode)) {
+      parser_->begin(std::min(static_cast<std::size_t>(status.st_size), options.maxBytes), nullptr);
+    } else {
+      parser_->begin(0, &read_);
+    }
   }
 
   ElementStreamImpl(std::string_view bytes, const std::string& systemId, const XMLCh* ns,
@@ -651,6 +682,7 @@ class ElementStreamImpl {
     source_ = std::make_unique<xercesc::MemBufInputSource>(
         reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), bufferId_.c_str(), false);
     parser_ = std::make_unique<StreamParser>(options, systemId_, ns, name);
+    parser_->begin(bytes.size(), nullptr);
   }
 
   // A stream left before its end resets the scanner, which closes the input it holds.
@@ -677,6 +709,7 @@ class ElementStreamImpl {
       while (!parser_->ready() && !parser_->ended()) {
         if (!parser_->parseNext(token_) && !parser_->ended()) stopped();
       }
+      if (parser_->ended() && parser_->invalid()) parser_->throwInvalid();
     } catch (const xercesc::OutOfMemoryException&) {
       fail();
       throw;
@@ -735,6 +768,7 @@ class ElementStreamImpl {
 
   std::string systemId_;
   std::u16string bufferId_;
+  std::size_t read_ = 0;  // the bytes of the file read so far
   std::unique_ptr<File> file_;
   std::unique_ptr<xercesc::InputSource> source_;
   std::unique_ptr<StreamParser> parser_;
