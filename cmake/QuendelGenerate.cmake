@@ -1,4 +1,5 @@
-# quendel_generate(<target> SCHEMA <file.xsd> [NAMESPACE <ns>] [NAME <base>] [DEPENDS <file>...])
+# quendel_generate(<target> SCHEMA <file.xsd> [NAMESPACE <ns>] [NAME <base>] [DEPENDS <file>...]
+#                  [IMPORTS <imported.xsd>...])
 #
 # Generates binding classes for the XML Schema <file.xsd> with quendel-gen at build time, adds
 # <base>.cpp to <target>'s sources and the directory holding <base>.hpp to its include path. The
@@ -8,10 +9,15 @@
 # quendel-gen derives (the target namespace, else the stem). A relative SCHEMA is taken from the
 # current source directory.
 #
+# A schema that imports another (another target namespace) uses that schema's classes rather
+# than defining its own: name each imported schema in IMPORTS, and it is generated into <target>
+# too (with the default namespace and name), once however many schemas import it. Generating the
+# same schema twice for a target is a no-op.
+#
 # Works in quendel's own build, through add_subdirectory (the quendel-gen target) and from the
 # installed package (the imported quendel::quendel-gen).
 function(quendel_generate target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SCHEMA;NAMESPACE;NAME" "DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SCHEMA;NAMESPACE;NAME" "DEPENDS;IMPORTS")
   if(NOT ARG_SCHEMA)
     message(FATAL_ERROR "quendel_generate(${target}): SCHEMA is required")
   endif()
@@ -28,6 +34,17 @@ function(quendel_generate target)
   endif()
 
   get_filename_component(schema "${ARG_SCHEMA}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_target_property(generated ${target} QUENDEL_GENERATED_SCHEMAS)
+  if(NOT generated)
+    set(generated)
+  endif()
+  if(schema IN_LIST generated)
+    return()
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY QUENDEL_GENERATED_SCHEMAS "${schema}")
+  foreach(imported IN LISTS ARG_IMPORTS)
+    quendel_generate(${target} SCHEMA "${imported}")
+  endforeach()
   if(ARG_NAME)
     set(base "${ARG_NAME}")
   else()

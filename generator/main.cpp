@@ -1,5 +1,11 @@
 // quendel-gen: generates binding classes from an XML Schema. See README.md beside this file.
-#include "model.hpp"
+// The command line, the exit statuses and the writing of files are this file's alone.
+#include "analysis.hpp"
+#include "cpp_emitter.hpp"
+#include "diagnostics.hpp"
+#include "names.hpp"
+#include "options.hpp"
+#include "schema_loader.hpp"
 
 #include <quendel/document.hpp>
 #include <quendel/utf8.hpp>
@@ -7,7 +13,12 @@
 
 #include <xercesc/util/XMLException.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,13 +28,17 @@
 namespace {
 
 namespace gen = quendel::gen;
+using gen::Failure;
+using gen::GeneratorError;
 
 const char* const usage =
     "usage: quendel-gen [--namespace NS] [--output-dir DIR] [--name BASE] [--depfile FILE]\n"
-    "                   SCHEMA.xsd\n"
+    "                   [--root ELEMENT]... [--inline-imports] SCHEMA.xsd\n"
     "\n"
     "Writes BASE.hpp and BASE.cpp, binding classes for the XML Schema SCHEMA.xsd that read and\n"
-    "write documents through the quendel library.\n"
+    "write documents through the quendel library. The classes of a schema it imports (another\n"
+    "target namespace) are not defined again: BASE.hpp includes the files that quendel-gen\n"
+    "writes for that schema (its stem .hpp), generated with the default options.\n"
     "\n"
     "  --namespace NS    C++ namespace of the classes (a::b nests); default: from the target\n"
     "                    namespace, else the schema file's stem\n"
@@ -32,6 +47,9 @@ const char* const usage =
     "  --name BASE       base name of the files; default: the schema file's stem\n"
     "  --depfile FILE    also write FILE, a make-style list of the schema files read (for build\n"
     "                    tools: the outputs depend on every schema included or imported)\n"
+    "  --root ELEMENT    document functions for the global element ELEMENT only (repeatable);\n"
+    "                    default: every global element\n"
+    "  --inline-imports  the classes of imported schemas go into these files too\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -39,48 +57,20 @@ const char* const usage =
     "5 schema uses a construct the generator does not map; 6 output cannot be written;\n"
     "1 unexpected failure.\n";
 
-bool isIdentifier(const std::string& name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-      return false;
-  return gen::identifier(name, false) == name;
-}
-
-bool isNamespace(const std::string& ns) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = ns.find("::", start);
-    if (!isIdentifier(ns.substr(start, end == std::string::npos ? std::string::npos : end - start)))
-      return false;
-    if (end == std::string::npos) return true;
-    start = end + 2;
+int exitStatus(Failure failure) {
+  switch (failure) {
+    case Failure::Usage:
+      return 2;
+    case Failure::Unreadable:
+      return 3;
+    case Failure::Invalid:
+      return 4;
+    case Failure::Unsupported:
+      return 5;
+    case Failure::CannotWrite:
+      return 6;
   }
-}
-
-// The last usable segment of a namespace URI, e.g. "urn:example:catalogue" or
-// "http://example.com/catalogue/1.0" -> catalogue (segments that are version numbers skipped).
-std::string namespaceFromUri(const std::string& uri) {
-  std::vector<std::string> segments;
-  std::string current;
-  for (char c : uri) {
-    if (c == '/' || c == ':' || c == '#' || c == '?') {
-      if (!current.empty()) segments.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) segments.push_back(current);
-  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-    const std::string& s = *it;
-    if (s.find_first_not_of("0123456789.vV") == std::string::npos) continue;
-    // Lower-cased, then made an identifier by the naming rule (per character, UTF-8 included).
-    std::string id;
-    for (char c : s) id += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return gen::identifier(id, false);
-  }
-  return {};
+  return 1;
 }
 
 // A path as a make rule writes it: spaces, '#' and '$' escaped.
@@ -94,15 +84,69 @@ std::string escapeForMake(const std::string& path) {
   return out;
 }
 
+// Replaces `dir`/`base`.hpp and .cpp both or neither: each is written whole beside its target
+// first (replaceFile, so a failed write leaves nothing), then both are renamed into place; when
+// the second rename fails, the first file is put back as it was. Throws std::system_error or
+// std::filesystem::filesystem_error naming the file that failed.
+void replacePair(const std::filesystem::path& dir, const std::string& base,
+                 const std::string& header, const std::string& source) {
+  namespace fs = std::filesystem;
+  // Staged names of bounded length, one set per process, so that runs into one directory at once
+  // do not meet.
+  const std::string stem = "." + base.substr(0, 64) + "." + std::to_string(::getpid());
+  const fs::path hpp = dir / (base + ".hpp"), cpp = dir / (base + ".cpp");
+  const fs::path newHpp = dir / (stem + ".hpp.new"), newCpp = dir / (stem + ".cpp.new");
+  const fs::path oldHpp = dir / (stem + ".hpp.old");
+  auto discard = [&] {
+    std::error_code ignored;
+    fs::remove(newHpp, ignored);
+    fs::remove(newCpp, ignored);
+  };
+  try {
+    quendel::replaceFile(newHpp.string(), header);
+    quendel::replaceFile(newCpp.string(), source);
+    std::error_code missing;
+    const bool hadHeader = fs::is_regular_file(hpp, missing);
+    if (hadHeader) fs::create_hard_link(hpp, oldHpp);
+    try {
+      fs::rename(newHpp, hpp);
+      try {
+        fs::rename(newCpp, cpp);
+      } catch (...) {
+        std::error_code ignored;
+        if (hadHeader)
+          fs::rename(oldHpp, hpp, ignored);
+        else
+          fs::remove(hpp, ignored);
+        throw;
+      }
+    } catch (...) {
+      std::error_code ignored;
+      fs::remove(oldHpp, ignored);
+      throw;
+    }
+    std::error_code ignored;
+    fs::remove(oldHpp, ignored);
+  } catch (...) {
+    discard();
+    throw;
+  }
+}
+
+[[noreturn]] void usageError(const std::string& message) {
+  throw GeneratorError(Failure::Usage, message);
+}
+
 int run(int argc, char** argv) {
-  std::string ns, outputDir = ".", name, schema, depfile;
+  gen::Options options;
+  options.version = QUENDEL_GEN_VERSION;
+  std::string outputDir = ".", schema, depfile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    std::string value;
     auto option = [&](const char* flag, std::string& target) {
       const std::string f = flag;
       if (arg == f) {
-        if (i + 1 >= argc) throw gen::GeneratorError(gen::exitUsage, f + " needs a value");
+        if (i + 1 >= argc) usageError(f + " needs a value");
         target = argv[++i];
         return true;
       }
@@ -120,53 +164,93 @@ int run(int argc, char** argv) {
       std::cout << "quendel-gen " << QUENDEL_GEN_VERSION << "\n";
       return 0;
     }
-    if (option("--namespace", ns) || option("--output-dir", outputDir) || option("--name", name) ||
-        option("--depfile", depfile))
+    // For the tests that check the reserved list against the headers: one word a line.
+    if (arg == "--reserved-words") {
+      for (const std::string& word : gen::reservedWords()) std::cout << word << "\n";
+      return 0;
+    }
+    if (arg == "--inline-imports") {
+      options.unitPerImport = false;
       continue;
-    if (arg.size() > 1 && arg[0] == '-')
-      throw gen::GeneratorError(gen::exitUsage, "unknown option " + arg);
-    if (!schema.empty())
-      throw gen::GeneratorError(gen::exitUsage,
-                                "one schema at a time (" + schema + ", " + arg + ")");
+    }
+    std::string root;
+    if (option("--root", root)) {
+      options.roots.push_back(root);
+      continue;
+    }
+    if (option("--namespace", options.cppNamespace) || option("--output-dir", outputDir) ||
+        option("--name", options.base) || option("--depfile", depfile))
+      continue;
+    if (arg.size() > 1 && arg[0] == '-') usageError("unknown option " + arg);
+    if (!schema.empty()) usageError("one schema at a time (" + schema + ", " + arg + ")");
     schema = arg;
   }
-  if (schema.empty()) throw gen::GeneratorError(gen::exitUsage, "no schema given");
-  if (!ns.empty() && !isNamespace(ns))
-    throw gen::GeneratorError(gen::exitUsage, "--namespace " + ns + " is not a C++ namespace name");
-  std::error_code error;
-  if (std::filesystem::is_directory(schema, error) || !std::ifstream(schema))
-    throw gen::GeneratorError(gen::exitUnreadable, schema + ": cannot read the schema file");
+  if (schema.empty()) usageError("no schema given");
+  if (!options.cppNamespace.empty() && !gen::isUsableNamespace(options.cppNamespace))
+    usageError("--namespace " + options.cppNamespace +
+               " is not a C++ namespace name (identifiers separated by ::, none a keyword, a "
+               "macro or std, quendel, xercesc)");
+  {
+    std::error_code error;
+    errno = 0;
+    std::ifstream probe(schema);
+    const int reason = errno;
+    if (std::filesystem::is_directory(schema, error))
+      throw GeneratorError(Failure::Unreadable,
+                           schema + ": cannot read the schema file: it is a directory");
+    if (!probe)
+      throw GeneratorError(Failure::Unreadable,
+                           schema + ": cannot read the schema file" +
+                               (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));
+  }
   const std::string stem = std::filesystem::path(schema).stem().string();
-  if (name.empty()) name = stem;
+  if (options.base.empty()) options.base = stem;
   // The name also goes into the source's #include "NAME.hpp": no quote, backslash or control
   // character.
+  const std::string& name = options.base;
   const bool includable = std::none_of(name.begin(), name.end(), [](char c) {
     return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   });
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || !includable)
-    throw gen::GeneratorError(gen::exitUsage, "--name " + name + " is not a file base name");
+    usageError("--name " + name + " is not a file base name");
 
   quendel::XercesInitializerGuard guard;
-  gen::Model model = gen::loadSchema(schema);
-  if (ns.empty()) ns = namespaceFromUri(model.targetNamespace);
-  if (ns.empty()) ns = gen::identifier(stem, false);
-  const gen::Output output = gen::emitCpp(model, ns, name, QUENDEL_GEN_VERSION);
+  gen::Diagnostics diagnostics;
+  gen::Model model = gen::loadSchema(schema, !options.unitPerImport, diagnostics);
+  if (!options.roots.empty()) {
+    for (const std::string& root : options.roots) {
+      const bool known =
+          std::any_of(model.roots.begin(), model.roots.end(),
+                      [&](const gen::Root& r) { return r.unit == 0 && r.element.local == root; });
+      if (!known)
+        diagnostics.add(Failure::Usage, {}, 0, 0, "--root " + root + ": no such global element");
+    }
+    diagnostics.check();
+    model.roots.erase(std::remove_if(model.roots.begin(), model.roots.end(),
+                                     [&](const gen::Root& r) {
+                                       return std::find(options.roots.begin(), options.roots.end(),
+                                                        r.element.local) == options.roots.end();
+                                     }),
+                      model.roots.end());
+  }
+  gen::analyse(model, options, diagnostics);
+  const gen::Output output = gen::emitCpp(model, options, 0);
 
   try {
     const std::filesystem::path dir(outputDir);
     std::filesystem::create_directories(dir);
-    // Each file is replaced atomically: a failed run leaves the old one whole.
-    quendel::replaceFile((dir / (name + ".hpp")).string(), output.header);
-    quendel::replaceFile((dir / (name + ".cpp")).string(), output.source);
+    // A failed run leaves the old pair whole.
+    replacePair(dir, name, output.header, output.source);
     if (!depfile.empty()) {
       std::string rule = escapeForMake((dir / (name + ".hpp")).string()) + " " +
                          escapeForMake((dir / (name + ".cpp")).string()) + ":";
-      for (const std::string& document : model.documents)
-        rule += " \\\n  " + escapeForMake(document);
+      for (const gen::Unit& unit : model.units)
+        for (const std::string& document : unit.documents)
+          rule += " \\\n  " + escapeForMake(document);
       quendel::replaceFile(depfile, rule + "\n");
     }
   } catch (const std::exception& e) {
-    throw gen::GeneratorError(gen::exitCannotWrite, e.what());
+    throw GeneratorError(Failure::CannotWrite, e.what());
   }
   return 0;
 }
@@ -174,12 +258,16 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past `ulimit -f` fails with EFBIG (and the temporary file is removed) instead of
+  // the signal ending the process halfway.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run(argc, argv);
-  } catch (const gen::GeneratorError& e) {
-    std::cerr << "quendel-gen: " << e.what() << "\n";
-    if (e.code() == gen::exitUsage) std::cerr << "Try 'quendel-gen --help'.\n";
-    return e.code();
+  } catch (const GeneratorError& e) {
+    for (const gen::Diagnostic& d : e.diagnostics())
+      std::cerr << "quendel-gen: " << d.text() << "\n";
+    if (e.failure() == Failure::Usage) std::cerr << "Try 'quendel-gen --help'.\n";
+    return exitStatus(e.failure());
   } catch (const xercesc::XMLException& e) {
     // The parser has ended with run()'s guard: the message is converted without it.
     const XMLCh* message = e.getMessage();

@@ -1,23 +1,61 @@
-// The schema model quendel-gen emits code from: the classes, members and document elements of one
-// schema, with C++ names already chosen. Built from Xerces-C's XSModel by loadSchema; every
-// container is in schema order, so the same schema always gives the same model.
+// The schema model quendel-gen emits code from: what the schema says (classes with their
+// derivation, members, simple types with their facets, document elements and substitution
+// groups), then what the passes decide before any code is printed: the C++ names (names.cpp), the
+// C++ spelling of each simple type, boxing, definition order, first sets and emptiness
+// (analysis.cpp). Built from Xerces-C's XSModel by loadSchema; every container is in schema order,
+// so the same schema always gives the same model.
 #pragma once
 
 #include <cstddef>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quendel::gen {
 
 inline constexpr std::size_t unboundedOccurs = std::numeric_limits<std::size_t>::max();
+inline constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
-// What a value is held as: text, bool, nil (empty content) or an instance of a class of the model.
+// An element or attribute name; an empty namespace is no namespace. UTF-8.
+struct QName {
+  std::string ns;
+  std::string local;
+  bool operator==(const QName& other) const { return ns == other.ns && local == other.local; }
+  bool operator<(const QName& other) const {
+    return ns != other.ns ? ns < other.ns : local < other.local;
+  }
+};
+
+// A constraining facet of a simple type restriction (length, pattern, minInclusive, ...), as
+// written; enumerations are kept as the values of an Enumeration.
+struct Facet {
+  std::string name;
+  std::string value;
+};
+
+// One simple type of the schema: a built-in one, a restriction of another (with its facets), a
+// list, a union or an enumeration. `cpp` is the C++ type its values are held as, chosen once by
+// the spelling table (cpp_spelling.cpp).
+struct SimpleType {
+  enum class Variety { Builtin, Restriction, List, Union, Enumeration } variety = Variety::Builtin;
+  QName name;                       // empty local name: anonymous
+  std::string builtin;              // the built-in type it is or restricts ("string", "boolean")
+  std::size_t base = none;          // Restriction, Enumeration: the type restricted
+  std::vector<Facet> facets;        // Restriction, Enumeration
+  std::vector<std::string> values;  // Enumeration
+  std::size_t itemType = none;      // List
+  std::vector<std::size_t> memberTypes;  // Union
+  // Decided by the spelling pass.
+  std::string cpp;      // the C++ type
+  std::string zero;     // its initialiser when none is written (" = false"), or empty
+  bool isBool = false;  // read and written by the boolean rule
+};
+
+// What a value is held as: a simple type, nil (empty content) or an instance of a class.
 struct ValueType {
-  enum class Kind { Text, Bool, Nil, Class } kind = Kind::Text;
-  std::size_t classIndex = 0;  // for Kind::Class
+  enum class Kind { Simple, Nil, Class } kind = Kind::Simple;
+  std::size_t index = 0;  // Simple: into Model::simpleTypes; Class: into Model::classes
 };
 
 struct Occurs {
@@ -27,27 +65,25 @@ struct Occurs {
   bool optional() const { return min == 0 && max == 1; }
 };
 
-// An element or attribute name; an empty namespace is no namespace. UTF-8.
-struct QName {
-  std::string ns;
-  std::string local;
-};
-
 // A namespace constraint of a wildcard.
 struct Wildcard {
   enum class Kind { Any, Not, List } kind = Kind::Any;
   // Kind::Not: the namespace excluded (besides no namespace); Kind::List: the allowed ones, "" for
   // no namespace.
   std::vector<std::string> namespaces;
+  std::size_t predicate = none;  // into Unit::predicates (names pass); none for Kind::Any
 };
 
 struct Attribute {
   std::string member;
   QName name;
-  bool isBool = false;
+  std::size_t type = 0;  // into Model::simpleTypes
   bool required = false;
   std::optional<std::string> defaultValue;  // default or fixed value, as written
   bool fixed = false;
+  // The default as C++ (analysis pass): the member's initialiser and the value of an expression.
+  std::string defaultInitialiser;
+  std::string defaultExpression;
 };
 
 // One alternative of a choice: a single element, or a group class of its own.
@@ -55,8 +91,15 @@ struct Alternative {
   bool isElement = true;
   QName name;                  // isElement
   ValueType type;              // isElement
-  bool boxed = false;          // isElement: held through quendel::Box
+  bool boxed = false;          // held through quendel::Box
   std::size_t groupClass = 0;  // !isElement
+};
+
+// A test that an element starts some content: its name, or a wildcard's namespaces.
+struct FirstTest {
+  bool isWildcard = false;
+  QName name;         // !isWildcard
+  Wildcard wildcard;  // isWildcard
 };
 
 // A member holding element content.
@@ -74,22 +117,46 @@ struct Item {
   // Choice
   std::vector<Alternative> alternatives;
   bool simpleChoice = false;  // every alternative a single element: Members::readChoice serves
+  std::string choiceTable;    // simpleChoice: the table of its names (names pass)
+  std::string chooser;        // !simpleChoice: the function choosing an alternative (names pass)
+  std::size_t emptyAlternative = none;  // the first alternative that may be empty (analysis)
   // Group
   std::size_t groupClass = 0;
   // Any
   Wildcard wildcard;
-  std::string schemaPath;  // where it is, for comments
+};
+
+// How a class derives from its base type, as the schema says (the members are still flattened
+// into the derived class).
+struct Derivation {
+  enum class Method { None, Extension, Restriction } method = Method::None;
+  QName base;                    // the base type's name; empty for none
+  std::size_t baseClass = none;  // the base type's class, when it has one
+};
+
+// Derivations a type or element blocks or rules out (block, final), as a set.
+struct Blocked {
+  bool extension = false;
+  bool restriction = false;
+  bool substitution = false;
 };
 
 struct Class {
   std::string name;
-  std::string comment;  // the XML type it binds, in words
+  std::string nameHint;  // what the names pass makes the name from (an anonymous type's element)
+  std::string comment;   // the XML type it binds, in words
+  QName typeName;        // a named type's name; empty for anonymous types and groups
+  std::size_t unit = 0;  // the output unit that defines it
   // A group class is read at a cursor (a nested sequence, a choice alternative); the others from
   // an element.
   bool isGroup = false;
+  std::size_t owner = none;  // a group's class
+  Derivation derivation;
+  bool abstract = false;
+  Blocked block, final;
   enum class Content { Empty, Simple, Sequence, All } content = Content::Empty;
   // Content::Simple
-  bool simpleIsBool = false;
+  std::size_t simpleType = 0;  // into Model::simpleTypes
   std::string valueMember;
   std::vector<Attribute> attributes;
   std::optional<Wildcard> anyAttribute;
@@ -97,6 +164,9 @@ struct Class {
   std::vector<Item> items;
   bool allOptional = false;  // Content::All with minOccurs 0
   std::string orderMember;   // Content::All: the member recording the order members were read in
+  // Analysis: the tests that an element starts the items, and whether they may be empty.
+  std::vector<FirstTest> firstSet;
+  bool mayBeEmpty = false;
 };
 
 // A global element: the document element of a document.
@@ -104,48 +174,57 @@ struct Root {
   std::string name;  // N in parseN, readN, ...
   QName element;
   ValueType type;
+  std::size_t unit = 0;
+  bool abstract = false;
+  std::optional<QName> substitutionGroup;  // the head of its substitution group
+  Blocked block, final;
+};
+
+// The members that may stand for a head element.
+struct SubstitutionGroup {
+  QName head;
+  std::vector<QName> members;
+};
+
+// A helper function of a generated source, in the order the source declares them.
+struct Helper {
+  enum class Kind { Predicate, Chooser } kind = Kind::Predicate;
+  std::size_t index = 0;  // Predicate: into Unit::predicates; Chooser: the class
+  std::size_t item = 0;   // Chooser: the item of the class
+};
+
+// A function telling whether a namespace matches a wildcard.
+struct Predicate {
+  std::string name;
+  Wildcard wildcard;
+};
+
+// One header and source: a schema document with the documents it includes. An imported document
+// is a unit of its own, which the importing units include.
+struct Unit {
+  std::string file;  // the document's file name, for comments
+  std::string path;  // its absolute path
+  std::string targetNamespace;
+  std::vector<std::string> documents;  // every schema file read for it, its own first
+  std::vector<std::size_t> imports;    // the units its classes refer to
+  // Output names (names pass).
+  std::string base;                                       // the file base name
+  std::string cppNamespace;                               // the namespace its classes are in
+  std::vector<std::pair<QName, std::string>> xmlNames;    // xml::NAME
+  std::vector<std::pair<std::string, std::string>> uris;  // uri::NAME
+  std::vector<Predicate> predicates;
+  std::vector<Helper> helpers;
 };
 
 struct Model {
-  std::string schemaFile;  // the file name, for comments
-  std::string targetNamespace;
-  std::vector<std::string> documents;  // every schema file read, the given one first
-  std::vector<Class> classes;          // in the order they are to be defined
+  std::vector<SimpleType> simpleTypes;
+  std::vector<Class> classes;  // in the order they are to be defined (analysis pass)
   std::vector<Root> roots;
+  std::vector<SubstitutionGroup> substitutionGroups;
+  std::vector<Unit> units;  // the schema given first
+  // Whether text between elements may be content (an AnyElement's text): the parse functions then
+  // keep whitespace between elements.
+  bool textBetweenElementsMatters = false;
 };
-
-// A schema that cannot be turned into code. `code` is the program's exit status for it.
-class GeneratorError : public std::runtime_error {
- public:
-  GeneratorError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
-  int code() const noexcept { return code_; }
-
- private:
-  int code_;
-};
-
-// Exit statuses.
-inline constexpr int exitUsage = 2;
-inline constexpr int exitUnreadable = 3;
-inline constexpr int exitInvalid = 4;
-inline constexpr int exitUnsupported = 5;
-inline constexpr int exitCannotWrite = 6;
-
-// Loads the schema in `path` (and what it includes and imports) and builds its model.
-// REQUIRES: Xerces-C is initialised. Throws GeneratorError.
-Model loadSchema(const std::string& path);
-
-// The C++ identifier for an XML name: characters other than ASCII letters, digits and '_' become
-// '_', a leading digit gets a '_' before it, a keyword a '_' after it; `upperFirst` upper-cases
-// the first letter.
-std::string identifier(const std::string& xmlName, bool upperFirst);
-
-// The header and source for `model`, in namespace `cppNamespace`, for files named `base`.
-struct Output {
-  std::string header;
-  std::string source;
-};
-Output emitCpp(const Model& model, const std::string& cppNamespace, const std::string& base,
-               const std::string& version);
 
 }  // namespace quendel::gen

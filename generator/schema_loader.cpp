@@ -1,7 +1,9 @@
 // Builds the model from Xerces-C's schema components (XSModel): Xerces resolves includes,
 // imports, groups, attribute groups and type derivation; this file decides the classes and
 // members, refuses what it does not map, and names everything.
-#include "model.hpp"
+#include "schema_loader.hpp"
+
+#include "names.hpp"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -10,6 +12,7 @@
 #include <xercesc/framework/psvi/XSAttributeUse.hpp>
 #include <xercesc/framework/psvi/XSComplexTypeDefinition.hpp>
 #include <xercesc/framework/psvi/XSElementDeclaration.hpp>
+#include <xercesc/framework/psvi/XSFacet.hpp>
 #include <xercesc/framework/psvi/XSModel.hpp>
 #include <xercesc/framework/psvi/XSModelGroup.hpp>
 #include <xercesc/framework/psvi/XSNamedMap.hpp>
@@ -59,45 +62,48 @@ std::string utf8(const XMLCh* text) {
   return std::string(reinterpret_cast<const char*>(bytes.str()), bytes.length());
 }
 
-std::string located(const XMLCh* systemId, XMLFileLoc line, XMLFileLoc column) {
+// The file a system id names, for messages.
+std::string fileName(const XMLCh* systemId) {
   std::string where = utf8(systemId);
   if (where.rfind("file://", 0) == 0) where.erase(0, 7);
-  if (line != 0) where += ":" + std::to_string(line) + ":" + std::to_string(column);
   return where;
 }
 
-// Keeps the first schema error with its location; warnings are ignored.
-class FirstError : public ErrorHandler {
+// Collects every schema error with its location; warnings are ignored.
+class SchemaErrors : public ErrorHandler {
  public:
+  explicit SchemaErrors(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
   void warning(const SAXParseException&) override {}
   void error(const SAXParseException& e) override { keep(e); }
   void fatalError(const SAXParseException& e) override { keep(e); }
   void resetErrors() override {}
-  const std::string& message() const { return message_; }
-  bool any() const { return !message_.empty(); }
-  void set(const std::string& message) {
-    if (message_.empty()) message_ = message;
+  bool any() const { return any_; }
+  void add(const std::string& file, const std::string& message) {
+    any_ = true;
+    diagnostics_.add(Failure::Invalid, file, 0, 0, message);
   }
 
  private:
   void keep(const SAXParseException& e) {
-    set(located(e.getSystemId(), e.getLineNumber(), e.getColumnNumber()) + ": " +
-        utf8(e.getMessage()));
+    any_ = true;
+    diagnostics_.add(Failure::Invalid, fileName(e.getSystemId()), e.getLineNumber(),
+                     e.getColumnNumber(), utf8(e.getMessage()));
   }
-  std::string message_;
+  Diagnostics& diagnostics_;
+  bool any_ = false;
 };
 
 // Schema documents are read from local files only: a location naming a network resource is
 // refused rather than fetched.
 class LocalOnly : public XMLEntityResolver {
  public:
-  explicit LocalOnly(FirstError& errors) : errors_(errors) {}
+  explicit LocalOnly(SchemaErrors& errors) : errors_(errors) {}
   InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
     const std::string system = utf8(resource->getSystemId());
     const std::size_t colon = system.find("://");
     if (colon != std::string::npos && system.compare(0, colon, "file") != 0) {
-      errors_.set(located(resource->getBaseURI(), 0, 0) + ": refusing to fetch " + system +
-                  " (only local schema files are read)");
+      errors_.add(fileName(resource->getBaseURI()),
+                  "refusing to fetch " + system + " (only local schema files are read)");
       static const XMLByte none[] = "";
       return new MemBufInputSource(none, 0, resource->getSystemId());
     }
@@ -105,14 +111,18 @@ class LocalOnly : public XMLEntityResolver {
   }
 
  private:
-  FirstError& errors_;
+  SchemaErrors& errors_;
 };
 
-// Where a schema component is declared, for schema order, and constructs refused on sight.
+// Where schema components are declared (for schema order and for messages), and the one
+// construct only the schema text shows: redefining another schema's components.
+using Position = std::tuple<std::size_t, XMLFileLoc, XMLFileLoc>;  // (document, line, column)
 struct ScanResult {
-  std::map<std::pair<std::string, std::string>, std::tuple<std::size_t, XMLFileLoc, XMLFileLoc>>
-      typeOrder, elementOrder;  // (namespace, name) -> (document, line, column)
-  std::string targetNamespace;  // of the first document
+  std::map<std::pair<std::string, std::string>, Position> typeOrder, elementOrder;
+  // Local element declarations: (namespace, top-level component, element name) -> where.
+  std::map<std::tuple<std::string, std::string, std::string>, Position> localElements;
+  std::string targetNamespace;                  // of the first document
+  std::vector<std::string> documentNamespaces;  // of each document, as it takes it
   // The schemaLocation of every include and import, with the target namespace that a document
   // without one takes from the document including it.
   struct Named {
@@ -124,8 +134,12 @@ struct ScanResult {
 
 class Scanner : public DefaultHandler {
  public:
-  Scanner(ScanResult& result, std::size_t document, std::string inheritedNamespace)
-      : result_(result), document_(document), tns_(std::move(inheritedNamespace)) {}
+  Scanner(ScanResult& result, std::size_t document, std::string inheritedNamespace,
+          Diagnostics& diagnostics)
+      : result_(result),
+        document_(document),
+        tns_(std::move(inheritedNamespace)),
+        diagnostics_(diagnostics) {}
   void setDocumentLocator(const Locator* locator) override { locator_ = locator; }
   void startElement(const XMLCh* uri, const XMLCh* local, const XMLCh*,
                     const Attributes& attributes) override {
@@ -136,58 +150,58 @@ class Scanner : public DefaultHandler {
       // A document without a target namespace included by one with it takes the includer's.
       if (const XMLCh* tns = attributes.getValue(u"targetNamespace")) tns_ = utf8(tns);
       if (document_ == 0) result_.targetNamespace = tns_;
+      if (result_.documentNamespaces.size() <= document_)
+        result_.documentNamespaces.resize(document_ + 1);
+      result_.documentNamespaces[document_] = tns_;
     }
-    if (name == "redefine" || name == "override")
-      refuse("xs:" + name + " (redefining components of another schema)");
-    if (isTrue(attributes.getValue(u"mixed"))) refuse("mixed content (mixed=\"true\")");
-    if (attributes.getValue(u"substitutionGroup") != nullptr)
-      refuse("substitution groups (substitutionGroup=\"" +
-             utf8(attributes.getValue(u"substitutionGroup")) + "\")");
-    if (isTrue(attributes.getValue(u"abstract")))
-      refuse("abstract " + name + "s (abstract=\"true\": xsi:type or substitution polymorphism)");
-    if (isTrue(attributes.getValue(u"nillable"))) refuse("nillable elements (xsi:nil)");
+    if (name == "redefine" || name == "override") {
+      diagnostics_.add(Failure::Unsupported, fileName(locator_->getSystemId()),
+                       locator_->getLineNumber(), locator_->getColumnNumber(),
+                       "unsupported: xs:" + name + " (redefining components of another schema)");
+    }
     if (depth_ == 2 && (name == "include" || name == "import")) {
       if (const XMLCh* location = attributes.getValue(u"schemaLocation"))
         result_.locations.push_back({utf8(location), name == "include" ? tns_ : std::string()});
     }
-    if (depth_ == 2 && (name == "complexType" || name == "element")) {
-      const XMLCh* declared = attributes.getValue(u"name");
-      if (declared != nullptr) {
+    const XMLCh* declared = attributes.getValue(u"name");
+    const Position here(document_, locator_->getLineNumber(), locator_->getColumnNumber());
+    if (depth_ == 2) top_.clear();
+    if (depth_ == 2 && declared != nullptr) {
+      top_ = name + " '" + utf8(declared) + "'";
+      if (name == "complexType" || name == "element") {
         auto& order = name == "element" ? result_.elementOrder : result_.typeOrder;
-        order.emplace(
-            std::make_pair(tns_, utf8(declared)),
-            std::make_tuple(document_, locator_->getLineNumber(), locator_->getColumnNumber()));
+        order.emplace(std::make_pair(tns_, utf8(declared)), here);
+      }
+    } else if (depth_ > 2 && name == "element" && !top_.empty()) {
+      const XMLCh* named = declared != nullptr ? declared : attributes.getValue(u"ref");
+      if (named != nullptr) {
+        std::string element = utf8(named);
+        if (std::size_t colon = element.find(':'); colon != std::string::npos)
+          element.erase(0, colon + 1);
+        result_.localElements.emplace(std::make_tuple(tns_, top_, element), here);
       }
     }
   }
   void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override { --depth_; }
 
  private:
-  static bool isTrue(const XMLCh* value) {
-    return value != nullptr &&
-           (XMLString::equals(value, u"true") || XMLString::equals(value, u"1"));
-  }
-  [[noreturn]] void refuse(const std::string& construct) {
-    throw GeneratorError(
-        exitUnsupported,
-        located(locator_->getSystemId(), locator_->getLineNumber(), locator_->getColumnNumber()) +
-            ": unsupported: " + construct);
-  }
   ScanResult& result_;
   std::size_t document_;
   const Locator* locator_ = nullptr;
   int depth_ = 0;
   std::string tns_;
+  std::string top_;  // the top-level component being read, as messages name it
+  Diagnostics& diagnostics_;
 };
 
 void scanDocument(const XMLCh* location, std::size_t index, const std::string& inheritedNamespace,
-                  ScanResult& result) {
+                  ScanResult& result, Diagnostics& diagnostics) {
   std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
   reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
   reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
   reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
   reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-  Scanner scanner(result, index, inheritedNamespace);
+  Scanner scanner(result, index, inheritedNamespace, diagnostics);
   reader->setContentHandler(&scanner);
   reader->setErrorHandler(&scanner);
   reader->parse(location);
@@ -212,15 +226,6 @@ std::string fileOf(const std::string& location) {
 bool isXsd(XSObject* object, const char16_t* name) {
   return XMLString::equals(object->getNamespace(), xsdNamespace) &&
          XMLString::equals(object->getName(), name);
-}
-
-bool isBoolean(XSSimpleTypeDefinition* type) {
-  if (type->getVariety() != XSSimpleTypeDefinition::VARIETY_ATOMIC) return false;
-  for (XSTypeDefinition* t = type; t != nullptr; t = t->getBaseType()) {
-    if (isXsd(t, u"boolean")) return true;
-    if (isXsd(t, u"anySimpleType") || t == t->getBaseType()) break;
-  }
-  return false;
 }
 
 Occurs occursOf(XSParticle* particle) {
@@ -251,21 +256,56 @@ Wildcard wildcardOf(XSWildcard* wildcard) {
   return result;
 }
 
-std::string unique(std::set<std::string>& used, const std::string& base) {
-  std::string name = base;
-  for (int n = 2; !used.insert(name).second; ++n) name = base + std::to_string(n);
-  return name;
+// Facets by kind, as XML Schema names them.
+const char* facetName(XSSimpleTypeDefinition::FACET facet) {
+  switch (facet) {
+    case XSSimpleTypeDefinition::FACET_LENGTH:
+      return "length";
+    case XSSimpleTypeDefinition::FACET_MINLENGTH:
+      return "minLength";
+    case XSSimpleTypeDefinition::FACET_MAXLENGTH:
+      return "maxLength";
+    case XSSimpleTypeDefinition::FACET_WHITESPACE:
+      return "whiteSpace";
+    case XSSimpleTypeDefinition::FACET_MAXINCLUSIVE:
+      return "maxInclusive";
+    case XSSimpleTypeDefinition::FACET_MAXEXCLUSIVE:
+      return "maxExclusive";
+    case XSSimpleTypeDefinition::FACET_MINEXCLUSIVE:
+      return "minExclusive";
+    case XSSimpleTypeDefinition::FACET_MININCLUSIVE:
+      return "minInclusive";
+    case XSSimpleTypeDefinition::FACET_TOTALDIGITS:
+      return "totalDigits";
+    case XSSimpleTypeDefinition::FACET_FRACTIONDIGITS:
+      return "fractionDigits";
+    default:
+      return "facet";
+  }
+}
+
+Blocked blockedOf(short set) {
+  Blocked b;
+  b.extension = (set & XSConstants::DERIVATION_EXTENSION) != 0;
+  b.restriction = (set & XSConstants::DERIVATION_RESTRICTION) != 0;
+  b.substitution = (set & XSConstants::DERIVATION_SUBSTITUTION) != 0;
+  return b;
 }
 
 class Builder {
  public:
-  Builder(XSModel* xsmodel, const ScanResult& scan, const std::string& file)
-      : xsmodel_(xsmodel), scan_(scan), file_(file) {}
+  Builder(XSModel* xsmodel, const ScanResult& scan, const std::vector<std::string>& documents,
+          std::vector<std::size_t> unitOfDocument, bool oneUnit, Diagnostics& diagnostics,
+          Model& model)
+      : xsmodel_(xsmodel),
+        scan_(scan),
+        documents_(documents),
+        unitOfDocument_(std::move(unitOfDocument)),
+        oneUnit_(oneUnit),
+        diagnostics_(diagnostics),
+        model_(model) {}
 
-  Model build() {
-    model_.schemaFile = file_;
-    model_.targetNamespace = scan_.targetNamespace;
-    // Named types take their names first, so that anonymous types never take theirs.
+  void build() {
     std::vector<XSComplexTypeDefinition*> named;
     XSNamedMap<XSObject>* types = xsmodel_->getComponents(XSConstants::TYPE_DEFINITION);
     for (XMLSize_t i = 0; types != nullptr && i < types->getLength(); ++i) {
@@ -296,12 +336,7 @@ class Builder {
       }
     }
     for (XSComplexTypeDefinition* type : named) {
-      if (!isNil(type))
-        reservedNames_[typeKey(type)] =
-            unique(classNames_, identifier(utf8(type->getName()), true));
-    }
-    for (XSComplexTypeDefinition* type : named) {
-      path_ = {"complexType '" + utf8(type->getName()) + "'"};
+      enterTop("complexType", type->getNamespace(), type->getName(), scan_.typeOrder);
       checkType(type);
       if (!isNil(type)) classFor(type, "");
     }
@@ -312,21 +347,28 @@ class Builder {
     for (XMLSize_t i = 0; globals != nullptr && i < globals->getLength(); ++i)
       elements.push_back(static_cast<XSElementDeclaration*>(globals->item(i)));
     sortBySchemaOrder(elements, scan_.elementOrder);
-    std::set<std::string> rootNames;
     for (XSElementDeclaration* element : elements) {
-      path_ = {"element '" + utf8(element->getName()) + "'"};
+      enterTop("element", element->getNamespace(), element->getName(), scan_.elementOrder);
       checkElement(element);
       Root root;
       root.element = {utf8(element->getNamespace()), utf8(element->getName())};
-      root.name = unique(rootNames, identifier(root.element.local, true));
+      root.unit = unitOf(element->getNamespace());
+      root.abstract = element->getAbstract();
+      root.block = blockedOf(element->getDisallowedSubstitutions());
+      root.final = blockedOf(element->getSubstitutionGroupExclusions());
+      if (XSElementDeclaration* head = element->getSubstitutionGroupAffiliation()) {
+        root.substitutionGroup = QName{utf8(head->getNamespace()), utf8(head->getName())};
+        addToSubstitutionGroup(*root.substitutionGroup, root.element);
+      }
       root.type = typeOf(element->getTypeDefinition(), root.element.local);
       model_.roots.push_back(root);
       drain();
     }
-    nameMembers();
-    box();
-    order();
-    return std::move(model_);
+    for (Class& c : model_.classes) {
+      if (c.derivation.method == Derivation::Method::None) continue;
+      auto found = classOfName_.find(c.derivation.base);
+      if (found != classOfName_.end()) c.derivation.baseClass = found->second;
+    }
   }
 
  private:
@@ -342,13 +384,46 @@ class Builder {
     std::stable_sort(items.begin(), items.end(), [&](T* a, T* b) { return key(a) < key(b); });
   }
 
-  std::string where() const {
-    std::string result = file_ + ": ";
-    for (std::size_t i = 0; i < path_.size(); ++i) result += (i ? " > " : "") + path_[i];
+  // A place in the schema: the path of components for messages, and the nearest declaration
+  // whose line and column are known.
+  struct Place {
+    std::vector<std::string> path;
+    std::string ns;   // of the top-level component
+    std::string top;  // the top-level component as the path names it
+    std::size_t document = none;
+    XMLFileLoc line = 0, column = 0;
+  };
+
+  template <class Order>
+  void enterTop(const char* kind, const XMLCh* ns, const XMLCh* name, const Order& order) {
+    place_ = Place();
+    place_.ns = utf8(ns);
+    place_.top = std::string(kind) + " '" + utf8(name) + "'";
+    place_.path = {place_.top};
+    auto found = order.find({place_.ns, utf8(name)});
+    if (found != order.end()) std::tie(place_.document, place_.line, place_.column) = found->second;
+  }
+
+  // Enters a local element: its declaration's position, when the scan saw it.
+  void enterElement(XSElementDeclaration* element) {
+    place_.path.push_back("element '" + utf8(element->getName()) + "'");
+    auto found =
+        scan_.localElements.find(std::make_tuple(place_.ns, place_.top, utf8(element->getName())));
+    if (found != scan_.localElements.end())
+      std::tie(place_.document, place_.line, place_.column) = found->second;
+  }
+
+  std::string pathWords() const {
+    std::string result;
+    for (std::size_t i = 0; i < place_.path.size(); ++i)
+      result += (i ? " > " : "") + place_.path[i];
     return result;
   }
-  [[noreturn]] void refuse(const std::string& construct) const {
-    throw GeneratorError(exitUnsupported, where() + ": unsupported: " + construct);
+  void refuse(const std::string& construct) const {
+    const std::string file =
+        place_.document < documents_.size() ? documents_[place_.document] : documents_.front();
+    diagnostics_.add(Failure::Unsupported, file, place_.line, place_.column,
+                     pathWords() + ": unsupported: " + construct);
   }
 
   // Xerces may hand out more than one object for a named type: they are told apart by name.
@@ -363,12 +438,95 @@ class Builder {
            (uses == nullptr || uses->size() == 0) && type->getAttributeWildcard() == nullptr;
   }
 
+  std::size_t unitOf(const XMLCh* ns) {
+    if (oneUnit_) return 0;
+    const std::string uri = utf8(ns);
+    for (std::size_t d = 0; d < scan_.documentNamespaces.size() && d < unitOfDocument_.size(); ++d)
+      if (scan_.documentNamespaces[d] == uri) return unitOfDocument_[d];
+    return 0;
+  }
+
+  void addToSubstitutionGroup(const QName& head, const QName& member) {
+    for (SubstitutionGroup& group : model_.substitutionGroups) {
+      if (group.head == head) {
+        group.members.push_back(member);
+        return;
+      }
+    }
+    model_.substitutionGroups.push_back({head, {member}});
+  }
+
+  // The model's description of `type`, made once.
+  std::size_t simpleTypeOf(XSSimpleTypeDefinition* type) {
+    if (type == nullptr) return builtinString();
+    const std::string key = type->getAnonymous()
+                                ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(type))
+                                : utf8(type->getNamespace()) + " " + utf8(type->getName());
+    if (auto found = simpleOf_.find(key); found != simpleOf_.end()) return found->second;
+    SimpleType t;
+    if (!type->getAnonymous()) t.name = {utf8(type->getNamespace()), utf8(type->getName())};
+    XSTypeDefinition* base = type->getBaseType();
+    const bool builtin = XMLString::equals(type->getNamespace(), xsdNamespace);
+    const std::size_t index = model_.simpleTypes.size();
+    simpleOf_[key] = index;
+    model_.simpleTypes.push_back(t);
+    switch (type->getVariety()) {
+      case XSSimpleTypeDefinition::VARIETY_LIST:
+        t.variety = SimpleType::Variety::List;
+        t.itemType = simpleTypeOf(type->getItemType());
+        break;
+      case XSSimpleTypeDefinition::VARIETY_UNION:
+        t.variety = SimpleType::Variety::Union;
+        if (XSSimpleTypeDefinitionList* members = type->getMemberTypes())
+          for (XMLSize_t i = 0; i < members->size(); ++i)
+            t.memberTypes.push_back(simpleTypeOf(members->elementAt(i)));
+        break;
+      default:
+        if (builtin) {
+          t.variety = SimpleType::Variety::Builtin;
+          t.builtin = utf8(type->getName());
+          break;
+        }
+        t.variety = SimpleType::Variety::Restriction;
+        if (base != nullptr && base != type &&
+            base->getTypeCategory() == XSTypeDefinition::SIMPLE_TYPE) {
+          t.base = simpleTypeOf(static_cast<XSSimpleTypeDefinition*>(base));
+          t.builtin = model_.simpleTypes[t.base].builtin;
+        }
+        if (XSFacetList* facets = type->getFacets())
+          for (XMLSize_t i = 0; i < facets->size(); ++i)
+            t.facets.push_back({facetName(facets->elementAt(i)->getFacetKind()),
+                                utf8(facets->elementAt(i)->getLexicalFacetValue())});
+        if (StringList* patterns = type->getLexicalPattern())
+          for (XMLSize_t i = 0; i < patterns->size(); ++i)
+            t.facets.push_back({"pattern", utf8(patterns->elementAt(i))});
+        if (type->isDefinedFacet(XSSimpleTypeDefinition::FACET_ENUMERATION)) {
+          t.variety = SimpleType::Variety::Enumeration;
+          if (StringList* values = type->getLexicalEnumeration())
+            for (XMLSize_t i = 0; i < values->size(); ++i)
+              t.values.push_back(utf8(values->elementAt(i)));
+        }
+        break;
+    }
+    model_.simpleTypes[index] = std::move(t);
+    return index;
+  }
+  std::size_t builtinString() {
+    if (auto found = simpleOf_.find("#string"); found != simpleOf_.end()) return found->second;
+    SimpleType t;
+    t.builtin = "string";
+    t.name = {utf8(xsdNamespace), "string"};
+    model_.simpleTypes.push_back(t);
+    return simpleOf_["#string"] = model_.simpleTypes.size() - 1;
+  }
+
   void checkType(XSComplexTypeDefinition* type) const {
     if (isXsd(type, u"anyType"))
       refuse("xs:anyType content (an element without a type, or of type xs:anyType)");
-    if (type->getAbstract()) refuse("abstract types (xsi:type polymorphism)");
+    if (type->getAbstract())
+      refuse("abstract complexTypes (abstract=\"true\": xsi:type polymorphism)");
     if (type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED)
-      refuse("mixed content");
+      refuse("mixed content (mixed=\"true\")");
   }
 
   void checkElement(XSElementDeclaration* element) const {
@@ -382,26 +540,30 @@ class Builder {
                "', the type of this element; block=\"#all\" on the "
                "element or the base type rules it out)");
     }
-    if (element->getAbstract()) refuse("abstract elements (substitution groups)");
+    if (element->getAbstract())
+      refuse("abstract elements (abstract=\"true\": substitution groups)");
     if (element->getNillable()) refuse("nillable elements (xsi:nil)");
-    if (element->getSubstitutionGroupAffiliation() != nullptr) refuse("substitution groups");
+    if (element->getSubstitutionGroupAffiliation() != nullptr)
+      refuse("substitution groups (substitutionGroup=\"" +
+             utf8(element->getSubstitutionGroupAffiliation()->getName()) + "\")");
   }
 
   ValueType typeOf(XSTypeDefinition* type, const std::string& hint) {
     ValueType value;
     if (type->getTypeCategory() == XSTypeDefinition::SIMPLE_TYPE) {
-      value.kind = isBoolean(static_cast<XSSimpleTypeDefinition*>(type)) ? ValueType::Kind::Bool
-                                                                         : ValueType::Kind::Text;
+      value.kind = ValueType::Kind::Simple;
+      value.index = simpleTypeOf(static_cast<XSSimpleTypeDefinition*>(type));
       return value;
     }
     auto* complex = static_cast<XSComplexTypeDefinition*>(type);
-    checkType(complex);
+    // A named type was checked where it is declared.
+    if (complex->getAnonymous() || isXsd(complex, u"anyType")) checkType(complex);
     if (isNil(complex)) {
       value.kind = ValueType::Kind::Nil;
       return value;
     }
     value.kind = ValueType::Kind::Class;
-    value.classIndex = classFor(complex, hint);
+    value.index = classFor(complex, hint);
     return value;
   }
 
@@ -411,17 +573,28 @@ class Builder {
     if (found != classOf_.end()) return found->second;
     Class c;
     if (type->getAnonymous()) {
-      c.name = unique(classNames_, identifier(hint, true));
-      c.comment = "the anonymous complex type of element <" + hint + "> (" +
-                  where().substr(file_.size() + 2) + ")";
+      c.nameHint = hint;
+      c.comment = "the anonymous complex type of element <" + hint + "> (" + pathWords() + ")";
     } else {
-      c.name = reservedNames_.at(key);
-      c.comment = "complexType " + utf8(type->getName());
+      c.typeName = {utf8(type->getNamespace()), utf8(type->getName())};
+      c.comment = "complexType " + c.typeName.local;
+    }
+    c.unit = unitOf(type->getNamespace());
+    c.abstract = type->getAbstract();
+    c.block = blockedOf(type->getProhibitedSubstitutions());
+    c.final = blockedOf(type->getFinal());
+    XSTypeDefinition* base = type->getBaseType();
+    if (base != nullptr && base != type && !isXsd(base, u"anyType")) {
+      c.derivation.method = type->getDerivationMethod() == XSConstants::DERIVATION_EXTENSION
+                                ? Derivation::Method::Extension
+                                : Derivation::Method::Restriction;
+      c.derivation.base = {utf8(base->getNamespace()), utf8(base->getName())};
     }
     const std::size_t index = model_.classes.size();
+    if (!c.typeName.local.empty()) classOfName_[c.typeName] = index;
     model_.classes.push_back(std::move(c));
     classOf_[key] = index;
-    pending_.push_back({index, type, path_});
+    pending_.push_back({index, type, place_});
     return index;
   }
 
@@ -429,22 +602,22 @@ class Builder {
     while (!pending_.empty()) {
       Pending next = pending_.front();
       pending_.erase(pending_.begin());
-      const auto saved = path_;
-      path_ = next.path;
+      const Place saved = place_;
+      place_ = next.place;
       fill(next.index, next.type);
-      path_ = saved;
+      place_ = saved;
     }
   }
 
   void fill(std::size_t index, XSComplexTypeDefinition* type) {
-    Class c;
+    std::vector<Attribute> attributes;
     if (XSAttributeUseList* uses = type->getAttributeUses()) {
       for (XMLSize_t i = 0; i < uses->size(); ++i) {
         XSAttributeUse* use = uses->elementAt(i);
         XSAttributeDeclaration* declaration = use->getAttrDeclaration();
         Attribute a;
         a.name = {utf8(declaration->getNamespace()), utf8(declaration->getName())};
-        a.isBool = isBoolean(declaration->getTypeDefinition());
+        a.type = simpleTypeOf(declaration->getTypeDefinition());
         a.required = use->getRequired();
         XSConstants::VALUE_CONSTRAINT constraint = use->getConstraintType();
         const XMLCh* value = use->getConstraintValue();
@@ -456,7 +629,7 @@ class Builder {
           a.defaultValue = utf8(value);
           a.fixed = constraint == XSConstants::VALUE_CONSTRAINT_FIXED;
         }
-        c.attributes.push_back(a);
+        attributes.push_back(a);
       }
     }
     // An extension's attributes: its base's first, in the base's order, then its own.
@@ -475,19 +648,22 @@ class Builder {
           std::find(inherited.begin(), inherited.end(), std::make_pair(a.name.ns, a.name.local));
       return static_cast<std::size_t>(found - inherited.begin());
     };
-    std::stable_sort(c.attributes.begin(), c.attributes.end(),
+    std::stable_sort(attributes.begin(), attributes.end(),
                      [&](const Attribute& a, const Attribute& b) { return rank(a) < rank(b); });
-    if (XSWildcard* wildcard = type->getAttributeWildcard()) c.anyAttribute = wildcardOf(wildcard);
+    std::optional<Wildcard> anyAttribute;
+    if (XSWildcard* wildcard = type->getAttributeWildcard()) anyAttribute = wildcardOf(wildcard);
+    std::vector<Item> items;
+    Class::Content content = Class::Content::Empty;
+    bool allOptional = false;
+    std::size_t simpleType = 0;
     switch (type->getContentType()) {
       case XSComplexTypeDefinition::CONTENTTYPE_EMPTY:
-        c.content = Class::Content::Empty;
         break;
       case XSComplexTypeDefinition::CONTENTTYPE_SIMPLE:
-        c.content = Class::Content::Simple;
-        c.simpleIsBool = type->getSimpleType() != nullptr && isBoolean(type->getSimpleType());
+        content = Class::Content::Simple;
+        simpleType = simpleTypeOf(type->getSimpleType());
         break;
-      case XSComplexTypeDefinition::CONTENTTYPE_MIXED:
-        refuse("mixed content");
+      case XSComplexTypeDefinition::CONTENTTYPE_MIXED:  // refused by checkType; read as elements
       case XSComplexTypeDefinition::CONTENTTYPE_ELEMENT: {
         XSParticle* particle = type->getParticle();
         XSModelGroup* group =
@@ -495,43 +671,30 @@ class Builder {
                 ? particle->getModelGroupTerm()
                 : nullptr;
         if (group != nullptr && group->getCompositor() == XSModelGroup::COMPOSITOR_ALL) {
-          c.content = Class::Content::All;
-          c.allOptional = particle->getMinOccurs() == 0;
-          if (group->getParticles() != nullptr && group->getParticles()->size() > 0xFFFF)
-            refuse("xs:all with more than 65535 members");
+          content = Class::Content::All;
+          allOptional = particle->getMinOccurs() == 0;
           XSParticleList* children = group->getParticles();
+          if (children != nullptr && children->size() > 0xFFFF) {
+            refuse("xs:all with more than 65535 members");
+            break;
+          }
           for (XMLSize_t i = 0; children != nullptr && i < children->size(); ++i)
-            convert(children->elementAt(i), c.items, index);
-          for (Item& item : c.items) item.heldOptional = c.allOptional;
+            convert(children->elementAt(i), items, index);
+          for (Item& item : items) item.heldOptional = allOptional;
         } else {
-          c.content = Class::Content::Sequence;
-          if (particle != nullptr) convert(particle, c.items, index);
+          content = Class::Content::Sequence;
+          if (particle != nullptr) convert(particle, items, index);
         }
         break;
       }
     }
-    c.name = model_.classes[index].name;
-    c.comment = model_.classes[index].comment;
-    model_.classes[index] = std::move(c);
-  }
-
-  // The element name that starts `items`, for naming what holds them.
-  std::string firstName(const std::vector<Item>& items) const {
-    if (items.empty()) return "empty";
-    const Item& item = items.front();
-    switch (item.kind) {
-      case Item::Kind::Element:
-        return item.name.local;
-      case Item::Kind::Any:
-        return "any";
-      case Item::Kind::Group:
-        return firstName(model_.classes[item.groupClass].items);
-      case Item::Kind::Choice: {
-        const Alternative& a = item.alternatives.front();
-        return a.isElement ? a.name.local : firstName(model_.classes[a.groupClass].items);
-      }
-    }
-    return "group";
+    Class& c = model_.classes[index];  // taken after convert, which may add classes
+    c.attributes = std::move(attributes);
+    c.anyAttribute = std::move(anyAttribute);
+    c.content = content;
+    c.simpleType = simpleType;
+    c.items = std::move(items);
+    c.allOptional = allOptional;
   }
 
   std::size_t groupClass(XSParticle* particle, std::size_t owner, bool flatten) {
@@ -545,11 +708,11 @@ class Builder {
     }
     Class c;
     c.isGroup = true;
+    c.owner = owner;
+    c.unit = model_.classes[owner].unit;
     c.content = Class::Content::Sequence;
-    const std::string first = firstName(items);
-    c.name = unique(classNames_, model_.classes[owner].name + identifier(first, true) + "Group");
-    c.comment = "a group of members of " + model_.classes[owner].name + " starting with <" + first +
-                "> (" + where().substr(file_.size() + 2) + ")";
+    c.nameHint = firstElementName(model_, items);
+    c.comment = pathWords();
     c.items = std::move(items);
     model_.classes.push_back(std::move(c));
     return model_.classes.size() - 1;
@@ -563,12 +726,13 @@ class Builder {
       if (occurs.max == 0) continue;
       if (occurs.one() && child->getTermType() == XSParticle::TERM_ELEMENT) {
         XSElementDeclaration* element = child->getElementTerm();
-        path_.push_back("element '" + utf8(element->getName()) + "'");
+        const Place saved = place_;
+        enterElement(element);
         checkElement(element);
         Alternative a;
         a.name = {utf8(element->getNamespace()), utf8(element->getName())};
         a.type = typeOf(element->getTypeDefinition(), a.name.local);
-        path_.pop_back();
+        place_ = saved;
         out.push_back(a);
       } else if (occurs.one() && child->getTermType() == XSParticle::TERM_MODELGROUP &&
                  child->getModelGroupTerm()->getCompositor() == XSModelGroup::COMPOSITOR_CHOICE) {
@@ -595,25 +759,25 @@ class Builder {
         return;
       case XSParticle::TERM_ELEMENT: {
         XSElementDeclaration* element = particle->getElementTerm();
-        path_.push_back("element '" + utf8(element->getName()) + "'");
+        const Place saved = place_;
+        enterElement(element);
         checkElement(element);
         item.kind = Item::Kind::Element;
         item.name = {utf8(element->getNamespace()), utf8(element->getName())};
         item.type = typeOf(element->getTypeDefinition(), item.name.local);
-        item.member = item.name.local;
-        path_.pop_back();
+        place_ = saved;
         break;
       }
       case XSParticle::TERM_WILDCARD:
         item.kind = Item::Kind::Any;
         item.wildcard = wildcardOf(particle->getWildcardTerm());
-        item.member = "any";
         break;
       case XSParticle::TERM_MODELGROUP: {
         XSModelGroup* group = particle->getModelGroupTerm();
         switch (group->getCompositor()) {
           case XSModelGroup::COMPOSITOR_ALL:
             refuse("xs:all inside another model group");
+            return;
           case XSModelGroup::COMPOSITOR_SEQUENCE:
             if (occurs.one()) {
               XSParticleList* children = group->getParticles();
@@ -623,24 +787,15 @@ class Builder {
             }
             item.kind = Item::Kind::Group;
             item.groupClass = groupClass(particle, owner, true);
-            item.member =
-                identifierBase(firstName(model_.classes[item.groupClass].items)) + "Group";
             break;
           case XSModelGroup::COMPOSITOR_CHOICE: {
-            path_.push_back("choice");
+            place_.path.push_back("choice");
             alternatives(particle, item.alternatives, owner);
-            path_.pop_back();
+            place_.path.pop_back();
             if (item.alternatives.empty()) return;
             item.kind = Item::Kind::Choice;
             item.simpleChoice = std::all_of(item.alternatives.begin(), item.alternatives.end(),
                                             [](const Alternative& a) { return a.isElement; });
-            std::string name;
-            for (const Alternative& a : item.alternatives) {
-              const std::string part =
-                  a.isElement ? a.name.local : firstName(model_.classes[a.groupClass].items);
-              name += name.empty() ? identifierBase(part) : "Or" + identifier(part, true);
-            }
-            item.member = name;
             break;
           }
         }
@@ -650,131 +805,34 @@ class Builder {
     items.push_back(std::move(item));
   }
 
-  static std::string identifierBase(const std::string& name) { return identifier(name, false); }
-
-  // Member names: attributes first, then elements, each unique in its class and unlike any class.
-  void nameMembers() {
-    // The names of the methods and of the locals and parameters of generated bodies.
-    static const std::set<std::string> methods = {
-        "writeToDOM", "read", "write", "startsAt", "element",     "members", "other",
-        "parent",     "next", "seen",  "start",    "alternative", "present", "index",
-        "attribute",  "ns",   "group", "writeAt",  "written",     "found"};
-    for (Class& c : model_.classes) {
-      std::set<std::string> used = methods;
-      used.insert(classNames_.begin(), classNames_.end());
-      for (Attribute& a : c.attributes) a.member = unique(used, identifier(a.name.local, false));
-      if (c.anyAttribute) c.anyAttributeMember = unique(used, "anyAttribute");
-      if (c.content == Class::Content::Simple) c.valueMember = unique(used, "value");
-      for (Item& item : c.items) item.member = unique(used, identifier(item.member, false));
-      if (c.content == Class::Content::All && !c.items.empty())
-        c.orderMember = unique(used, "memberOrder");
-    }
-  }
-
-  // Calls `each(index, boxed)` for every class `item` holds: an element's class, a group's class,
-  // and the class or group of each alternative; `boxed` is the flag of the member or alternative
-  // that holds it.
-  template <typename ItemT, typename Each>
-  static void forEachHeldClass(ItemT& item, Each each) {
-    if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class)
-      each(item.type.classIndex, item.boxed);
-    if (item.kind == Item::Kind::Group) each(item.groupClass, item.boxed);
-    for (auto& a : item.alternatives) {
-      if (!a.isElement)
-        each(a.groupClass, a.boxed);
-      else if (a.type.kind == ValueType::Kind::Class)
-        each(a.type.classIndex, a.boxed);
-    }
-  }
-
-  // Members that hold a class of their own strongly connected set by value are boxed.
-  void box() {
-    const std::size_t n = model_.classes.size();
-    std::vector<std::vector<std::size_t>> edges(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      for (const Item& item : model_.classes[i].items) {
-        if (item.occurs.max != 1) continue;
-        forEachHeldClass(item, [&](std::size_t held, bool) { edges[i].push_back(held); });
-      }
-    }
-    // Reachability is enough at schema sizes: i and j share a cycle when each reaches the other.
-    std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
-    for (std::size_t i = 0; i < n; ++i) {
-      std::vector<std::size_t> stack(edges[i].begin(), edges[i].end());
-      while (!stack.empty()) {
-        std::size_t j = stack.back();
-        stack.pop_back();
-        if (reach[i][j]) continue;
-        reach[i][j] = true;
-        stack.insert(stack.end(), edges[j].begin(), edges[j].end());
-      }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      for (Item& item : model_.classes[i].items) {
-        if (item.occurs.max != 1) continue;
-        forEachHeldClass(item, [&](std::size_t held, bool& boxed) { boxed = reach[held][i]; });
-      }
-    }
-  }
-
-  // Classes are defined after the classes they hold by value.
-  void order() {
-    const std::size_t n = model_.classes.size();
-    std::vector<int> state(n, 0);
-    std::vector<std::size_t> sorted;
-    std::function<void(std::size_t)> visit = [&](std::size_t i) {
-      if (state[i] != 0) return;
-      state[i] = 1;
-      for (const Item& item : model_.classes[i].items) {
-        forEachHeldClass(item, [&](std::size_t held, bool boxed) {
-          if (!boxed) visit(held);
-        });
-      }
-      state[i] = 2;
-      sorted.push_back(i);
-    };
-    for (std::size_t i = 0; i < n; ++i) visit(i);
-    std::vector<std::size_t> position(n);
-    for (std::size_t i = 0; i < n; ++i) position[sorted[i]] = i;
-    std::vector<Class> classes;
-    for (std::size_t i : sorted) classes.push_back(std::move(model_.classes[i]));
-    auto remap = [&](std::size_t& index) { index = position[index]; };
-    for (Class& c : classes) {
-      for (Item& item : c.items) forEachHeldClass(item, [&](std::size_t& held, bool) { remap(held); });
-    }
-    for (Root& root : model_.roots)
-      if (root.type.kind == ValueType::Kind::Class) remap(root.type.classIndex);
-    model_.classes = std::move(classes);
-  }
-
   struct Pending {
     std::size_t index;
     XSComplexTypeDefinition* type;
-    std::vector<std::string> path;
+    Place place;
   };
 
   XSModel* xsmodel_;
   const ScanResult& scan_;
-  std::string file_;
-  Model model_;
-  std::set<std::string> classNames_;
-  std::map<std::string, std::string> reservedNames_;
+  const std::vector<std::string>& documents_;
+  std::vector<std::size_t> unitOfDocument_;
+  bool oneUnit_;
+  Diagnostics& diagnostics_;
+  Model& model_;
   std::map<std::string, std::size_t> classOf_;
+  std::map<QName, std::size_t> classOfName_;
+  std::map<std::string, std::size_t> simpleOf_;
   // Named types that another named type may stand for: the first such type and the methods open.
   std::map<std::string, std::pair<std::string, short>> derived_;
   std::vector<Pending> pending_;
-  std::vector<std::string> path_;
+  Place place_;
 };
 
 }  // namespace
 
-Model loadSchema(const std::string& given) {
-  std::error_code error;
-  if (std::filesystem::is_directory(given, error) || !std::ifstream(given, std::ios::binary))
-    throw GeneratorError(exitUnreadable, given + ": cannot read the schema file");
-  const std::string path = std::filesystem::absolute(given, error).lexically_normal().string();
+Model loadSchema(const std::string& given, bool oneUnit, Diagnostics& diagnostics) {
+  const std::string path = std::filesystem::absolute(given).lexically_normal().string();
   std::unique_ptr<XMLGrammarPool> pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
-  FirstError errors;
+  SchemaErrors errors(diagnostics);
   LocalOnly resolver(errors);
   SecurityManager security;
   security.setEntityExpansionLimit(1000);
@@ -795,15 +853,16 @@ Model loadSchema(const std::string& given) {
   try {
     grammar = parser.loadGrammar(widePath.c_str(), Grammar::SchemaGrammarType, true);
   } catch (const XMLException& e) {
-    errors.set(path + ": " + utf8(e.getMessage()));
+    errors.add(path, utf8(e.getMessage()));
   } catch (const SAXException& e) {
-    errors.set(path + ": " + utf8(e.getMessage()));
+    errors.add(path, utf8(e.getMessage()));
   }
-  if (errors.any()) throw GeneratorError(exitInvalid, errors.message());
-  if (grammar == nullptr) throw GeneratorError(exitInvalid, path + ": not an XML Schema");
+  if (!errors.any() && grammar == nullptr) errors.add(path, "not an XML Schema");
+  diagnostics.check();
   bool changed = false;
   XSModel* xsmodel = pool->getXSModel(changed);
-  if (xsmodel == nullptr) throw GeneratorError(exitInvalid, path + ": not an XML Schema");
+  if (xsmodel == nullptr) errors.add(path, "not an XML Schema");
+  diagnostics.check();
 
   // The main document first, then the documents it includes and imports, breadth first.
   ScanResult scan;
@@ -817,7 +876,7 @@ Model loadSchema(const std::string& given) {
         return std::u16string(units.str(), units.length());
       }();
       const std::size_t named = scan.locations.size();
-      scanDocument(wide.c_str(), index, inherited[index], scan);
+      scanDocument(wide.c_str(), index, inherited[index], scan, diagnostics);
       for (std::size_t k = named; k < scan.locations.size(); ++k) {
         std::string location = scan.locations[k].location;
         if (location.rfind("file://", 0) == 0)
@@ -833,18 +892,40 @@ Model loadSchema(const std::string& given) {
         }
       }
     } catch (const SAXParseException& e) {
-      throw GeneratorError(exitInvalid,
-                           located(e.getSystemId(), e.getLineNumber(), e.getColumnNumber()) + ": " +
-                               utf8(e.getMessage()));
+      errors.add(fileName(e.getSystemId()) + ":" + std::to_string(e.getLineNumber()) + ":" +
+                     std::to_string(e.getColumnNumber()),
+                 utf8(e.getMessage()));
     } catch (const XMLException& e) {
-      throw GeneratorError(exitInvalid, read[index] + ": " + utf8(e.getMessage()));
+      errors.add(read[index], utf8(e.getMessage()));
     }
   }
-  std::string file = given;
-  if (std::size_t slash = file.find_last_of('/'); slash != std::string::npos)
-    file.erase(0, slash + 1);
-  Model model = Builder(xsmodel, scan, file).build();
-  model.documents = std::move(read);
+  diagnostics.check();
+  scan.documentNamespaces.resize(read.size());
+
+  // One unit per target namespace, named after the first document of it that was read; the
+  // given document's is the first.
+  Model model;
+  std::vector<std::size_t> unitOfDocument(read.size(), 0);
+  for (std::size_t d = 0; d < read.size(); ++d) {
+    std::size_t unit = 0;
+    while (unit < model.units.size() &&
+           model.units[unit].targetNamespace != scan.documentNamespaces[d])
+      ++unit;
+    if (oneUnit && !model.units.empty()) unit = 0;
+    if (unit == model.units.size()) {
+      Unit u;
+      u.path = read[d];
+      u.file = std::filesystem::path(read[d]).filename().string();
+      u.targetNamespace = scan.documentNamespaces[d];
+      model.units.push_back(u);
+    }
+    model.units[unit].documents.push_back(read[d]);
+    unitOfDocument[d] = unit;
+  }
+  // The given file's name as given, for comments.
+  model.units.front().file = std::filesystem::path(given).filename().string();
+  Builder(xsmodel, scan, read, unitOfDocument, oneUnit, diagnostics, model).build();
+  diagnostics.check();
   return model;
 }
 

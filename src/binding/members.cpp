@@ -2,6 +2,7 @@
 #include <quendel/writers.hpp>
 
 #include "binding/names.hpp"
+#include "binding/nil_check.hpp"
 #include "binding/text_rules.hpp"
 #include "document/node_path.hpp"
 #include "platform/text_conversion.hpp"
@@ -135,8 +136,7 @@ namespace detail {
   if (dynamic_cast<const DocumentShapeError*>(&error) != nullptr) throw;
   // The plain error does not say which node was wrong, only that the content of the member
   // element did not fit: the nil check after its last member, or a check of the class's own.
-  static const std::string kNilMessage = MalformedDocumentError().what();
-  const bool nilCheck = kNilMessage == error.what();
+  const bool nilCheck = dynamic_cast<const NilContentError*>(&error) != nullptr;
   throw DocumentShapeError(
       locationOf(element), pathOf(element),
       nilCheck ? "the end of " + elementText(element) : "the content of " + elementText(element),
@@ -144,6 +144,34 @@ namespace detail {
 }
 
 }  // namespace detail
+
+// ---- Document elements and refusals ----------------------------------------------------------
+
+const DOMElement* documentElement(const DOMDocument* document, XMLName name) {
+  const DOMElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
+  if (isElementNamed(root, name)) return root;
+  const std::string local = platform::toNarrow(name.local != nullptr ? name.local : u"");
+  std::string expected = '<' + local + '>';
+  std::string found = root == nullptr ? std::string("no document element") : elementText(root);
+  // The right name in the wrong namespace reads as the same name twice: both namespaces said.
+  const XMLCh* rootLocal = root != nullptr ? root->getLocalName() : nullptr;
+  if (rootLocal != nullptr && xercesc::XMLString::equals(rootLocal, name.local)) {
+    auto in = [](const XMLCh* ns) {
+      return detail::isNoNamespace(ns) ? std::string(" in no namespace")
+                                       : " in namespace " + platform::toNarrow(ns);
+    };
+    expected += in(name.ns);
+    found += in(root->getNamespaceURI());
+  }
+  throw DocumentShapeError(locationOf(root), "/", std::move(expected), std::move(found));
+}
+
+void refuseAttribute(const DOMElement* element, const AnyAttribute& attribute) {
+  throw DocumentShapeError(locationOf(element), detail::pathOf(element),
+                           "the content of " + elementText(element),
+                           "the attribute " + platform::toNarrow(attribute.name.c_str()) +
+                               " is in a namespace the schema does not allow here");
+}
 
 // ---- Names --------------------------------------------------------------------------------
 

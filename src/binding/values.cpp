@@ -1,5 +1,7 @@
 #include <quendel/values.hpp>
 
+#include "binding/nil_check.hpp"
+
 namespace quendel {
 namespace {
 
@@ -32,7 +34,7 @@ const char* MalformedDocumentError::what() const noexcept { return message.c_str
 
 const xercesc::DOMNode* readFromDOM(nil&, const xercesc::DOMNode* cursor) {
   // Any node at all is content the schema did not promise; whitespace is not skipped here.
-  if (cursor != nullptr) throw MalformedDocumentError();
+  if (cursor != nullptr) throw detail::NilContentError();
   return nullptr;
 }
 

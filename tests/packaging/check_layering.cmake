@@ -31,7 +31,8 @@ set(uses_signing platform)
 
 set(headers_runtime xml_string xerces_initializer_guard)
 set(headers_platform crypto_error)
-set(headers_binding values readers writers attribute_reader members utf8)
+set(headers_binding values readers writers attribute_reader members binding_types
+  binding_support utf8)
 set(headers_document document)
 set(headers_ids id_generator)
 set(headers_signing signing)

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,10 +34,12 @@ fs::path workDir(const std::string& name) {
 }
 
 // Runs quendel-gen with `arguments` (paths made here, never from outside) in `dir`.
-Outcome generate(const fs::path& dir, const std::string& arguments) {
+// `before` is a shell command run first in the same shell (a limit to set).
+Outcome generate(const fs::path& dir, const std::string& arguments,
+                 const std::string& before = "") {
   const std::string errorsFile = (dir / "stderr.txt").string();
-  const std::string command = std::string("cd '") + dir.string() + "' && '" + QUENDEL_GEN + "' " +
-                              arguments + " >/dev/null 2>'" + errorsFile + "'";
+  const std::string command = std::string("cd '") + dir.string() + "' && " + before + "'" +
+                              QUENDEL_GEN + "' " + arguments + " >/dev/null 2>'" + errorsFile + "'";
   const int raw = std::system(command.c_str());
   std::ifstream in(errorsFile);
   std::stringstream text;
@@ -93,7 +98,7 @@ const SchemaCase schemaCases[] = {
      "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
      "</xs:complexType>\n",
      5,
-     "xsi_type.xsd: element 'person': unsupported: xsi:type polymorphism (complexType "
+     "xsi_type.xsd:2:42: element 'person': unsupported: xsi:type polymorphism (complexType "
      "'Employee' derives from 'Person'"},
     // Schemas that are not valid XML Schema: the parser's message with its location.
     {"undefined_type", "<xs:element name='e' type='Missing'/>\n", 4, "undefined_type.xsd:2:"},
@@ -104,6 +109,40 @@ const SchemaCase schemaCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Constructs, RefusedSchema, ::testing::ValuesIn(schemaCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Every refusal of a run is listed, each where it stands, before the run ends.
+TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
+  const fs::path dir = workDir("three_constructs");
+  write(dir, "three.xsd",
+        std::string(head) +
+            "<xs:complexType name='T' mixed='true'><xs:sequence>"
+            "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType>\n"
+            "<xs:element name='n' type='xs:string' nillable='true'/>\n"
+            "<xs:element name='a' type='xs:string' abstract='true'/>\n" +
+            tail);
+  const Outcome run = generate(dir, "three.xsd");
+  EXPECT_EQ(run.status, 5) << run.errors;
+  for (const char* expected : {"three.xsd:2:", "complexType 'T': unsupported: mixed content",
+                               "three.xsd:3:", "element 'n': unsupported: nillable elements",
+                               "three.xsd:4:", "element 'a': unsupported: abstract elements"})
+    EXPECT_NE(run.errors.find(expected), std::string::npos) << expected << "\n" << run.errors;
+  EXPECT_FALSE(fs::exists(dir / "three.hpp"));
+}
+
+// A schema cannot make the list grow without end: 100 are listed, then how many more there were.
+TEST(RefusedSchemaFile, ListsAHundredThenCountsTheRest) {
+  const fs::path dir = workDir("many_constructs");
+  std::string body;
+  for (int i = 0; i < 120; ++i)
+    body += "<xs:element name='e" + std::to_string(i) + "' type='xs:string' nillable='true'/>\n";
+  write(dir, "many.xsd", std::string(head) + body + tail);
+  const Outcome run = generate(dir, "many.xsd");
+  EXPECT_EQ(run.status, 5) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 101) << run.errors;
+  EXPECT_NE(run.errors.find("element 'e99': unsupported: nillable"), std::string::npos);
+  EXPECT_EQ(run.errors.find("element 'e100'"), std::string::npos);
+  EXPECT_NE(run.errors.find("quendel-gen: and 20 more not shown\n"), std::string::npos);
+}
 
 TEST(RefusedSchemaFile, RedefineIsRefusedWhereItStands) {
   const fs::path dir = workDir("redefine");
@@ -146,9 +185,15 @@ const CommandCase commandCases[] = {
     {"two_schemas", "good.xsd good.xsd", 2, "one schema at a time"},
     {"bad_namespace", "--namespace 'a::2b' good.xsd", 2, "is not a C++ namespace name"},
     {"keyword_namespace", "--namespace class good.xsd", 2, "is not a C++ namespace name"},
+    {"std_namespace", "--namespace std good.xsd", 2, "is not a C++ namespace name"},
+    {"nested_std_namespace", "--namespace a::std good.xsd", 2, "is not a C++ namespace name"},
+    {"macro_namespace", "--namespace EOF good.xsd", 2, "is not a C++ namespace name"},
+    {"underscore_namespace", "--namespace _a good.xsd", 2, "is not a C++ namespace name"},
+    {"unknown_root", "--root missing good.xsd", 2, "--root missing: no such global element"},
     {"bad_name", "--name ../x good.xsd", 2, "is not a file base name"},
     {"name_not_includable", "--name 'a\"b' good.xsd", 2, "is not a file base name"},
-    {"missing_schema", "missing.xsd", 3, "missing.xsd: cannot read the schema file"},
+    {"missing_schema", "missing.xsd", 3,
+     "missing.xsd: cannot read the schema file: No such file or directory"},
     {"directory_as_schema", ". ", 3, "cannot read the schema file"},
     {"output_under_a_file", "--output-dir a_file/out good.xsd", 6, "a_file"},
 };
@@ -192,6 +237,12 @@ const NamingCase namingCases[] = {
     {"non_ascii_segment", "urn:example:Caf\xC3\xA9", "", "d.xsd", "d.hpp", "caf_"},
     {"no_target_namespace", nullptr, "", "my-schema.xsd", "my-schema.hpp", "my_schema"},
     {"keyword_stem", nullptr, "", "class.xsd", "class.hpp", "class_"},
+    {"digit_stem", nullptr, "", "2go.xsd", "2go.hpp", "ns_2go"},
+    {"version_segment", "http://example.com/catalogue/v2", "", "v.xsd", "v.hpp", "catalogue"},
+    // A namespace generated code names would hide the real one.
+    {"std_segment", "urn:example:std", "", "s.xsd", "s.hpp", "std_"},
+    {"quendel_segment", "urn:example:quendel", "", "q.xsd", "q.hpp", "quendel_"},
+    {"xercesc_segment", "urn:example:xercesc", "", "x.xsd", "x.hpp", "xercesc_"},
     {"options", "urn:x", "--namespace a::b --name bindings --output-dir gen", "s.xsd",
      "gen/bindings.hpp", "a::b"},
 };
@@ -245,6 +296,58 @@ TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {
   const std::string base = fs::absolute(dir).lexically_normal().string();
   EXPECT_EQ(rule.str(), "out/main.hpp out/main.cpp: \\\n  " + base + "/main.xsd \\\n  " + base +
                             "/parts/a\\ b.xsd \\\n  " + base + "/parts/more/c.xsd\n");
+}
+
+// The names in `dir`, sorted: what a run left there.
+std::string listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += n + " ";
+  return out;
+}
+
+// The header and source are replaced both or neither: a source that cannot be replaced leaves the
+// old header, and nothing staged stays behind.
+TEST(OutputFiles, AreReplacedBothOrNeither) {
+  const fs::path dir = workDir("pair");
+  fs::remove_all(dir / "out");  // what an earlier run left
+  write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
+  fs::create_directories(dir / "out" / "good.cpp");  // a directory: the source cannot go there
+  write(dir / "out", "good.hpp", "old");
+  const Outcome run = generate(dir, "--output-dir out good.xsd");
+  EXPECT_EQ(run.status, 6) << run.errors;
+  std::ifstream in(dir / "out" / "good.hpp");
+  std::stringstream header;
+  header << in.rdbuf();
+  EXPECT_EQ(header.str(), "old");
+  EXPECT_EQ(listing(dir / "out"), "good.cpp good.hpp ");
+}
+
+// A write past the file size limit fails with the write's exit status instead of the signal
+// ending the run, and leaves no temporary file.
+TEST(OutputFiles, BeyondTheFileSizeLimitFailWithTheDocumentedStatus) {
+  const fs::path dir = workDir("ulimit");
+  fs::remove_all(dir / "out");  // what an earlier run left
+  write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
+  fs::create_directories(dir / "out");
+  const Outcome run = generate(dir, "--output-dir out good.xsd", "ulimit -f 2 && ");
+  EXPECT_EQ(run.status, 6) << run.errors;
+  EXPECT_NE(run.errors.find("File too large"), std::string::npos) << run.errors;
+  EXPECT_EQ(listing(dir / "out"), "");
+}
+
+// A base name near the file system's limit (250 bytes, 254 with ".hpp"): the files staged beside
+// the targets have names of bounded length.
+TEST(OutputFiles, TakeABaseNameNearTheNameLimit) {
+  const fs::path dir = workDir("long_name");
+  fs::remove_all(dir / "out");
+  write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
+  const std::string base(250, 'n');
+  const Outcome run = generate(dir, "--output-dir out --name " + base + " good.xsd");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(listing(dir / "out"), base + ".cpp " + base + ".hpp ");
 }
 
 TEST(CommandLineHelp, HelpAndVersionSucceed) {

@@ -4,10 +4,15 @@
 #include "all.hpp"
 #include "attributes.hpp"
 #include "choice.hpp"
+#include "clashes.hpp"
+#include "common.hpp"
 #include "derivation.hpp"
 #include "groups.hpp"
+#include "invoice.hpp"
 #include "names.hpp"
 #include "namespaces.hpp"
+#include "occurs.hpp"
+#include "order.hpp"
 #include "recursion.hpp"
 #include "sequence.hpp"
 #include "simple_content.hpp"
@@ -17,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -25,9 +31,9 @@ const quendel::SerialiseOptions compact{false, false};
 // Reads `document`, writes it compact, and checks that the text is the same and that reading it
 // again gives an equal object.
 template <class V, class Serialise>
-std::function<void(const std::string&)> roundTrip(
-    V (*parse)(std::string_view, const std::string&, const quendel::ParseOptions&),
-    Serialise serialise) {
+std::function<void(const std::string&)> roundTrip(V (*parse)(std::string_view, const std::string&,
+                                                             const quendel::ParseOptions&),
+                                                  Serialise serialise) {
   return [=](const std::string& document) {
     const auto first = parse(document, "first.xml", quendel::ParseOptions());
     const std::string written = serialise(first, compact);
@@ -112,10 +118,63 @@ const RoundTripCase roundTripCases[] = {
      "<class int=\"1\"><int>2</int><first-name>a</first-name><first.name>b</first.name>"
      "<\xC3\xA9lan>c</\xC3\xA9lan><empty/><element>e</element><class/><namespace>n</namespace>"
      "<uri>u</uri><errno>0</errno></class>"},
+    // Shape's x_y|z and Shape_x's y|z, whose choosers had one name.
+    {"clashing_choosers", roundTrip(std_::parseShape, std_::serialiseShape),
+     "<Shape xmlns=\"urn:example:std\"><z>1</z><x><y>2</y></x></Shape>"},
+    {"clashing_choosers_other_alternatives", roundTrip(std_::parseShape, std_::serialiseShape),
+     "<Shape xmlns=\"urn:example:std\"><x_y>1</x_y><x><z>2</z><w>3</w></x></Shape>"},
+    // Repeated groups and choices of 2 to 3, at their bounds (past them in badDocuments).
+    {"group_at_min", roundTrip(occurs::parseGroups, occurs::serialiseGroups),
+     "<groups><a>1</a><b>1</b><a>2</a><b>2</b></groups>"},
+    {"group_at_max", roundTrip(occurs::parseGroups, occurs::serialiseGroups),
+     "<groups><a>1</a><b>1</b><a>2</a><b>2</b><a>3</a><b>3</b></groups>"},
+    {"choice_at_min", roundTrip(occurs::parseChoices, occurs::serialiseChoices),
+     "<choices><c>1</c><d>2</d></choices>"},
+    {"choice_at_max", roundTrip(occurs::parseChoices, occurs::serialiseChoices),
+     "<choices><d>1</d><d>2</d><c>3</c></choices>"},
+    {"group_choice_at_min", roundTrip(occurs::parseMixed, occurs::serialiseMixed),
+     "<mixed><f>1</f><g>1</g><e>2</e></mixed>"},
+    {"group_choice_at_max", roundTrip(occurs::parseMixed, occurs::serialiseMixed),
+     "<mixed><e>1</e><f>2</f><g>2</g><e>3</e></mixed>"},
+    {"element_named_like_its_type", roundTrip(occurs::parseItem, occurs::serialiseItem),
+     "<Item><Item>x</Item></Item>"},
+    {"members_named_like_locals", roundTrip(occurs::parseLocals, occurs::serialiseLocals),
+     "<locals present=\"p\"><found>f</found><members>m</members><next>n</next></locals>"},
+    {"imported_class", roundTrip(order::parseOrder, order::serialiseOrder),
+     "<order xmlns=\"urn:example:order\"><buyer id=\"b\"><name xmlns=\"urn:example:common\">n"
+     "</name></buyer><party xmlns=\"urn:example:common\" id=\"p\"><name>m</name></party>"
+     "</order>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTripCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Two schemas that import a third hold its classes as one type, generated once from it.
+TEST(GeneratedImports, ShareTheImportedSchemasClasses) {
+  static_assert(std::is_same_v<decltype(order::Order::buyer), common::Party>);
+  static_assert(std::is_same_v<decltype(invoice::Invoice::payer)::value_type, common::Party>);
+  const order::Order bought = order::parseOrder(
+      "<order xmlns='urn:example:order' xmlns:c='urn:example:common'>"
+      "<buyer id='b'><c:name>n</c:name></buyer></order>",
+      "order.xml");
+  invoice::Invoice bill;
+  bill.payer.push_back(bought.buyer);
+  const invoice::Invoice read = invoice::parseInvoice(invoice::serialiseInvoice(bill), "bill.xml");
+  ASSERT_EQ(read.payer.size(), 1u);
+  EXPECT_EQ(read.payer[0].id, u"b");
+  EXPECT_TRUE(read.payer[0] == bought.buyer);
+  EXPECT_TRUE(common::parseParty(common::serialiseParty(read.payer[0]), "party.xml") ==
+              bought.buyer);
+}
+
+// Namespace declarations and schema-instance attributes are no data of a simple member.
+TEST(GeneratedValues, SimpleMembersAcceptNamespaceDeclarationsAndSchemaInstanceAttributes) {
+  EXPECT_EQ(simple_content::parseNote("<note xmlns:x='urn:x' xmlns:xsi="
+                                      "'http://www.w3.org/2001/XMLSchema-instance' "
+                                      "xsi:type='x:t'>text</note>",
+                                      "note.xml"),
+            u"text");
+}
 
 TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   const attributes::Setting setting =
@@ -194,8 +253,8 @@ struct BadDocument {
 };
 
 template <class V>
-std::function<void(const std::string&)> reader(
-    V (*parse)(std::string_view, const std::string&, const quendel::ParseOptions&)) {
+std::function<void(const std::string&)> reader(V (*parse)(std::string_view, const std::string&,
+                                                          const quendel::ParseOptions&)) {
   return [=](const std::string& document) { parse(document, "bad.xml", quendel::ParseOptions()); };
 }
 
@@ -247,7 +306,37 @@ const BadDocument badDocuments[] = {
     {"undeclared_attribute_beside_optional_ones", reader(attributes::parseSetting),
      "<setting key='k' locked='1' format='1' other='x'/>", "found the attribute other"},
     {"wrong_root", reader(sequence::parseOrder), "<orders/>", "expected <order>"},
-    {"wrong_root_namespace", reader(books::parseBook), "<book><title/><isbn/></book>", "<book>"},
+    {"group_below_min", reader(occurs::parseGroups), "<groups><a>1</a><b>1</b></groups>",
+     "/groups: expected at least 2 groups starting with <a>, found the end of the content"},
+    {"group_above_max", reader(occurs::parseGroups),
+     "<groups><a/><b/><a/><b/><a/><b/><a/><b/></groups>",
+     "/groups: expected at most 3 groups starting with <a>, found <a>"},
+    {"choice_below_min", reader(occurs::parseChoices), "<choices><c/></choices>",
+     "/choices: expected at least 2 of <c>, <d>"},
+    {"choice_above_max", reader(occurs::parseChoices), "<choices><c/><d/><c/><d/></choices>",
+     "/choices: expected at most 3"},
+    {"group_choice_below_min", reader(occurs::parseMixed), "<mixed><e/></mixed>",
+     "/mixed: expected at least 2 of <e> or a group starting with <f>"},
+    {"group_choice_above_max", reader(occurs::parseMixed), "<mixed><e/><f/><g/><e/><e/></mixed>",
+     "/mixed: expected at most 3 of <e> or a group starting with <f>, found <e>"},
+    // The element of a simple-typed member declares no attributes, as a class's element does
+    // not declare undeclared ones: a member, an alternative, an xs:all member, a document.
+    {"simple_member_attribute", reader(sequence::parseOrder),
+     "<order><id bogus='x'/><line><sku/><quantity/><quantity/></line><paid>1</paid></order>",
+     "/order/id: expected no attributes, found the attribute bogus"},
+    {"nil_member_attribute", reader(choice::parseShape), "<shape><point bogus='1'/></shape>",
+     "/shape/point: expected no attributes, found the attribute bogus"},
+    {"simple_alternative_attribute", reader(choice::parseShape),
+     "<shape><circle bogus='1'>1</circle></shape>", "found the attribute bogus"},
+    {"all_member_attribute", reader(all::parsePrinter),
+     "<printer><make bogus='1'/><model/></printer>", "found the attribute bogus"},
+    {"simple_document_attribute", reader(simple_content::parseNote), "<note bogus='1'>x</note>",
+     "/note: expected no attributes, found the attribute bogus"},
+    {"wrong_root_namespace", reader(books::parseBook), "<book><title/><isbn/></book>",
+     "/: expected <book> in namespace urn:example:books, found <book> in no namespace"},
+    {"root_in_another_namespace", reader(books::parseBook),
+     "<b:book xmlns:b='urn:other'><title/><isbn/></b:book>",
+     "expected <book> in namespace urn:example:books, found <b:book> in namespace urn:other"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BadDocuments, ::testing::ValuesIn(badDocuments),

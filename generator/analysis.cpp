@@ -1,0 +1,224 @@
+// The passes that annotate the model before emission (see analysis.hpp).
+#include "analysis.hpp"
+
+#include "cpp_text.hpp"
+#include "names.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace quendel::gen {
+namespace {
+
+// Calls `each(index, boxed)` for every class `item` holds: an element's class, a group's class,
+// and the class or group of each alternative; `boxed` is the flag of the member or alternative
+// that holds it.
+template <typename ItemT, typename Each>
+void forEachHeldClass(ItemT& item, Each each) {
+  if (item.kind == Item::Kind::Element && item.type.kind == ValueType::Kind::Class)
+    each(item.type.index, item.boxed);
+  if (item.kind == Item::Kind::Group) each(item.groupClass, item.boxed);
+  for (auto& a : item.alternatives) {
+    if (!a.isElement)
+      each(a.groupClass, a.boxed);
+    else if (a.type.kind == ValueType::Kind::Class)
+      each(a.type.index, a.boxed);
+  }
+}
+
+// Attribute defaults as C++: the initialiser of the member and the value assigned when the
+// attribute is absent.
+void spellDefaults(Model& model) {
+  for (Class& c : model.classes) {
+    for (Attribute& a : c.attributes) {
+      if (!a.defaultValue) continue;
+      const SimpleType& type = model.simpleTypes[a.type];
+      if (type.isBool) {
+        const bool truth = *a.defaultValue == "true" || *a.defaultValue == "1";
+        a.defaultInitialiser = a.defaultExpression = truth ? "true" : "false";
+      } else {
+        a.defaultInitialiser = cppLiteral(*a.defaultValue);
+        a.defaultExpression = type.cpp + "(" + a.defaultInitialiser + ")";
+      }
+    }
+  }
+}
+
+// Members that hold a class of their own strongly connected set by value are boxed.
+void box(Model& model) {
+  const std::size_t n = model.classes.size();
+  std::vector<std::vector<std::size_t>> edges(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (const Item& item : model.classes[i].items) {
+      if (item.occurs.max != 1) continue;
+      forEachHeldClass(item, [&](std::size_t held, bool) { edges[i].push_back(held); });
+    }
+  }
+  // Reachability is enough at schema sizes: i and j share a cycle when each reaches the other.
+  std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<std::size_t> stack(edges[i].begin(), edges[i].end());
+    while (!stack.empty()) {
+      std::size_t j = stack.back();
+      stack.pop_back();
+      if (reach[i][j]) continue;
+      reach[i][j] = true;
+      stack.insert(stack.end(), edges[j].begin(), edges[j].end());
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (Item& item : model.classes[i].items) {
+      if (item.occurs.max != 1) continue;
+      forEachHeldClass(item, [&](std::size_t held, bool& boxed) { boxed = reach[held][i]; });
+    }
+  }
+}
+
+// The tests that an element starts `items`, appended to `tests`: whether they may be empty.
+bool firstSet(const Model& model, const std::vector<Item>& items, std::vector<FirstTest>& tests) {
+  for (const Item& item : items) {
+    bool nullable = item.occurs.min == 0;
+    switch (item.kind) {
+      case Item::Kind::Element:
+        tests.push_back({false, item.name, {}});
+        break;
+      case Item::Kind::Any:
+        tests.push_back({true, {}, item.wildcard});
+        break;
+      case Item::Kind::Group:
+        nullable = firstSet(model, model.classes[item.groupClass].items, tests) || nullable;
+        break;
+      case Item::Kind::Choice:
+        for (const Alternative& a : item.alternatives) {
+          if (a.isElement)
+            tests.push_back({false, a.name, {}});
+          else
+            nullable = firstSet(model, model.classes[a.groupClass].items, tests) || nullable;
+        }
+        break;
+    }
+    if (!nullable) return false;
+  }
+  return true;
+}
+
+void firstSets(Model& model) {
+  for (Class& c : model.classes) {
+    std::vector<FirstTest> tests;
+    c.mayBeEmpty = firstSet(model, c.items, tests);
+    c.firstSet = std::move(tests);
+  }
+  for (Class& c : model.classes) {
+    for (Item& item : c.items) {
+      item.emptyAlternative = none;
+      for (std::size_t i = 0; i < item.alternatives.size(); ++i) {
+        const Alternative& a = item.alternatives[i];
+        if (!a.isElement && model.classes[a.groupClass].mayBeEmpty) {
+          item.emptyAlternative = i;
+          break;
+        }
+      }
+    }
+  }
+}
+
+// Without wildcards every element holds child elements or text, never both, so whitespace
+// between elements is nobody's content; with them it may be an AnyElement's text.
+void textSignificance(Model& model) {
+  model.textBetweenElementsMatters = false;
+  for (const Class& c : model.classes)
+    for (const Item& item : c.items)
+      if (item.kind == Item::Kind::Any) model.textBetweenElementsMatters = true;
+}
+
+// Classes are defined after the classes they hold by value.
+void order(Model& model) {
+  const std::size_t n = model.classes.size();
+  std::vector<int> state(n, 0);
+  std::vector<std::size_t> sorted;
+  std::function<void(std::size_t)> visit = [&](std::size_t i) {
+    if (state[i] != 0) return;
+    state[i] = 1;
+    for (const Item& item : model.classes[i].items) {
+      forEachHeldClass(item, [&](std::size_t held, bool boxed) {
+        if (!boxed) visit(held);
+      });
+    }
+    state[i] = 2;
+    sorted.push_back(i);
+  };
+  for (std::size_t i = 0; i < n; ++i) visit(i);
+  std::vector<std::size_t> position(n);
+  for (std::size_t i = 0; i < n; ++i) position[sorted[i]] = i;
+  std::vector<Class> classes;
+  for (std::size_t i : sorted) classes.push_back(std::move(model.classes[i]));
+  auto remap = [&](std::size_t& index) {
+    if (index != none) index = position[index];
+  };
+  for (Class& c : classes) {
+    for (Item& item : c.items)
+      forEachHeldClass(item, [&](std::size_t& held, bool) { remap(held); });
+    remap(c.owner);
+    remap(c.derivation.baseClass);
+  }
+  for (Root& root : model.roots)
+    if (root.type.kind == ValueType::Kind::Class) remap(root.type.index);
+  model.classes = std::move(classes);
+}
+
+// The file base name and C++ namespace of each unit, and the units each one's classes refer to.
+void layoutUnits(Model& model, const Options& options, Diagnostics& diagnostics) {
+  for (std::size_t u = 0; u < model.units.size(); ++u) {
+    Unit& unit = model.units[u];
+    const std::string stem = std::filesystem::path(unit.file).stem().string();
+    unit.base = u == 0 && !options.base.empty() ? options.base : stem;
+    unit.cppNamespace = u == 0 && !options.cppNamespace.empty()
+                            ? options.cppNamespace
+                            : namespaceFor(unit.targetNamespace, stem);
+  }
+  std::vector<std::set<std::size_t>> imports(model.units.size());
+  auto refer = [&](std::size_t from, std::size_t cls) {
+    const std::size_t to = model.classes[cls].unit;
+    if (to != from) imports[from].insert(to);
+  };
+  for (const Class& c : model.classes)
+    for (const Item& item : c.items)
+      forEachHeldClass(item, [&](std::size_t held, bool) { refer(c.unit, held); });
+  for (const Root& root : model.roots)
+    if (root.type.kind == ValueType::Kind::Class) refer(root.unit, root.type.index);
+  // A header cannot include one that includes it: units that refer to each other are refused.
+  for (std::size_t u = 0; u < model.units.size(); ++u) {
+    std::vector<std::size_t> stack(imports[u].begin(), imports[u].end());
+    std::set<std::size_t> seen;
+    while (!stack.empty()) {
+      const std::size_t v = stack.back();
+      stack.pop_back();
+      if (v == u) {
+        diagnostics.add(Failure::Unsupported, model.units[u].path, 0, 0,
+                        "unsupported: schema documents whose types refer to each other across "
+                        "target namespaces (generate them together with --inline-imports)");
+        break;
+      }
+      if (seen.insert(v).second) stack.insert(stack.end(), imports[v].begin(), imports[v].end());
+    }
+    model.units[u].imports.assign(imports[u].begin(), imports[u].end());
+  }
+  diagnostics.check();
+}
+
+}  // namespace
+
+void analyse(Model& model, const Options& options, Diagnostics& diagnostics) {
+  layoutUnits(model, options, diagnostics);
+  nameDeclarations(model);
+  spellSimpleTypes(model, options);
+  spellDefaults(model);
+  box(model);
+  firstSets(model);
+  textSignificance(model);
+  order(model);
+  nameTables(model);
+}
+
+}  // namespace quendel::gen

@@ -1,0 +1,101 @@
+// Class declarations: the header's part of each class.
+#include "cpp_emitter.hpp"
+#include "cpp_text.hpp"
+
+namespace quendel::gen::emit {
+namespace {
+
+void attributeDeclarations(Printer& p, const Context& ctx, const Class& c) {
+  if (c.attributes.empty() && !c.anyAttribute) return;
+  p.emit("\n// attributes\n");
+  for (const Attribute& a : c.attributes) {
+    const SimpleType& type = ctx.model.simpleTypes[a.type];
+    if (a.defaultValue) {
+      p.emit({{"type", type.cpp},
+              {"member", a.member},
+              {"init", a.defaultInitialiser},
+              {"kind", a.fixed ? "fixed" : "default"},
+              {"value", quoted(*a.defaultValue)}},
+             "$type$ $member$ = $init$;  // $kind$ $value$ when absent\n");
+    } else if (a.required) {
+      p.emit({{"type", type.cpp}, {"member", a.member}, {"zero", type.zero}},
+             "$type$ $member$$zero$;\n");
+    } else {
+      p.emit({{"type", type.cpp}, {"member", a.member}}, "std::optional<$type$> $member$;\n");
+    }
+  }
+  if (c.anyAttribute)
+    p.emit({{"member", c.anyAttributeMember},
+            {"words", Context::wildcardWords(*c.anyAttribute, "attributes")}},
+           "std::vector<quendel::AnyAttribute> $member$;  // $words$\n");
+}
+
+void elementDeclarations(Printer& p, const Context& ctx, const Class& c) {
+  if (c.items.empty()) return;
+  p.emit({{"order", c.content == Class::Content::All ? ", in any order" : ""}},
+         "\n// elements$order$\n");
+  for (const Item& item : c.items) {
+    const bool scalar = item.kind == Item::Kind::Element && item.occurs.max == 1 &&
+                        item.occurs.min >= 1 && !item.heldOptional;
+    std::string note;
+    if (item.kind == Item::Kind::Any)
+      note = Context::wildcardWords(item.wildcard, "elements");
+    else if (item.kind == Item::Kind::Choice)
+      note = "one of " + ctx.describeChoice(item);
+    if (item.occurs.max != 1) {
+      const std::string b = Context::bounds(item.occurs);
+      if (!b.empty()) note += (note.empty() ? "" : "; ") + b;
+    }
+    p.emit({{"type", ctx.memberType(item)},
+            {"member", item.member},
+            {"zero", scalar ? ctx.zero(item.type) : ""},
+            {"note", note.empty() ? "" : "  // " + note}},
+           "$type$ $member$$zero$;$note$\n");
+  }
+}
+
+}  // namespace
+
+void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
+  p.emit({{"comment", c.comment}, {"name", c.name}}, "// $comment$.\nclass $name$ {\n public:\n");
+  {
+    Printer::Indent in(p);
+    if (c.isGroup) {
+      p.emit(
+          "// Whether the next member at `members` starts this group.\n"
+          "static bool startsAt(const quendel::Members& members);\n"
+          "// Reads the group's members at `members`, moving past them.\n"
+          "void read(quendel::Members& members);\n"
+          "// Appends the group's members to `parent`.\n"
+          "void write(xercesc::DOMElement* parent) const;\n\n");
+    } else {
+      p.emit({{"name", c.name}},
+             "$name$() = default;\n"
+             "// Reads an element of this type.\n"
+             "explicit $name$(const xercesc::DOMElement* element);\n"
+             "// Fills an empty element with this value.\n"
+             "void writeToDOM(xercesc::DOMElement* element) const;\n\n");
+    }
+    p.emit({{"name", c.name}},
+           "bool operator==(const $name$& other) const;\n"
+           "bool operator!=(const $name$& other) const { return !(*this == other); }\n");
+    attributeDeclarations(p, ctx, c);
+    if (c.content == Class::Content::Simple) {
+      const SimpleType& type = ctx.model.simpleTypes[c.simpleType];
+      p.emit({{"type", type.cpp}, {"member", c.valueMember}, {"zero", type.zero}},
+             "\n// text content\n$type$ $member$$zero$;\n");
+    }
+    elementDeclarations(p, ctx, c);
+    if (!c.orderMember.empty()) {
+      p.emit({{"member", c.orderMember}},
+             "\n// The order the elements above were read in, as their indexes (0 for the first);\n"
+             "// empty when they came in schema order. writeToDOM writes them in this order, then\n"
+             "// the others in schema order. Not compared by ==: the order of xs:all members\n"
+             "// carries no meaning.\n"
+             "std::vector<std::uint16_t> $member$;\n");
+    }
+  }
+  p.emit("};\n\n");
+}
+
+}  // namespace quendel::gen::emit

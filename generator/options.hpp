@@ -1,0 +1,27 @@
+// What a run of the C++ emitter is asked for: the passes and the emitter read these, never the
+// command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quendel::gen {
+
+struct Options {
+  // The C++ namespace of the given schema's classes (a::b nests). Empty: from its target
+  // namespace, else from the schema file's stem.
+  std::string cppNamespace;
+  // The C++ type text is held as (every simple type but xs:boolean and its restrictions).
+  std::string stringType = "std::u16string";
+  // The local names of the global elements that get document functions; empty: every one.
+  std::vector<std::string> roots;
+  // Output layout: the base name of the given schema's files, and whether each imported schema
+  // document is a unit of its own (its header included, its classes not defined again) or its
+  // classes go into the given schema's files.
+  std::string base;
+  bool unitPerImport = true;
+  // The generator's version, for the files' comments.
+  std::string version;
+};
+
+}  // namespace quendel::gen

@@ -1,0 +1,115 @@
+// What binding classes hold and their users see: the error that says where a document breaks its
+// schema's shape, the owning pointer of recursive members, and the copies that wildcards keep.
+// Generated headers include it through members.hpp; a program may include it alone to name these
+// types.
+//
+// REQUIRES: the parser is initialised (a XercesInitializerGuard is alive) while an AnyElement is
+// made, copied, compared or destroyed.
+#pragma once
+
+#include <quendel/document.hpp>
+#include <quendel/export.hpp>
+#include <quendel/values.hpp>
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace quendel {
+
+// A structural failure, located in its document. what() is
+//   "<system id>:<line>:<column>: <path>: expected <expected>, found <found>"
+// with the system id left out when unknown and ":<line>:<column>" when locations were not
+// recorded. The path is that of the element whose content or attributes are wrong, such as
+// "/catalogue/item[2]/inStock" (an index is given where an element has siblings of its name).
+// Text quoted in `found` is shortened on a character boundary.
+class QUENDEL_API DocumentShapeError : public MalformedDocumentError {
+ public:
+  DocumentShapeError(Location location, std::string path, std::string expected, std::string found);
+  DocumentShapeError(const DocumentShapeError& other);
+  DocumentShapeError& operator=(const DocumentShapeError& other);
+  ~DocumentShapeError() override;
+
+  const Location& location() const noexcept { return location_; }
+  const std::string& path() const noexcept { return path_; }
+  const std::string& expected() const noexcept { return expected_; }
+  const std::string& found() const noexcept { return found_; }
+
+ private:
+  Location location_;
+  std::string path_;
+  std::string expected_;
+  std::string found_;
+};
+
+// A copyable owning pointer for members whose type contains itself (directly or not), where a
+// complete type is not at hand. It always holds a value, except after being moved from, when it
+// may only be assigned to or destroyed. Compares by value.
+template <class T>
+class Box {
+ public:
+  Box() : value_(std::make_unique<T>()) {}
+  Box(T value) : value_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Box(Box&& other) noexcept = default;
+  Box& operator=(const Box& other) {
+    if (this != &other) value_ = std::make_unique<T>(*other.value_);
+    return *this;
+  }
+  Box& operator=(Box&& other) noexcept = default;
+  ~Box() = default;
+
+  T& operator*() noexcept { return *value_; }
+  const T& operator*() const noexcept { return *value_; }
+  T* operator->() noexcept { return value_.get(); }
+  const T* operator->() const noexcept { return value_.get(); }
+
+  bool operator==(const Box& other) const { return *value_ == *other.value_; }
+  bool operator!=(const Box& other) const { return !(*this == other); }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
+// An owned deep copy of an element matched by a wildcard (xs:any), kept so that it is written
+// back as it was read. The copy declares the namespaces in scope where it was taken (so that
+// prefixes in its text and attribute values keep their meaning), the default one included; where
+// it is written, declarations already in scope there are left out. A default-built AnyElement
+// holds none. Copies are deep; comparison is DOM node equality (names, namespaces, attributes,
+// children) with namespace declarations left out. Copying and comparing walk the tree without
+// recursion.
+class QUENDEL_API AnyElement {
+ public:
+  AnyElement() noexcept;
+  explicit AnyElement(const xercesc::DOMElement* element);
+  AnyElement(const AnyElement& other);
+  AnyElement(AnyElement&& other) noexcept;
+  AnyElement& operator=(const AnyElement& other);
+  AnyElement& operator=(AnyElement&& other) noexcept;
+  ~AnyElement();
+
+  // The copy; null when none is held. Owned by this object.
+  const xercesc::DOMElement* element() const noexcept;
+
+  bool operator==(const AnyElement& other) const;
+  bool operator!=(const AnyElement& other) const { return !(*this == other); }
+
+ private:
+  DocumentPtr document_;
+};
+
+// An attribute matched by a wildcard (xs:anyAttribute): its namespace URI (empty: none), its
+// qualified name as written, and its value.
+struct AnyAttribute {
+  std::u16string ns;
+  std::u16string name;
+  std::u16string value;
+  bool operator==(const AnyAttribute& other) const {
+    return ns == other.ns && name == other.name && value == other.value;
+  }
+  bool operator!=(const AnyAttribute& other) const { return !(*this == other); }
+};
+
+}  // namespace quendel
