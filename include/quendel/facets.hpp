@@ -153,6 +153,10 @@ void checkEnumeration(const T& value, const T (&allowed)[N]) {
 // RegularExpression with the "X" option. Copies share the compiled expression; matching does not
 // change it (the character classes' lookup tables are built at construction), so one Pattern
 // may be used on many threads at once.
+// The expression is trusted input, as the schema it comes from is: Xerces-C's matcher recurses,
+// and some expressions (a repetition of a group holding a repetition of what matches only the
+// empty string, such as "(()*)*d" or "((a{0})*)*d") take it through the stack on any text, as
+// they do in Xerces-C's own validation.
 // REQUIRES: construction and every match happen while the parser is initialised, within one
 // initialisation (the expression uses character tables that the parser builds at start-up and
 // frees when it terminates). Destruction is safe at any time, after termination too: the
