@@ -19,3 +19,4 @@
 #include <quendel/date_time.hpp>
 #include <quendel/facets.hpp>
 #include <quendel/qname.hpp>
+#include <quendel/value_codecs.hpp>

@@ -136,6 +136,30 @@ void readAttribute(const DOMElement* element, XMLName name, bool& value) {
   value = detail::isTrueText(text.data, text.size);
 }
 
+void readAttribute(const DOMElement* element, XMLName name, std::optional<std::string>& value) {
+  const DOMAttr* attribute = findAttribute(element, name);
+  if (attribute == nullptr) {
+    value.reset();
+    return;
+  }
+  const Value text = valueOf(attribute);
+  value = platform::toNarrow(std::u16string(text.data, text.size));
+}
+
+void readAttribute(const DOMElement* element, XMLName name, std::string& value) {
+  const Value text = valueOf(element, name);
+  value = platform::toNarrow(std::u16string(text.data, text.size));
+}
+
+void failAttributeValue(const DOMElement* element, XMLName name, const ValueError& error) {
+  const DOMAttr* attribute = findAttribute(element, name);
+  throw InvalidValueError(
+      locationOf(element),
+      detail::pathOf(attribute != nullptr ? static_cast<const DOMNode*>(attribute)
+                                          : static_cast<const DOMNode*>(element)),
+      error.text(), error.expected(), error.reason());
+}
+
 void readAnyAttributes(const DOMElement* element, const XMLName* declared, std::size_t count,
                        std::vector<AnyAttribute>& values) {
   std::vector<AnyAttribute> found;
@@ -182,6 +206,10 @@ void writeAttribute(DOMElement* element, XMLName name, const std::u16string& val
   qualified += u':';
   qualified += name.local;
   element->setAttributeNS(name.ns, qualified.c_str(), value.c_str());
+}
+
+void writeAttribute(DOMElement* element, XMLName name, const std::string& value) {
+  writeAttribute(element, name, platform::toUtf16(value.data(), value.size()));
 }
 
 void writeAttribute(DOMElement* element, XMLName name, bool value) {
