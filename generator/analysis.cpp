@@ -11,6 +11,13 @@
 namespace quendel::gen {
 namespace {
 
+// `text` without leading and trailing XML whitespace.
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 // Calls `each(index, boxed)` for every class `item` holds: an element's class, a group's class,
 // and the class or group of each alternative; `boxed` is the flag of the member or alternative
 // that holds it.
@@ -29,18 +36,31 @@ void forEachHeldClass(ItemT& item, Each each) {
 
 // Attribute defaults as C++: the initialiser of the member and the value assigned when the
 // attribute is absent.
-void spellDefaults(Model& model) {
+void spellDefaults(Model& model, const Options& options) {
   for (Class& c : model.classes) {
     for (Attribute& a : c.attributes) {
       if (!a.defaultValue) continue;
       const SimpleType& type = model.simpleTypes[a.type];
+      const std::string literal = textLiteral(*a.defaultValue, options.stringType);
       if (type.isBool) {
-        const bool truth = *a.defaultValue == "true" || *a.defaultValue == "1";
-        a.defaultInitialiser = a.defaultExpression = truth ? "true" : "false";
+        const std::string word = trimmed(*a.defaultValue);
+        a.defaultInitialiser = word == "true" || word == "1" ? "true" : "false";
+      } else if (!type.enumName.empty()) {
+        const std::string word = trimmed(*a.defaultValue);
+        a.defaultInitialiser = type.enumName + "::" + type.enumerators.front();
+        for (std::size_t i = 0; i < type.values.size(); ++i)
+          if (type.values[i] == *a.defaultValue || type.values[i] == word)
+            a.defaultInitialiser = type.enumName + "::" + type.enumerators[i];
+      } else if (!type.codec.empty()) {
+        // A restriction's default is read by its built-in type's codec: the schema's checks
+        // passed it, and a pattern would need the parser where a class is only constructed.
+        const std::string& codec =
+            !type.ownCodec.empty() && !type.builtinCodec.empty() ? type.builtinCodec : type.codec;
+        a.defaultInitialiser = codec + "::parse(" + narrowLiteral(*a.defaultValue) + ", nullptr)";
       } else {
-        a.defaultInitialiser = cppLiteral(*a.defaultValue);
-        a.defaultExpression = type.cpp + "(" + a.defaultInitialiser + ")";
+        a.defaultInitialiser = literal;
       }
+      a.defaultExpression = a.defaultInitialiser;
     }
   }
 }
@@ -213,7 +233,7 @@ void analyse(Model& model, const Options& options, Diagnostics& diagnostics) {
   layoutUnits(model, options, diagnostics);
   nameDeclarations(model);
   spellSimpleTypes(model, options);
-  spellDefaults(model);
+  spellDefaults(model, options);
   box(model);
   firstSets(model);
   textSignificance(model);

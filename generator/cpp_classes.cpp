@@ -10,18 +10,25 @@ void attributeDeclarations(Printer& p, const Context& ctx, const Class& c) {
   p.emit("\n// attributes\n");
   for (const Attribute& a : c.attributes) {
     const SimpleType& type = ctx.model.simpleTypes[a.type];
-    if (a.defaultValue) {
-      p.emit({{"type", type.cpp},
+    const std::string cpp = ctx.simpleType(a.type);
+    if (a.defaultValue && a.required) {
+      p.emit({{"type", cpp},
+              {"member", a.member},
+              {"init", a.defaultInitialiser},
+              {"value", quoted(*a.defaultValue)}},
+             "$type$ $member$ = $init$;  // fixed $value$\n");
+    } else if (a.defaultValue) {
+      p.emit({{"type", cpp},
               {"member", a.member},
               {"init", a.defaultInitialiser},
               {"kind", a.fixed ? "fixed" : "default"},
               {"value", quoted(*a.defaultValue)}},
-             "$type$ $member$ = $init$;  // $kind$ $value$ when absent\n");
+             "quendel::Defaulted<$type$> $member${$init$};  // $kind$ $value$ when absent\n");
     } else if (a.required) {
-      p.emit({{"type", type.cpp}, {"member", a.member}, {"zero", type.zero}},
+      p.emit({{"type", cpp}, {"member", a.member}, {"zero", type.zero}},
              "$type$ $member$$zero$;\n");
     } else {
-      p.emit({{"type", type.cpp}, {"member", a.member}}, "std::optional<$type$> $member$;\n");
+      p.emit({{"type", cpp}, {"member", a.member}}, "std::optional<$type$> $member$;\n");
     }
   }
   if (c.anyAttribute)
@@ -82,8 +89,9 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
     attributeDeclarations(p, ctx, c);
     if (c.content == Class::Content::Simple) {
       const SimpleType& type = ctx.model.simpleTypes[c.simpleType];
-      p.emit({{"type", type.cpp}, {"member", c.valueMember}, {"zero", type.zero}},
-             "\n// text content\n$type$ $member$$zero$;\n");
+      p.emit(
+          {{"type", ctx.simpleType(c.simpleType)}, {"member", c.valueMember}, {"zero", type.zero}},
+          "\n// text content\n$type$ $member$$zero$;\n");
     }
     elementDeclarations(p, ctx, c);
     if (!c.orderMember.empty()) {

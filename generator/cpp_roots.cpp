@@ -44,7 +44,13 @@ void rootDefinitions(Printer& p, const Context& ctx, const Root& root) {
           {"fast", fast},
           {"options", drop ? "fast" : "options"},
           {"name", name},
-          {"zero", ctx.zero(root.type)}},
+          {"zero", ctx.zero(root.type)},
+          {"readContent", ctx.codec(root.type).empty()
+                              ? std::string("readMemberContent")
+                              : "readMemberValue<" + ctx.codec(root.type) + ">"},
+          {"writeContent", ctx.codec(root.type).empty()
+                               ? std::string("writeContent")
+                               : "writeContentValue<" + ctx.codec(root.type) + ">"}},
          "$v$ parse$n$(std::string_view bytes, const std::string& systemId,\n"
          "    const quendel::ParseOptions& options) {\n"
          "$fast$"
@@ -59,11 +65,11 @@ void rootDefinitions(Printer& p, const Context& ctx, const Root& root) {
          "  return read$n$(document.get());\n}\n\n"
          "$v$ read$n$(const xercesc::DOMDocument* document) {\n"
          "  $v$ value$zero$;\n"
-         "  quendel::readMemberContent(quendel::documentElement(document, $name$), value);\n"
+         "  quendel::$readContent$(quendel::documentElement(document, $name$), value);\n"
          "  return value;\n}\n\n"
          "quendel::DocumentPtr write$n$(const $v$& value) {\n"
          "  quendel::DocumentPtr document = quendel::newDocument($name$.ns, $name$.local);\n"
-         "  quendel::writeContent(document->getDocumentElement(), value);\n"
+         "  quendel::$writeContent$(document->getDocumentElement(), value);\n"
          "  return document;\n}\n\n"
          "std::string serialise$n$(const $v$& value, const quendel::SerialiseOptions& options) {\n"
          "  return quendel::serialiseDocument(write$n$(value).get(), options);\n}\n\n"

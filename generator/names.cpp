@@ -255,7 +255,7 @@ const std::set<std::string>& generatedLocals() {
   static const std::set<std::string> locals = {
       "writeToDOM", "read", "write", "startsAt", "element",     "members", "other",
       "parent",     "next", "seen",  "start",    "alternative", "present", "index",
-      "attribute",  "ns",   "group", "writeAt",  "written",     "found"};
+      "attribute",  "ns",   "group", "writeAt",  "written",     "found",   "codecs"};
   return locals;
 }
 

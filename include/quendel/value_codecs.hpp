@@ -16,11 +16,13 @@
 
 #include <quendel/datatypes.hpp>
 #include <quendel/date_time.hpp>
+#include <quendel/facets.hpp>
 #include <quendel/qname.hpp>
 
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -88,7 +90,11 @@ struct HexBinary {
 // xs:QName: resolved in scope at `scope`; written with a prefix declared there when none is.
 struct QName {
   using type = quendel::QName;
+  // Without a scope (a default value of the schema) only the prefix "xml" is declared.
   static type parse(std::string_view text, const xercesc::DOMElement* scope) {
+    if (scope == nullptr) {
+      return parseQName(text, [](std::string_view) { return std::optional<std::string>(); });
+    }
     return resolveQName(text, scope);
   }
   static std::string format(const type& value, xercesc::DOMElement* scope) {
@@ -103,6 +109,22 @@ struct String {
     return std::string(text);
   }
   static std::string format(const std::string& value, xercesc::DOMElement*) { return value; }
+};
+
+// An enumeration held as the enum class E, whose generated functions `void fromText(
+// std::string_view, E&)` (throws ValueError for a text that names none of its values) and
+// `std::string_view toText(E)` are found by argument-dependent lookup.
+template <class E>
+struct Enumeration {
+  using type = E;
+  static E parse(std::string_view text, const xercesc::DOMElement*) {
+    E value{};
+    fromText(text, value);
+    return value;
+  }
+  static std::string format(const E& value, xercesc::DOMElement*) {
+    return std::string(toText(value));
+  }
 };
 
 // xs:list of the item codec's type: a vector of items, written separated by single spaces.

@@ -31,22 +31,36 @@ constexpr quendel::XMLName Anchor[] = {xml::x};
 
 // The element alternatives of choices.
 namespace choices {
-constexpr quendel::XMLName Shape_circleOrSquareOrPointOrFilled[] = {xml::circle, xml::square, xml::point, xml::filled};
 constexpr quendel::XMLName Shape_labelOrAnchor[] = {xml::label, xml::anchor};
 constexpr quendel::XMLName Shape_redOrBlue[] = {xml::red, xml::blue};
 }  // namespace choices
 
+// Which alternative of Shape::circleOrSquareOrPointOrFilled starts at `members`: its index, or 4 for none.
+std::size_t chooseShape_circleOrSquareOrPointOrFilled(const quendel::Members& members);
+
+}  // namespace
+
+namespace {
+
+std::size_t chooseShape_circleOrSquareOrPointOrFilled(const quendel::Members& members) {
+  if (members.peek(xml::circle) != nullptr) return 0;
+  if (members.peek(xml::square) != nullptr) return 1;
+  if (members.peek(xml::point) != nullptr) return 2;
+  if (members.peek(xml::filled) != nullptr) return 3;
+  return 4;
+}
+
 }  // namespace
 
 Anchor::Anchor(const xercesc::DOMElement* element) {
-  quendel::readAttribute(element, xml::x, x);
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::x, x);
   if (element->getAttributes()->getLength() != 1)
     quendel::checkAttributes(element, declared::Anchor, 1);
   quendel::Members(element).end();
 }
 
 void Anchor::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::x, x);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::x, x);
 }
 
 bool Anchor::operator==(const Anchor& other) const {
@@ -57,14 +71,45 @@ Shape::Shape(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
-  members.readChoice(choices::Shape_circleOrSquareOrPointOrFilled, circleOrSquareOrPointOrFilled);
+  // one of <circle>, <square>, <point> or <filled>
+  switch (chooseShape_circleOrSquareOrPointOrFilled(members)) {
+    case 0:
+      members.readValue<quendel::codec::Decimal>(xml::circle, circleOrSquareOrPointOrFilled.emplace<0>());
+      break;
+    case 1:
+      members.readValue<quendel::codec::Decimal>(xml::square, circleOrSquareOrPointOrFilled.emplace<1>());
+      break;
+    case 2:
+      members.read(xml::point, circleOrSquareOrPointOrFilled.emplace<2>());
+      break;
+    case 3:
+      members.read(xml::filled, circleOrSquareOrPointOrFilled.emplace<3>());
+      break;
+    default:
+      members.fail("<circle>, <square>, <point> or <filled>");
+  }
   members.readChoice(choices::Shape_labelOrAnchor, labelOrAnchor);
   members.readChoice(choices::Shape_redOrBlue, redOrBlue, 0, 4);
   members.end();
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeChoice(element, choices::Shape_circleOrSquareOrPointOrFilled, circleOrSquareOrPointOrFilled);
+  switch (circleOrSquareOrPointOrFilled.index()) {
+    case 0:
+      quendel::writeMemberValue<quendel::codec::Decimal>(element, xml::circle, std::get<0>(circleOrSquareOrPointOrFilled));
+      break;
+    case 1:
+      quendel::writeMemberValue<quendel::codec::Decimal>(element, xml::square, std::get<1>(circleOrSquareOrPointOrFilled));
+      break;
+    case 2:
+      quendel::writeMember(element, xml::point, std::get<2>(circleOrSquareOrPointOrFilled));
+      break;
+    case 3:
+      quendel::writeMember(element, xml::filled, std::get<3>(circleOrSquareOrPointOrFilled));
+      break;
+    default:
+      break;
+  }
   quendel::writeChoice(element, choices::Shape_labelOrAnchor, labelOrAnchor);
   quendel::writeChoice(element, choices::Shape_redOrBlue, redOrBlue);
 }

@@ -215,12 +215,8 @@ Words::Words(const xercesc::DOMElement* element) {
   XMLSize_t found = 0;
   quendel::readAttribute(element, xml::found, found2);
   if (found2) ++found;
-  {
-    std::optional<std::u16string> present;
-    quendel::readAttribute(element, xml::trigraphs, present);
-    if (present) ++found;
-    trigraphs = present ? std::move(*present) : std::u16string(u"?\?/ ?\?= ?\?' ?\?\?");
-  }
+  quendel::readAttribute(element, xml::trigraphs, trigraphs);
+  if (trigraphs.isSet()) ++found;
   if (element->getAttributes()->getLength() != found)
     quendel::checkAttributes(element, declared::Words, 2);
   quendel::Members members(element);

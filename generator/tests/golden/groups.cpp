@@ -105,13 +105,13 @@ bool ContactFromGroup::startsAt(const quendel::Members& members) {
 }
 
 void ContactFromGroup::read(quendel::Members& members) {
-  members.read(xml::from, from);
-  members.read(xml::to, to);
+  members.readValue<quendel::codec::Date>(xml::from, from);
+  members.readValue<quendel::codec::Date>(xml::to, to);
 }
 
 void ContactFromGroup::write(xercesc::DOMElement* parent) const {
-  quendel::writeMember(parent, xml::from, from);
-  quendel::writeMember(parent, xml::to, to);
+  quendel::writeMemberValue<quendel::codec::Date>(parent, xml::from, from);
+  quendel::writeMemberValue<quendel::codec::Date>(parent, xml::to, to);
 }
 
 bool ContactFromGroup::operator==(const ContactFromGroup& other) const {
@@ -121,7 +121,7 @@ bool ContactFromGroup::operator==(const ContactFromGroup& other) const {
 
 Contact::Contact(const xercesc::DOMElement* element) {
   XMLSize_t found = 1;
-  quendel::readAttribute(element, xml::created, created);
+  quendel::readAttributeValue<quendel::codec::DateTime>(element, xml::created, created);
   quendel::readAttribute(element, xml::by, by);
   if (by) ++found;
   if (element->getAttributes()->getLength() != found)
@@ -152,7 +152,7 @@ Contact::Contact(const xercesc::DOMElement* element) {
 }
 
 void Contact::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::created, created);
+  quendel::writeAttributeValue<quendel::codec::DateTime>(element, xml::created, created);
   quendel::writeAttribute(element, xml::by, by);
   quendel::writeMember(element, xml::name, name);
   switch (streetOrPoBox.index()) {
@@ -278,43 +278,43 @@ void serialiseContactFile(const Contact& value, const std::string& path,
   quendel::writeDocumentFile(writeContact(value).get(), path, options);
 }
 
-std::u16string parsePhone(std::string_view bytes, const std::string& systemId,
+std::string parsePhone(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   return quendel::parseAndRead(bytes, systemId, fast, readPhone);
 }
 
-std::u16string parsePhone(quendel::DocumentParser& parser, std::string_view bytes,
+std::string parsePhone(quendel::DocumentParser& parser, std::string_view bytes,
     const std::string& systemId) {
   const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readPhone(document.get());
 }
 
-std::u16string parsePhoneFile(const std::string& path, const quendel::ParseOptions& options) {
+std::string parsePhoneFile(const std::string& path, const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readPhone(document.get());
 }
 
-std::u16string readPhone(const xercesc::DOMDocument* document) {
-  std::u16string value;
+std::string readPhone(const xercesc::DOMDocument* document) {
+  std::string value;
   quendel::readMemberContent(quendel::documentElement(document, xml::phone), value);
   return value;
 }
 
-quendel::DocumentPtr writePhone(const std::u16string& value) {
+quendel::DocumentPtr writePhone(const std::string& value) {
   quendel::DocumentPtr document = quendel::newDocument(xml::phone.ns, xml::phone.local);
   quendel::writeContent(document->getDocumentElement(), value);
   return document;
 }
 
-std::string serialisePhone(const std::u16string& value, const quendel::SerialiseOptions& options) {
+std::string serialisePhone(const std::string& value, const quendel::SerialiseOptions& options) {
   return quendel::serialiseDocument(writePhone(value).get(), options);
 }
 
-void serialisePhoneFile(const std::u16string& value, const std::string& path,
+void serialisePhoneFile(const std::string& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writePhone(value).get(), path, options);
 }

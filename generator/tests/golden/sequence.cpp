@@ -30,13 +30,13 @@ Line::Line(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   members.read(xml::sku, sku);
-  members.read(xml::quantity, quantity, 2);
+  members.readValue<quendel::codec::PositiveInteger>(xml::quantity, quantity, 2);
   members.end();
 }
 
 void Line::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMember(element, xml::sku, sku);
-  quendel::writeMember(element, xml::quantity, quantity);
+  quendel::writeMemberValue<quendel::codec::PositiveInteger>(element, xml::quantity, quantity);
 }
 
 bool Line::operator==(const Line& other) const {
