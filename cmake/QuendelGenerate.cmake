@@ -1,5 +1,5 @@
 # quendel_generate(<target> SCHEMA <file.xsd> [NAMESPACE <ns>] [NAME <base>] [DEPENDS <file>...]
-#                  [IMPORTS <imported.xsd>...])
+#                  [IMPORTS <imported.xsd>...] [OPTIONS <quendel-gen option>...])
 #
 # Generates binding classes for the XML Schema <file.xsd> with quendel-gen at build time, adds
 # <base>.cpp to <target>'s sources and the directory holding <base>.hpp to its include path. The
@@ -12,12 +12,14 @@
 # A schema that imports another (another target namespace) uses that schema's classes rather
 # than defining its own: name each imported schema in IMPORTS, and it is generated into <target>
 # too (with the default namespace and name), once however many schemas import it. Generating the
-# same schema twice for a target is a no-op.
+# same schema twice for a target is a no-op. OPTIONS are passed to quendel-gen for the schema and
+# the schemas it imports (for example `OPTIONS --values text --strings utf16`, the classes of
+# quendel 0.1: every simple value as its text, in UTF-16).
 #
 # Works in quendel's own build, through add_subdirectory (the quendel-gen target) and from the
 # installed package (the imported quendel::quendel-gen).
 function(quendel_generate target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SCHEMA;NAMESPACE;NAME" "DEPENDS;IMPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SCHEMA;NAMESPACE;NAME" "DEPENDS;IMPORTS;OPTIONS")
   if(NOT ARG_SCHEMA)
     message(FATAL_ERROR "quendel_generate(${target}): SCHEMA is required")
   endif()
@@ -43,14 +45,14 @@ function(quendel_generate target)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY QUENDEL_GENERATED_SCHEMAS "${schema}")
   foreach(imported IN LISTS ARG_IMPORTS)
-    quendel_generate(${target} SCHEMA "${imported}")
+    quendel_generate(${target} SCHEMA "${imported}" OPTIONS ${ARG_OPTIONS})
   endforeach()
   if(ARG_NAME)
     set(base "${ARG_NAME}")
   else()
     get_filename_component(base "${schema}" NAME_WE)
   endif()
-  set(options --name ${base})
+  set(options ${ARG_OPTIONS} --name ${base})
   if(ARG_NAMESPACE)
     list(APPEND options --namespace ${ARG_NAMESPACE})
   endif()

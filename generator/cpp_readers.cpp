@@ -92,7 +92,15 @@ void readGeneralChoice(Printer& p, const Context& ctx, const Item& item) {
         p.emit({{"read", readAlternative(ctx, item.alternatives[empty], empty, variant)}},
                "$read$;\n  break");
       } else {
-        p.emit({{"words", ctx.describeChoice(item)}}, "members.fail(\"$words$\")");
+        // Element alternatives are named as Members::readChoice names them.
+        bool elements = true;
+        std::string names = "one of ";
+        for (std::size_t i = 0; i < n; ++i) {
+          elements = elements && item.alternatives[i].isElement;
+          names += (i ? ", " : "") + Context::xmlText(item.alternatives[i].name);
+        }
+        p.emit({{"words", elements ? names : ctx.describeChoice(item)}},
+               "members.fail(\"$words$\")");
       }
       p.emit(";\n");
     }

@@ -26,6 +26,13 @@
 
 namespace {
 
+// Text as the classes hold it: UTF-8 by default, UTF-16 with --strings utf16.
+#ifdef QUENDEL_TEXT_VALUES
+#define TEXT(literal) u##literal
+#else
+#define TEXT(literal) literal
+#endif
+
 const quendel::SerialiseOptions compact{false, false};
 
 // Reads `document`, writes it compact, and checks that the text is the same and that reading it
@@ -80,7 +87,8 @@ const RoundTripCase roundTripCases[] = {
      "<phone>1</phone><phone>2</phone><key>k1</key><value>v1</value><key>k2</key>"
      "<from>2024-01-01</from><to>2024-02-01</to></contact>"},
     {"groups_element_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
-     "<contact by=\"me\" created=\"t\"><name>n</name><poBox>9</poBox></contact>"},
+     "<contact by=\"me\" created=\"2024-01-01T00:00:00\"><name>n</name><poBox>9</poBox>"
+     "</contact>"},
     {"choice_empty_alternative", roundTrip(groups::parseNote, groups::serialiseNote), "<note/>"},
     {"choice_empty_alternative_partly_there", roundTrip(groups::parseNote, groups::serialiseNote),
      "<note><page>3</page></note>"},
@@ -92,7 +100,7 @@ const RoundTripCase roundTripCases[] = {
      "ns1:shelf=\"s\">"
      "<title>t</title><isbn xmlns=\"\">1</isbn></book>"},
     {"simple_content", roundTrip(simple_content::parsePrice, simple_content::serialisePrice),
-     "<price currency=\"EUR\"> 12.370 </price>"},
+     "<price currency=\"EUR\">12.370</price>"},
     {"simple_root_text", roundTrip(simple_content::parseNote, simple_content::serialiseNote),
      "<note>  spaced  </note>"},
     {"simple_root_bool", roundTrip(simple_content::parseEnabled, simple_content::serialiseEnabled),
@@ -161,7 +169,7 @@ TEST(GeneratedImports, ShareTheImportedSchemasClasses) {
   bill.payer.push_back(bought.buyer);
   const invoice::Invoice read = invoice::parseInvoice(invoice::serialiseInvoice(bill), "bill.xml");
   ASSERT_EQ(read.payer.size(), 1u);
-  EXPECT_EQ(read.payer[0].id, u"b");
+  EXPECT_EQ(read.payer[0].id, TEXT("b"));
   EXPECT_TRUE(read.payer[0] == bought.buyer);
   EXPECT_TRUE(common::parseParty(common::serialiseParty(read.payer[0]), "party.xml") ==
               bought.buyer);
@@ -173,35 +181,43 @@ TEST(GeneratedValues, SimpleMembersAcceptNamespaceDeclarationsAndSchemaInstanceA
                                       "'http://www.w3.org/2001/XMLSchema-instance' "
                                       "xsi:type='x:t'>text</note>",
                                       "note.xml"),
-            u"text");
+            TEXT("text"));
 }
 
 TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   const attributes::Setting setting =
       attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
-  EXPECT_EQ(setting.key, u"k");
+  EXPECT_EQ(setting.key, TEXT("k"));
   EXPECT_TRUE(setting.locked);
   EXPECT_FALSE(setting.comment.has_value());
-  EXPECT_EQ(setting.unit, u"mm");
-  EXPECT_EQ(setting.separator, u"one\ntwo\\");  // the default, line break and backslash kept
-  EXPECT_EQ(setting.version, u"2");
+  EXPECT_EQ(setting.unit, TEXT("mm"));
+  EXPECT_EQ(setting.separator, TEXT("one\ntwo\\"));  // the default, line break and backslash kept
+  EXPECT_EQ(setting.version, TEXT("2"));
   EXPECT_TRUE(setting.visible);
   EXPECT_FALSE(setting.hidden.has_value());
 
   const simple_content::Price price =
       simple_content::parsePrice("<price currency='X'> 1.0 </price>", "p");
+#ifdef QUENDEL_TEXT_VALUES
   EXPECT_EQ(price.value, u" 1.0 ");
+#else
+  EXPECT_TRUE(price.value.sameRepresentation(quendel::parseDecimal("1.0")));
+#endif
 
   const choice::Shape shape =
       choice::parseShape("<shape><square>2</square><red>r</red></shape>", "c");
   ASSERT_EQ(shape.circleOrSquareOrPointOrFilled.index(), 1u);
+#ifdef QUENDEL_TEXT_VALUES
   EXPECT_EQ(std::get<1>(shape.circleOrSquareOrPointOrFilled), u"2");
+#else
+  EXPECT_EQ(std::get<1>(shape.circleOrSquareOrPointOrFilled), quendel::Decimal(2));
+#endif
   ASSERT_EQ(shape.redOrBlue.size(), 1u);
 
   const recursion::Node tree =
       recursion::parseTree("<tree><label>a</label><left><label>b</label></left></tree>", "t");
   ASSERT_TRUE(tree.left.has_value());
-  EXPECT_EQ((*tree.left)->label, u"b");
+  EXPECT_EQ((*tree.left)->label, TEXT("b"));
 }
 
 TEST(GeneratedParse, ReadsTheSameObjectsWithOrWithoutWhitespaceAndThroughAReusedParser) {
@@ -212,7 +228,7 @@ TEST(GeneratedParse, ReadsTheSameObjectsWithOrWithoutWhitespaceAndThroughAReused
       "<order>\n  <id>7</id>\n  <line>\n    <sku> b </sku>\n    <quantity>1</quantity>\n"
       "    <quantity>2</quantity>\n  </line>\n  <paid>true</paid>\n</order>\n";
   const sequence::Order expected = sequence::parseOrder(tight, "tight.xml");
-  EXPECT_EQ(expected.line.at(0).sku, u" b ");
+  EXPECT_EQ(expected.line.at(0).sku, TEXT(" b "));
   quendel::ParseOptions fastest;
   fastest.dropWhitespaceBetweenElements = true;
   fastest.recordLocations = false;
@@ -273,9 +289,10 @@ TEST_P(BadDocuments, FailToReadSayingWhere) {
 
 const BadDocument badDocuments[] = {
     {"too_many", reader(sequence::parseOrder),
-     "<order><id/><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/>"
-     "</line><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/></line>"
-     "<paid>true</paid></order>",
+     "<order><id/><line><sku/><quantity>1</quantity><quantity>1</quantity></line><line><sku/>"
+     "<quantity>1</quantity><quantity>1</quantity></line><line><sku/><quantity>1</quantity>"
+     "<quantity>1</quantity></line><line><sku/><quantity>1</quantity><quantity>1</quantity>"
+     "</line><paid>true</paid></order>",
      "/order: expected at most 3 <line>, found <line>"},
     {"too_few", reader(sequence::parseOrder),
      "<order><id/><line><sku/><quantity/></line><paid>true</paid></order>", "/order/line"},
@@ -293,7 +310,7 @@ const BadDocument badDocuments[] = {
     {"choice_none", reader(choice::parseShape), "<shape><label/></shape>",
      "expected one of <circle>, <square>, <point>, <filled>, found <label>"},
     {"choice_too_many", reader(choice::parseShape),
-     "<shape><circle/><red/><red/><red/><red/><blue/></shape>", "<blue>"},
+     "<shape><circle>1</circle><red/><red/><red/><red/><blue/></shape>", "<blue>"},
     {"nil_with_content", reader(choice::parseShape), "<shape><point>x</point></shape>",
      "/shape/point"},
     {"wildcard_own_namespace", reader(ext::parseRecord),

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace quendel {
@@ -100,6 +101,31 @@ class Defaulted {
   std::optional<T> value_;
   T fallback_;
 };
+
+namespace detail {
+template <class T>
+inline constexpr bool isDefaulted = false;
+template <class T>
+inline constexpr bool isDefaulted<Defaulted<T>> = true;
+}  // namespace detail
+
+// A Defaulted compares with what its value compares with (`unit == "mm"`).
+template <class T, class U, std::enable_if_t<!detail::isDefaulted<U>, int> = 0>
+auto operator==(const Defaulted<T>& a, const U& b) -> decltype(a.get() == b) {
+  return a.get() == b;
+}
+template <class T, class U, std::enable_if_t<!detail::isDefaulted<U>, int> = 0>
+auto operator==(const U& a, const Defaulted<T>& b) -> decltype(a == b.get()) {
+  return a == b.get();
+}
+template <class T, class U, std::enable_if_t<!detail::isDefaulted<U>, int> = 0>
+auto operator!=(const Defaulted<T>& a, const U& b) -> decltype(!(a.get() == b)) {
+  return !(a.get() == b);
+}
+template <class T, class U, std::enable_if_t<!detail::isDefaulted<U>, int> = 0>
+auto operator!=(const U& a, const Defaulted<T>& b) -> decltype(!(a == b.get())) {
+  return !(a == b.get());
+}
 
 // A copyable owning pointer for members whose type contains itself (directly or not), where a
 // complete type is not at hand. It always holds a value, except after being moved from, when it

@@ -86,7 +86,7 @@ Shape::Shape(const xercesc::DOMElement* element) {
       members.read(xml::filled, circleOrSquareOrPointOrFilled.emplace<3>());
       break;
     default:
-      members.fail("<circle>, <square>, <point> or <filled>");
+      members.fail("one of <circle>, <square>, <point>, <filled>");
   }
   members.readChoice(choices::Shape_labelOrAnchor, labelOrAnchor);
   members.readChoice(choices::Shape_redOrBlue, redOrBlue, 0, 4);
