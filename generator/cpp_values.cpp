@@ -100,7 +100,7 @@ void valueDeclarations(Printer& p, const Context& ctx) {
     any = true;
     const std::string how = t.variety == SimpleType::Variety::Union
                                 ? "the first of its member types that reads it"
-                                : "as " + t.builtin + " with its facets checked";
+                                : "as xs:" + t.builtin + ", its facets checked";
     p.emit({{"words", typeWords(t)}, {"how", how}, {"name", t.ownCodec}, {"type", t.cpp}},
            "// $words$: $how$.\n"
            "struct $name$ {\n"
@@ -121,10 +121,15 @@ void valueDefinitions(Printer& p, const Context& ctx) {
     for (std::size_t i = 0; i < t.values.size(); ++i)
       p.emit({{"name", t.enumName}, {"e", t.enumerators[i]}, {"text", narrowLiteral(t.values[i])}},
              "    case $name$::$e$:\n      return $text$;\n");
-    p.emit({{"name", t.enumName}, {"trim", collapses(t) ? "quendel::trimXMLSpace(text)" : "text"}},
+    p.emit({{"name", t.enumName}},
            "  }\n  return {};\n}\n\n"
-           "void fromText(std::string_view text, $name$& value) {\n"
-           "  const std::string_view written = $trim$;\n");
+           "void fromText(std::string_view text, $name$& value) {\n");
+    if (collapses(t))
+      p.emit(
+          "  const std::string collapsed = quendel::collapseXMLSpace(text);\n"
+          "  const std::string_view written = collapsed;\n");
+    else
+      p.emit("  const std::string_view written = text;\n");
     for (std::size_t i = 0; i < t.values.size(); ++i)
       p.emit({{"name", t.enumName}, {"e", t.enumerators[i]}, {"text", narrowLiteral(t.values[i])}},
              "  if (written == $text$) {\n    value = $name$::$e$;\n    return;\n  }\n");

@@ -16,11 +16,15 @@
 #include "recursion.hpp"
 #include "sequence.hpp"
 #include "simple_content.hpp"
+#include "values.hpp"
 #include "wildcards.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -60,7 +64,34 @@ class GeneratedClasses : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(GeneratedClasses, ReadWriteReadKeepsTheDocument) { GetParam().check(GetParam().document); }
 
+// Every built-in type (QNames and NaN aside: below), in its canonical form: typed classes write
+// it as it was read.
+const char* const everyValue =
+    "<values opcode=\"7\" weight=\"0.1\"><byte>-128</byte><short>-32768</short>"
+    "<int>2147483647</int><long>-9223372036854775808</long><unsignedByte>255</unsignedByte>"
+    "<unsignedShort>65535</unsignedShort><unsignedInt>4294967295</unsignedInt>"
+    "<unsignedLong>18446744073709551615</unsignedLong>"
+    "<integer>-123456789012345678901234567890</integer>"
+    "<nonNegativeInteger>0</nonNegativeInteger><positiveInteger>1</positiveInteger>"
+    "<nonPositiveInteger>0</nonPositiveInteger><negativeInteger>-1</negativeInteger>"
+    "<decimal>24.90</decimal><float>2147483648</float><double>12.37</double><double>INF</double>"
+    "<double>-INF</double><double>1e+300</double><double>-0</double>"
+    "<boolean>true</boolean><date>2026-12-25</date><time>10:19:01.500Z</time>"
+    "<dateTime>2026-12-25T10:19:01+01:00</dateTime><gYear>2026</gYear>"
+    "<gYearMonth>2026-12</gYearMonth><gMonth>--12</gMonth><gMonthDay>--12-25</gMonthDay>"
+    "<gDay>---25</gDay><duration>P1Y2M3DT4H5M6.7S</duration><base64Binary>AQID</base64Binary>"
+    "<hexBinary>0A0B</hexBinary>"
+    "<string> a  b </string><normalizedString>n</normalizedString><token>t</token>"
+    "<language>de-CH</language><name>a:b</name><ncname>n</ncname><nmtoken>1.0</nmtoken>"
+    "<nmtokens>a b</nmtokens><id>i</id><idref>i</idref><anyURI>urn:x</anyURI><code>AB</code>"
+    "<colour>red</colour><colour>dark blue</colour><sizes>1 2 3</sizes><size>auto</size>"
+    "<percent>100</percent><price>9999.99</price><digest>01020304</digest><level>3</level>"
+    "</values>";
+
 const RoundTripCase roundTripCases[] = {
+    {"every_value", roundTrip(values::parseValues, values::serialiseValues), everyValue},
+    {"simple_root_number", roundTrip(values::parseCount, values::serialiseCount),
+     "<count>42</count>"},
     {"sequence", roundTrip(sequence::parseOrder, sequence::serialiseOrder),
      "<order><id>7</id><line><sku>a</sku><quantity>1</quantity><quantity>2</quantity></line>"
      "<line><sku> b </sku><quantity>3</quantity><quantity>4</quantity></line>"
@@ -358,5 +389,153 @@ const BadDocument badDocuments[] = {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BadDocuments, ::testing::ValuesIn(badDocuments),
                          [](const auto& test) { return std::string(test.param.name); });
+
+#ifndef QUENDEL_TEXT_VALUES
+// ---- Typed values -------------------------------------------------------------------------
+
+TEST(TypedValues, HoldTheValuesOfTheirTypes) {
+  const values::Values v = values::parseValues(everyValue, "values.xml");
+  static_assert(std::is_same_v<decltype(v.opcode), std::uint8_t>);
+  EXPECT_EQ(v.opcode, 7);
+  EXPECT_EQ(v.int_, 2147483647);
+  EXPECT_EQ(v.unsignedLong, 18446744073709551615u);
+  EXPECT_EQ(quendel::format(v.integer), "-123456789012345678901234567890");
+  EXPECT_TRUE(v.decimal.sameRepresentation(quendel::parseDecimal("24.90")));
+  EXPECT_EQ(v.float_, 2147483648.0f);
+  EXPECT_EQ(v.double_.at(0), 12.37);
+  EXPECT_EQ(v.date.year, 2026);
+  EXPECT_EQ(v.hexBinary, (quendel::Bytes{0x0A, 0x0B}));
+  EXPECT_EQ(v.nmtokens, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(v.colour,
+            (std::vector<values::Colour>{values::Colour::red, values::Colour::dark_blue}));
+  EXPECT_EQ(values::toText(values::Colour::dark_blue), "dark blue");
+  EXPECT_EQ(v.sizes, (std::vector<std::int32_t>{1, 2, 3}));
+  ASSERT_TRUE(std::holds_alternative<values::Auto>(v.size));  // the int member tried first
+  EXPECT_EQ(v.percent, 100);
+  EXPECT_EQ(v.level, quendel::Integer(3));
+  // Attributes with a default that were absent read as the default and are not set.
+  EXPECT_FALSE(v.version.isSet());
+  EXPECT_TRUE(v.version.get().sameRepresentation(quendel::parseDecimal("1.0")));
+  EXPECT_EQ(v.shade, values::Colour::green);
+  EXPECT_EQ(v.kinds.get(), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(values::parseCount("<count> 42 </count>", "count.xml"), 42u);
+}
+
+TEST(TypedValues, DefaultsAreWrittenOnlyWhenSet) {
+  values::Values v = values::parseValues(everyValue, "values.xml");
+  std::string written = values::serialiseValues(v, compact);
+  EXPECT_EQ(written.find("version="), std::string::npos) << written;
+  EXPECT_EQ(written.find("shade="), std::string::npos) << written;
+  v.shade = values::Colour::green;  // the default, set by the program: written
+  v.version = quendel::parseDecimal("2.50");
+  written = values::serialiseValues(v, compact);
+  EXPECT_NE(written.find("shade=\"green\""), std::string::npos) << written;
+  EXPECT_NE(written.find("version=\"2.50\""), std::string::npos) << written;
+  const values::Values again = values::parseValues(written, "again.xml");
+  EXPECT_TRUE(again.shade.isSet());
+  EXPECT_TRUE(again == v);
+}
+
+TEST(TypedValues, QNamesResolveInScopeAndDeclareTheirPrefixWhenWritten) {
+  std::string document = everyValue;
+  document.replace(document.find("</hexBinary>") + 12, 0, "<qname xmlns:p='urn:p'>p:local</qname>");
+  const values::Values v = values::parseValues(document, "values.xml");
+  ASSERT_TRUE(v.qname.has_value());
+  EXPECT_EQ(*v.qname, (quendel::QName{"urn:p", "local"}));
+  const std::string written = values::serialiseValues(v, compact);
+  EXPECT_NE(written.find("<qname xmlns:ns1=\"urn:p\">ns1:local</qname>"), std::string::npos)
+      << written;
+  EXPECT_TRUE(values::parseValues(written, "written.xml") == v);
+}
+
+TEST(TypedValues, NotANumberIsWrittenAsNaN) {
+  values::Values v = values::parseValues(everyValue, "values.xml");
+  v.double_ = {std::numeric_limits<double>::quiet_NaN()};
+  const std::string written = values::serialiseValues(v, compact);
+  EXPECT_NE(written.find("<double>NaN</double>"), std::string::npos) << written;
+  EXPECT_TRUE(std::isnan(values::parseValues(written, "nan.xml").double_.at(0)));
+}
+
+// A value that is not of its type, or breaks a facet, is refused where it is.
+struct BadValue {
+  const char* name;
+  const char* from;  // replaced in everyValue
+  const char* to;
+  const char* message;  // a fragment of what()
+};
+
+class BadValues : public ::testing::TestWithParam<BadValue> {};
+
+TEST_P(BadValues, FailToReadSayingWhereAndWhy) {
+  const BadValue& c = GetParam();
+  std::string document = everyValue;
+  const std::size_t at = document.find(c.from);
+  ASSERT_NE(at, std::string::npos) << c.from;
+  document.replace(at, std::string(c.from).size(), c.to);
+  try {
+    values::parseValues(document, "bad.xml");
+    FAIL() << "read " << document;
+  } catch (const quendel::InvalidValueError& error) {
+    EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()).rfind("bad.xml:1:", 0), 0u) << error.what();
+  }
+}
+
+const BadValue badValues[] = {
+    {"attribute_not_a_number", "opcode=\"7\"", "opcode=\"zero\"",
+     "/values/@opcode: \"zero\" is not an xs:unsignedByte"},
+    {"attribute_out_of_range", "opcode=\"7\"", "opcode=\"256\"",
+     "/values/@opcode: \"256\" is not an xs:unsignedByte (out of range 0 to 255)"},
+    {"defaulted_attribute", "weight=\"0.1\"", "version=\"1.0.0\"",
+     "/values/@version: \"1.0.0\" is not an xs:decimal"},
+    {"element_out_of_range", "<byte>-128</byte>", "<byte>128</byte>",
+     "/values/byte: \"128\" is not an xs:byte"},
+    {"unbounded_integer_sign", "<negativeInteger>-1</negativeInteger>",
+     "<negativeInteger>0</negativeInteger>", "/values/negativeInteger: \"0\" is not"},
+    {"repeated_element", "<double>INF</double>", "<double>+INF</double>",
+     "/values/double[2]: \"+INF\" is not an xs:double"},
+    {"date", "<date>2026-12-25</date>", "<date>2026-02-30</date>", "/values/date: \"2026-02-30\""},
+    {"binary", "<base64Binary>AQID</base64Binary>", "<base64Binary>AQI</base64Binary>",
+     "/values/base64Binary: \"AQI\" is not an xs:base64Binary"},
+    {"min_length", "<code>AB</code>", "<code>A</code>", "/values/code: \"A\" is not"},
+    {"max_length", "<code>AB</code>", "<code>ABCDE</code>", "/values/code: \"ABCDE\" is not"},
+    {"pattern", "<code>AB</code>", "<code>ab</code>",
+     "/values/code: \"ab\" is not matched by \"[A-Z]+\" (pattern)"},
+    {"enumeration_of_text", "<colour>red</colour>", "<colour>blue</colour>",
+     "/values/colour[1]: \"blue\" is not one of \"red\", \"green\", \"dark blue\""},
+    {"list_item", "<sizes>1 2 3</sizes>", "<sizes>1 x 3</sizes>",
+     "/values/sizes: \"x\" is not an xs:int"},
+    {"union", "<size>auto</size>", "<size>big</size>",
+     "/values/size: \"big\" is not a value of the simple type 'SizeOrAuto'"},
+    {"max_inclusive", "<percent>100</percent>", "<percent>101</percent>",
+     "/values/percent: \"101\" is not at most 100"},
+    {"min_exclusive", "<price>9999.99</price>", "<price>0</price>",
+     "/values/price: \"0\" is not greater than 0"},
+    {"max_exclusive", "<price>9999.99</price>", "<price>10000</price>",
+     "/values/price: \"10000\" is not less than 10000"},
+    {"fraction_digits", "<price>9999.99</price>", "<price>1.234</price>",
+     "/values/price: \"1.234\""},
+    {"total_digits", "<price>9999.99</price>", "<price>9999.991</price>",
+     "/values/price: \"9999.991\""},
+    {"length_of_binary", "<digest>01020304</digest>", "<digest>010203</digest>",
+     "/values/digest: \"010203\""},
+    {"enumeration_of_numbers", "<level>3</level>", "<level>4</level>",
+     "/values/level: \"4\" is not"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Typed, BadValues, ::testing::ValuesIn(badValues),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(TypedValues, ASimpleDocumentElementIsCheckedToo) {
+  try {
+    values::parseCount("<count>-1</count>", "count.xml");
+    FAIL();
+  } catch (const quendel::InvalidValueError& error) {
+    EXPECT_STREQ(error.what(),
+                 "count.xml:1:8: /count: \"-1\" is not an xs:unsignedInt (out of range 0 to "
+                 "4294967295)");
+  }
+}
+#endif
 
 }  // namespace

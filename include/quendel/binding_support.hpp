@@ -185,12 +185,20 @@ void writeContent(xercesc::DOMElement* element, const Box<T>& value) {
   writeContent(element, *value);
 }
 
+namespace detail {
+// Whether W wraps values of Codec (std::optional<T>, std::vector<T>) rather than being one: a
+// codec's value may itself be a vector (binary data, a list).
+template <class Codec, class W>
+using IfWrapper = std::enable_if_t<!std::is_same_v<W, typename Codec::type>>;
+}  // namespace detail
+
 // The content of a member element of a typed simple value, read by Codec (defined below, with
 // the typed readers).
 template <class Codec, class T>
 void readMemberValue(const xercesc::DOMElement* element, T& value);
 template <class Codec, class T>
-void readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value);
+auto readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>>;
 
 // ---- Reading members ---------------------------------------------------------------------------
 
@@ -265,13 +273,14 @@ class QUENDEL_API Members {
     readMemberValue<Codec>(expect(name), value);
   }
   template <class Codec, class T>
-  void readValue(XMLName name, std::optional<T>& value) {
+  auto readValue(XMLName name, std::optional<T>& value)
+      -> detail::IfWrapper<Codec, std::optional<T>> {
     value.reset();
     if (const xercesc::DOMElement* member = take(name)) readMemberValue<Codec>(member, value);
   }
   template <class Codec, class T>
-  void readValue(XMLName name, std::vector<T>& values, std::size_t min = 0,
-                 std::size_t max = unbounded) {
+  auto readValue(XMLName name, std::vector<T>& values, std::size_t min = 0,
+                 std::size_t max = unbounded) -> detail::IfWrapper<Codec, std::vector<T>> {
     values.clear();
     while (const xercesc::DOMElement* member = take(name)) {
       if (values.size() == max) failTooMany(&name, 1, member, max);
@@ -526,7 +535,8 @@ void readMemberValue(const xercesc::DOMElement* element, T& value) {
   readContentValue<Codec>(element, value);
 }
 template <class Codec, class T>
-void readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value) {
+auto readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>> {
   if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
   readContentValue<Codec>(element, value.emplace());
 }
@@ -548,7 +558,8 @@ void readAttributeValue(const xercesc::DOMElement* element, XMLName name, T& val
   }
 }
 template <class Codec, class T>
-void readAttributeValue(const xercesc::DOMElement* element, XMLName name, std::optional<T>& value) {
+auto readAttributeValue(const xercesc::DOMElement* element, XMLName name, std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>> {
   std::optional<std::string> text;
   readAttribute(element, name, text);
   if (!text) {
@@ -572,8 +583,8 @@ void writeAttributeValue(xercesc::DOMElement* element, XMLName name, const T& va
   writeAttribute(element, name, Codec::format(value, element));
 }
 template <class Codec, class T>
-void writeAttributeValue(xercesc::DOMElement* element, XMLName name,
-                         const std::optional<T>& value) {
+auto writeAttributeValue(xercesc::DOMElement* element, XMLName name, const std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>> {
   if (value) writeAttributeValue<Codec>(element, name, *value);
 }
 template <class Codec, class T>
@@ -587,11 +598,13 @@ void writeMemberValue(xercesc::DOMElement* parent, XMLName name, const T& value)
   writeContentValue<Codec>(appendElement(parent, name), value);
 }
 template <class Codec, class T>
-void writeMemberValue(xercesc::DOMElement* parent, XMLName name, const std::optional<T>& value) {
+auto writeMemberValue(xercesc::DOMElement* parent, XMLName name, const std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>> {
   if (value) writeMemberValue<Codec>(parent, name, *value);
 }
 template <class Codec, class T>
-void writeMemberValue(xercesc::DOMElement* parent, XMLName name, const std::vector<T>& values) {
+auto writeMemberValue(xercesc::DOMElement* parent, XMLName name, const std::vector<T>& values)
+    -> detail::IfWrapper<Codec, std::vector<T>> {
   for (const T& value : values) writeMemberValue<Codec>(parent, name, value);
 }
 

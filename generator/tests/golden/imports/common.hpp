@@ -2,9 +2,9 @@
 // Do not edit: change the schema and generate again.
 //
 // One class per complex type; its members are the attributes, then the elements, in schema
-// order. Simple types are typed values (numbers, dates, enumerations, lists, ...), their
-// text checked on read (quendel::InvalidValueError says where); text is UTF-8 (std::string), kept as
-// written; xs:boolean is bool, empty content is quendel::nil.
+// order. Simple types are typed values (numbers, dates, enumerations, lists, ...) whose text
+// is checked on read (quendel::InvalidValueError says where); text is UTF-8 (std::string),
+// kept as written; xs:boolean is bool, empty content is quendel::nil.
 //
 // REQUIRES: the parser is initialised (a quendel::XercesInitializerGuard is alive) while a
 // class reads or writes.
