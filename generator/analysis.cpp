@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace quendel::gen {
@@ -65,6 +66,84 @@ void spellDefaults(Model& model, const Options& options) {
   }
 }
 
+// Classes as a C++ programmer would write them, before they are named: a choice of one
+// alternative is that alternative; a group of one element (held once) is that element; the
+// alternatives of a choice that share a C++ type get types of their own (a class with the value
+// for a simple type or nil, a class derived from the class for a class), so that each has a type
+// of its own in the variant.
+void simplify(Model& model, const Options& options) {
+  for (Class& c : model.classes) {
+    for (Item& item : c.items) {
+      if (item.kind == Item::Kind::Choice && item.alternatives.size() == 1) {
+        const Alternative a = item.alternatives.front();
+        item.alternatives.clear();
+        if (a.isElement) {
+          item.kind = Item::Kind::Element;
+          item.name = a.name;
+          item.type = a.type;
+        } else {
+          item.kind = Item::Kind::Group;
+          item.groupClass = a.groupClass;
+        }
+      }
+      if (item.kind == Item::Kind::Group) {
+        const Class& g = model.classes[item.groupClass];
+        if (g.items.size() == 1 && g.items.front().kind == Item::Kind::Element &&
+            g.items.front().occurs.one() && g.attributes.empty()) {
+          const Item inner = g.items.front();
+          item.kind = Item::Kind::Element;
+          item.name = inner.name;
+          item.type = inner.type;
+        }
+      }
+    }
+  }
+  // What each simple type will be spelled as, to tell alternatives of one C++ type.
+  Model spelled = model;
+  spellSimpleTypes(spelled, options);
+  auto key = [&](const Alternative& a) -> std::string {
+    switch (a.type.kind) {
+      case ValueType::Kind::Simple:
+        return "simple " + spelled.simpleTypes[a.type.index].cpp;
+      case ValueType::Kind::Nil:
+        return "nil";
+      case ValueType::Kind::Class:
+        break;
+    }
+    return "class " + std::to_string(a.type.index);
+  };
+  const std::size_t count = model.classes.size();
+  for (std::size_t ci = 0; ci < count; ++ci) {
+    for (std::size_t ii = 0; ii < model.classes[ci].items.size(); ++ii) {
+      Item& item = model.classes[ci].items[ii];
+      if (item.kind != Item::Kind::Choice) continue;
+      std::map<std::string, std::size_t> uses;
+      for (const Alternative& a : item.alternatives)
+        if (a.isElement) ++uses[key(a)];
+      std::vector<Class> wrappers;
+      for (Alternative& a : item.alternatives) {
+        if (!a.isElement || uses[key(a)] < 2) continue;
+        Class w;
+        w.nameHint = a.name.local;
+        w.unit = model.classes[ci].unit;
+        w.comment = "alternative <" + a.name.local + "> of a choice of " +
+                    (model.classes[ci].typeName.local.empty() ? model.classes[ci].nameHint
+                                                              : model.classes[ci].typeName.local);
+        if (a.type.kind == ValueType::Kind::Class) {
+          w.wraps = a.type.index;
+          w.content = model.classes[a.type.index].content;
+        } else if (a.type.kind == ValueType::Kind::Simple) {
+          w.content = Class::Content::Simple;
+          w.simpleType = a.type.index;
+        }
+        a.type = {ValueType::Kind::Class, model.classes.size() + wrappers.size()};
+        wrappers.push_back(std::move(w));
+      }
+      for (Class& w : wrappers) model.classes.push_back(std::move(w));
+    }
+  }
+}
+
 // Members that hold a class of their own strongly connected set by value are boxed.
 void box(Model& model) {
   const std::size_t n = model.classes.size();
@@ -74,6 +153,7 @@ void box(Model& model) {
       if (item.occurs.max != 1) continue;
       forEachHeldClass(item, [&](std::size_t held, bool) { edges[i].push_back(held); });
     }
+    if (model.classes[i].wraps != none) edges[i].push_back(model.classes[i].wraps);
   }
   // Reachability is enough at schema sizes: i and j share a cycle when each reaches the other.
   std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
@@ -160,6 +240,7 @@ void order(Model& model) {
   std::function<void(std::size_t)> visit = [&](std::size_t i) {
     if (state[i] != 0) return;
     state[i] = 1;
+    if (model.classes[i].wraps != none) visit(model.classes[i].wraps);
     for (const Item& item : model.classes[i].items) {
       forEachHeldClass(item, [&](std::size_t held, bool boxed) {
         if (!boxed) visit(held);
@@ -181,6 +262,7 @@ void order(Model& model) {
       forEachHeldClass(item, [&](std::size_t& held, bool) { remap(held); });
     remap(c.owner);
     remap(c.derivation.baseClass);
+    remap(c.wraps);
   }
   for (Root& root : model.roots)
     if (root.type.kind == ValueType::Kind::Class) remap(root.type.index);
@@ -202,9 +284,11 @@ void layoutUnits(Model& model, const Options& options, Diagnostics& diagnostics)
     const std::size_t to = model.classes[cls].unit;
     if (to != from) imports[from].insert(to);
   };
-  for (const Class& c : model.classes)
+  for (const Class& c : model.classes) {
     for (const Item& item : c.items)
       forEachHeldClass(item, [&](std::size_t held, bool) { refer(c.unit, held); });
+    if (c.wraps != none) refer(c.unit, c.wraps);
+  }
   for (const Root& root : model.roots)
     if (root.type.kind == ValueType::Kind::Class) refer(root.unit, root.type.index);
   // A header cannot include one that includes it: units that refer to each other are refused.
@@ -230,6 +314,7 @@ void layoutUnits(Model& model, const Options& options, Diagnostics& diagnostics)
 }  // namespace
 
 void analyse(Model& model, const Options& options, Diagnostics& diagnostics) {
+  simplify(model, options);
   layoutUnits(model, options, diagnostics);
   nameDeclarations(model);
   spellSimpleTypes(model, options);

@@ -64,6 +64,18 @@ void elementDeclarations(Printer& p, const Context& ctx, const Class& c) {
 }  // namespace
 
 void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
+  if (c.wraps != none) {
+    p.emit({{"comment", c.comment}, {"name", c.name}, {"base", ctx.className(c.wraps)}},
+           "// $comment$: a $base$ of its own type in the variant.\n"
+           "class $name$ : public $base$ {\n"
+           " public:\n"
+           "  using $base$::$base$;\n"
+           "  $name$() = default;\n"
+           "  $name$(const $base$& value) : $base$(value) {}  // NOLINT(google-explicit-constructor)\n"
+           "  $name$($base$&& value) : $base$(std::move(value)) {}  // NOLINT(google-explicit-constructor)\n"
+           "};\n\n");
+    return;
+  }
   p.emit({{"comment", c.comment}, {"name", c.name}}, "// $comment$.\nclass $name$ {\n public:\n");
   {
     Printer::Indent in(p);

@@ -73,7 +73,7 @@ std::string header(const Context& ctx) {
       "\n#include <xercesc/dom/DOMDocument.hpp>\n"
       "#include <xercesc/dom/DOMElement.hpp>\n\n"
       "#include <cstdint>\n#include <optional>\n#include <string>\n#include <string_view>\n"
-      "#include <variant>\n#include <vector>\n\n");
+      "#include <utility>\n#include <variant>\n#include <vector>\n\n");
   if (!ctx.unit.imports.empty()) {
     for (std::size_t imported : ctx.unit.imports)
       p.emit({{"base", ctx.model.units[imported].base}}, "#include \"$base$.hpp\"\n");
@@ -184,7 +184,7 @@ std::string source(const Context& ctx) {
   }
   emit::valueDefinitions(p, ctx);
   for (const Class& c : ctx.model.classes) {
-    if (c.unit != ctx.unitIndex) continue;
+    if (c.unit != ctx.unitIndex || c.wraps != none) continue;
     emit::readerDefinitions(p, ctx, c);
     emit::writerDefinitions(p, ctx, c);
     emit::equalityDefinition(p, ctx, c);

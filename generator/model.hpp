@@ -177,6 +177,10 @@ struct Class {
   std::string anyAttributeMember;
   std::vector<Item> items;
   bool allOptional = false;  // Content::All with minOccurs 0
+  // A choice alternative's own type for a class that another alternative of the choice holds
+  // too: derived from that class, adding nothing (so that each alternative has a type of its
+  // own in the variant).
+  std::size_t wraps = none;
   std::string orderMember;   // Content::All: the member recording the order members were read in
   // Analysis: the tests that an element starts the items, and whether they may be empty.
   std::vector<FirstTest> firstSet;

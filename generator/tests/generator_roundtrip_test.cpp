@@ -237,13 +237,17 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
 
   const choice::Shape shape =
       choice::parseShape("<shape><square>2</square><red>r</red></shape>", "c");
-  ASSERT_EQ(shape.circleOrSquareOrPointOrFilled.index(), 1u);
+  // A choice is named after its first alternative; alternatives of one C++ type (two decimals,
+  // two strings) have types of their own, so that std::get_if finds each.
+  const choice::Square* square = std::get_if<choice::Square>(&shape.circleOrOther);
+  ASSERT_NE(square, nullptr);
 #ifdef QUENDEL_TEXT_VALUES
-  EXPECT_EQ(std::get<1>(shape.circleOrSquareOrPointOrFilled), u"2");
+  EXPECT_EQ(square->value, u"2");
 #else
-  EXPECT_EQ(std::get<1>(shape.circleOrSquareOrPointOrFilled), quendel::Decimal(2));
+  EXPECT_EQ(square->value, quendel::Decimal(2));
 #endif
-  ASSERT_EQ(shape.redOrBlue.size(), 1u);
+  ASSERT_EQ(shape.redOrOther.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<choice::Red>(shape.redOrOther[0]));
 
   const recursion::Node tree =
       recursion::parseTree("<tree><label>a</label><left><label>b</label></left></tree>", "t");

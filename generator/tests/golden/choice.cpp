@@ -31,26 +31,40 @@ constexpr quendel::XMLName Anchor[] = {xml::x};
 
 // The element alternatives of choices.
 namespace choices {
-constexpr quendel::XMLName Shape_labelOrAnchor[] = {xml::label, xml::anchor};
-constexpr quendel::XMLName Shape_redOrBlue[] = {xml::red, xml::blue};
+constexpr quendel::XMLName Shape_circleOrOther[] = {xml::circle, xml::square, xml::point, xml::filled};
+constexpr quendel::XMLName Shape_labelOrOther[] = {xml::label, xml::anchor};
+constexpr quendel::XMLName Shape_redOrOther[] = {xml::red, xml::blue};
 }  // namespace choices
 
-// Which alternative of Shape::circleOrSquareOrPointOrFilled starts at `members`: its index, or 4 for none.
-std::size_t chooseShape_circleOrSquareOrPointOrFilled(const quendel::Members& members);
-
 }  // namespace
 
-namespace {
-
-std::size_t chooseShape_circleOrSquareOrPointOrFilled(const quendel::Members& members) {
-  if (members.peek(xml::circle) != nullptr) return 0;
-  if (members.peek(xml::square) != nullptr) return 1;
-  if (members.peek(xml::point) != nullptr) return 2;
-  if (members.peek(xml::filled) != nullptr) return 3;
-  return 4;
+Circle::Circle(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContentValue<quendel::codec::Decimal>(element, value);
 }
 
-}  // namespace
+void Circle::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContentValue<quendel::codec::Decimal>(element, value);
+}
+
+bool Circle::operator==(const Circle& other) const {
+  return value == other.value;
+}
+
+Square::Square(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContentValue<quendel::codec::Decimal>(element, value);
+}
+
+void Square::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContentValue<quendel::codec::Decimal>(element, value);
+}
+
+bool Square::operator==(const Square& other) const {
+  return value == other.value;
+}
 
 Anchor::Anchor(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::x, x);
@@ -67,57 +81,54 @@ bool Anchor::operator==(const Anchor& other) const {
   return x == other.x;
 }
 
+Red::Red(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContent(element, value);
+}
+
+void Red::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContent(element, value);
+}
+
+bool Red::operator==(const Red& other) const {
+  return value == other.value;
+}
+
+Blue::Blue(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContent(element, value);
+}
+
+void Blue::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContent(element, value);
+}
+
+bool Blue::operator==(const Blue& other) const {
+  return value == other.value;
+}
+
 Shape::Shape(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
-  // one of <circle>, <square>, <point> or <filled>
-  switch (chooseShape_circleOrSquareOrPointOrFilled(members)) {
-    case 0:
-      members.readValue<quendel::codec::Decimal>(xml::circle, circleOrSquareOrPointOrFilled.emplace<0>());
-      break;
-    case 1:
-      members.readValue<quendel::codec::Decimal>(xml::square, circleOrSquareOrPointOrFilled.emplace<1>());
-      break;
-    case 2:
-      members.read(xml::point, circleOrSquareOrPointOrFilled.emplace<2>());
-      break;
-    case 3:
-      members.read(xml::filled, circleOrSquareOrPointOrFilled.emplace<3>());
-      break;
-    default:
-      members.fail("one of <circle>, <square>, <point>, <filled>");
-  }
-  members.readChoice(choices::Shape_labelOrAnchor, labelOrAnchor);
-  members.readChoice(choices::Shape_redOrBlue, redOrBlue, 0, 4);
+  members.readChoice(choices::Shape_circleOrOther, circleOrOther);
+  members.readChoice(choices::Shape_labelOrOther, labelOrOther);
+  members.readChoice(choices::Shape_redOrOther, redOrOther, 0, 4);
   members.end();
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
-  switch (circleOrSquareOrPointOrFilled.index()) {
-    case 0:
-      quendel::writeMemberValue<quendel::codec::Decimal>(element, xml::circle, std::get<0>(circleOrSquareOrPointOrFilled));
-      break;
-    case 1:
-      quendel::writeMemberValue<quendel::codec::Decimal>(element, xml::square, std::get<1>(circleOrSquareOrPointOrFilled));
-      break;
-    case 2:
-      quendel::writeMember(element, xml::point, std::get<2>(circleOrSquareOrPointOrFilled));
-      break;
-    case 3:
-      quendel::writeMember(element, xml::filled, std::get<3>(circleOrSquareOrPointOrFilled));
-      break;
-    default:
-      break;
-  }
-  quendel::writeChoice(element, choices::Shape_labelOrAnchor, labelOrAnchor);
-  quendel::writeChoice(element, choices::Shape_redOrBlue, redOrBlue);
+  quendel::writeChoice(element, choices::Shape_circleOrOther, circleOrOther);
+  quendel::writeChoice(element, choices::Shape_labelOrOther, labelOrOther);
+  quendel::writeChoice(element, choices::Shape_redOrOther, redOrOther);
 }
 
 bool Shape::operator==(const Shape& other) const {
-  return circleOrSquareOrPointOrFilled == other.circleOrSquareOrPointOrFilled &&
-         labelOrAnchor == other.labelOrAnchor &&
-         redOrBlue == other.redOrBlue;
+  return circleOrOther == other.circleOrOther &&
+         labelOrOther == other.labelOrOther &&
+         redOrOther == other.redOrOther;
 }
 
 Shape parseShape(std::string_view bytes, const std::string& systemId,

@@ -33,13 +33,50 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace choice {
 
+class Circle;
+class Square;
 class Anchor;
+class Red;
+class Blue;
 class Shape;
+
+// alternative <circle> of a choice of Shape.
+class Circle {
+ public:
+  Circle() = default;
+  // Reads an element of this type.
+  explicit Circle(const xercesc::DOMElement* element);
+  // Fills an empty element with this value.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const Circle& other) const;
+  bool operator!=(const Circle& other) const { return !(*this == other); }
+
+  // text content
+  quendel::Decimal value;
+};
+
+// alternative <square> of a choice of Shape.
+class Square {
+ public:
+  Square() = default;
+  // Reads an element of this type.
+  explicit Square(const xercesc::DOMElement* element);
+  // Fills an empty element with this value.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const Square& other) const;
+  bool operator!=(const Square& other) const { return !(*this == other); }
+
+  // text content
+  quendel::Decimal value;
+};
 
 // complexType Anchor.
 class Anchor {
@@ -57,6 +94,38 @@ class Anchor {
   std::int32_t x = 0;
 };
 
+// alternative <red> of a choice of Shape.
+class Red {
+ public:
+  Red() = default;
+  // Reads an element of this type.
+  explicit Red(const xercesc::DOMElement* element);
+  // Fills an empty element with this value.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const Red& other) const;
+  bool operator!=(const Red& other) const { return !(*this == other); }
+
+  // text content
+  std::string value;
+};
+
+// alternative <blue> of a choice of Shape.
+class Blue {
+ public:
+  Blue() = default;
+  // Reads an element of this type.
+  explicit Blue(const xercesc::DOMElement* element);
+  // Fills an empty element with this value.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const Blue& other) const;
+  bool operator!=(const Blue& other) const { return !(*this == other); }
+
+  // text content
+  std::string value;
+};
+
 // complexType Shape.
 class Shape {
  public:
@@ -70,9 +139,9 @@ class Shape {
   bool operator!=(const Shape& other) const { return !(*this == other); }
 
   // elements
-  std::variant<quendel::Decimal, quendel::Decimal, quendel::nil, bool> circleOrSquareOrPointOrFilled;  // one of <circle>, <square>, <point> or <filled>
-  std::optional<std::variant<std::string, Anchor>> labelOrAnchor;  // one of <label> or <anchor>
-  std::vector<std::variant<std::string, std::string>> redOrBlue;  // one of <red> or <blue>; 0 to 4
+  std::variant<Circle, Square, quendel::nil, bool> circleOrOther;  // one of <circle>, <square>, <point> or <filled>
+  std::optional<std::variant<std::string, Anchor>> labelOrOther;  // one of <label> or <anchor>
+  std::vector<std::variant<Red, Blue>> redOrOther;  // one of <red> or <blue>; 0 to 4
 };
 
 // Documents whose element is <shape>.

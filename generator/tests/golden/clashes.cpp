@@ -58,23 +58,23 @@ namespace declared {
 constexpr quendel::XMLName Words[] = {xml::found, xml::trigraphs};
 }  // namespace declared
 
-// Which alternative of Shape_x::yOrZ starts at `members`: its index, or 2 for none.
-std::size_t chooseShape_x_yOrZ(const quendel::Members& members);
+// Which alternative of Shape_x::content starts at `members`: its index, or 2 for none.
+std::size_t chooseShape_x_content(const quendel::Members& members);
 
-// Which alternative of Shape::x_yOrZ starts at `members`: its index, or 2 for none.
-std::size_t chooseShape_x_yOrZ2(const quendel::Members& members);
+// Which alternative of Shape::x_yOrOther starts at `members`: its index, or 2 for none.
+std::size_t chooseShape_x_yOrOther(const quendel::Members& members);
 
 }  // namespace
 
 namespace {
 
-std::size_t chooseShape_x_yOrZ(const quendel::Members& members) {
+std::size_t chooseShape_x_content(const quendel::Members& members) {
   if (members.peek(xml::y) != nullptr) return 0;
   if (Shape_xZGroup::startsAt(members)) return 1;
   return 2;
 }
 
-std::size_t chooseShape_x_yOrZ2(const quendel::Members& members) {
+std::size_t chooseShape_x_yOrOther(const quendel::Members& members) {
   if (members.peek(xml::x_y) != nullptr) return 0;
   if (ShapeZGroup::startsAt(members)) return 1;
   return 2;
@@ -127,12 +127,12 @@ Shape_x::Shape_x(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   // one of <y> or a group starting with <z>
-  switch (chooseShape_x_yOrZ(members)) {
+  switch (chooseShape_x_content(members)) {
     case 0:
-      members.read(xml::y, yOrZ.emplace<0>());
+      members.read(xml::y, content.emplace<0>());
       break;
     case 1:
-      yOrZ.emplace<1>().read(members);
+      content.emplace<1>().read(members);
       break;
     default:
       members.fail("<y> or a group starting with <z>");
@@ -141,12 +141,12 @@ Shape_x::Shape_x(const xercesc::DOMElement* element) {
 }
 
 void Shape_x::writeToDOM(xercesc::DOMElement* element) const {
-  switch (yOrZ.index()) {
+  switch (content.index()) {
     case 0:
-      quendel::writeMember(element, xml::y, std::get<0>(yOrZ));
+      quendel::writeMember(element, xml::y, std::get<0>(content));
       break;
     case 1:
-      std::get<1>(yOrZ).write(element);
+      std::get<1>(content).write(element);
       break;
     default:
       break;
@@ -154,7 +154,7 @@ void Shape_x::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Shape_x::operator==(const Shape_x& other) const {
-  return yOrZ == other.yOrZ;
+  return content == other.content;
 }
 
 Shape::Shape(const xercesc::DOMElement* element) {
@@ -162,12 +162,12 @@ Shape::Shape(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   // one of <x_y> or a group starting with <z>
-  switch (chooseShape_x_yOrZ2(members)) {
+  switch (chooseShape_x_yOrOther(members)) {
     case 0:
-      members.read(xml::x_y, x_yOrZ.emplace<0>());
+      members.read(xml::x_y, x_yOrOther.emplace<0>());
       break;
     case 1:
-      x_yOrZ.emplace<1>().read(members);
+      x_yOrOther.emplace<1>().read(members);
       break;
     default:
       members.fail("<x_y> or a group starting with <z>");
@@ -177,12 +177,12 @@ Shape::Shape(const xercesc::DOMElement* element) {
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
-  switch (x_yOrZ.index()) {
+  switch (x_yOrOther.index()) {
     case 0:
-      quendel::writeMember(element, xml::x_y, std::get<0>(x_yOrZ));
+      quendel::writeMember(element, xml::x_y, std::get<0>(x_yOrOther));
       break;
     case 1:
-      std::get<1>(x_yOrZ).write(element);
+      std::get<1>(x_yOrOther).write(element);
       break;
     default:
       break;
@@ -191,7 +191,7 @@ void Shape::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Shape::operator==(const Shape& other) const {
-  return x_yOrZ == other.x_yOrZ &&
+  return x_yOrOther == other.x_yOrOther &&
          x == other.x;
 }
 

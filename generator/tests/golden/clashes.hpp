@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -94,7 +95,7 @@ class Shape_x {
   bool operator!=(const Shape_x& other) const { return !(*this == other); }
 
   // elements
-  std::variant<std::string, Shape_xZGroup> yOrZ;  // one of <y> or a group starting with <z>
+  std::variant<std::string, Shape_xZGroup> content;  // one of <y> or a group starting with <z>
 };
 
 // complexType Shape.
@@ -110,7 +111,7 @@ class Shape {
   bool operator!=(const Shape& other) const { return !(*this == other); }
 
   // elements
-  std::variant<std::string, ShapeZGroup> x_yOrZ;  // one of <x_y> or a group starting with <z>
+  std::variant<std::string, ShapeZGroup> x_yOrOther;  // one of <x_y> or a group starting with <z>
   std::optional<Shape_x> x;
 };
 

@@ -35,23 +35,23 @@ namespace declared {
 constexpr quendel::XMLName Contact[] = {xml::created, xml::by};
 }  // namespace declared
 
-// Which alternative of Contact::streetOrPoBox starts at `members`: its index, or 2 for none.
-std::size_t chooseContact_streetOrPoBox(const quendel::Members& members);
+// Which alternative of Contact::streetOrOther starts at `members`: its index, or 2 for none.
+std::size_t chooseContact_streetOrOther(const quendel::Members& members);
 
-// Which alternative of Note::textOrRef starts at `members`: its index, or 2 for none.
-std::size_t chooseNote_textOrRef(const quendel::Members& members);
+// Which alternative of Note::content starts at `members`: its index, or 2 for none.
+std::size_t chooseNote_content(const quendel::Members& members);
 
 }  // namespace
 
 namespace {
 
-std::size_t chooseContact_streetOrPoBox(const quendel::Members& members) {
+std::size_t chooseContact_streetOrOther(const quendel::Members& members) {
   if (ContactStreetGroup::startsAt(members)) return 0;
   if (members.peek(xml::poBox) != nullptr) return 1;
   return 2;
 }
 
-std::size_t chooseNote_textOrRef(const quendel::Members& members) {
+std::size_t chooseNote_content(const quendel::Members& members) {
   if (members.peek(xml::text) != nullptr) return 0;
   if (NoteRefGroup::startsAt(members)) return 1;
   return 2;
@@ -129,12 +129,12 @@ Contact::Contact(const xercesc::DOMElement* element) {
   quendel::Members members(element);
   members.read(xml::name, name);
   // one of a group starting with <street> or <poBox>
-  switch (chooseContact_streetOrPoBox(members)) {
+  switch (chooseContact_streetOrOther(members)) {
     case 0:
-      streetOrPoBox.emplace<0>().read(members);
+      streetOrOther.emplace<0>().read(members);
       break;
     case 1:
-      members.read(xml::poBox, streetOrPoBox.emplace<1>());
+      members.read(xml::poBox, streetOrOther.emplace<1>());
       break;
     default:
       members.fail("a group starting with <street> or <poBox>");
@@ -155,12 +155,12 @@ void Contact::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttributeValue<quendel::codec::DateTime>(element, xml::created, created);
   quendel::writeAttribute(element, xml::by, by);
   quendel::writeMember(element, xml::name, name);
-  switch (streetOrPoBox.index()) {
+  switch (streetOrOther.index()) {
     case 0:
-      std::get<0>(streetOrPoBox).write(element);
+      std::get<0>(streetOrOther).write(element);
       break;
     case 1:
-      quendel::writeMember(element, xml::poBox, std::get<1>(streetOrPoBox));
+      quendel::writeMember(element, xml::poBox, std::get<1>(streetOrOther));
       break;
     default:
       break;
@@ -174,7 +174,7 @@ bool Contact::operator==(const Contact& other) const {
   return created == other.created &&
          by == other.by &&
          name == other.name &&
-         streetOrPoBox == other.streetOrPoBox &&
+         streetOrOther == other.streetOrOther &&
          phone == other.phone &&
          keyGroup == other.keyGroup &&
          fromGroup == other.fromGroup;
@@ -206,27 +206,27 @@ Note::Note(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   // one of <text> or a group starting with <ref>
-  switch (chooseNote_textOrRef(members)) {
+  switch (chooseNote_content(members)) {
     case 0:
-      members.read(xml::text, textOrRef.emplace<0>());
+      members.read(xml::text, content.emplace<0>());
       break;
     case 1:
-      textOrRef.emplace<1>().read(members);
+      content.emplace<1>().read(members);
       break;
     default:
-      textOrRef.emplace<1>().read(members);
+      content.emplace<1>().read(members);
       break;
   }
   members.end();
 }
 
 void Note::writeToDOM(xercesc::DOMElement* element) const {
-  switch (textOrRef.index()) {
+  switch (content.index()) {
     case 0:
-      quendel::writeMember(element, xml::text, std::get<0>(textOrRef));
+      quendel::writeMember(element, xml::text, std::get<0>(content));
       break;
     case 1:
-      std::get<1>(textOrRef).write(element);
+      std::get<1>(content).write(element);
       break;
     default:
       break;
@@ -234,7 +234,7 @@ void Note::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Note::operator==(const Note& other) const {
-  return textOrRef == other.textOrRef;
+  return content == other.content;
 }
 
 Contact parseContact(std::string_view bytes, const std::string& systemId,

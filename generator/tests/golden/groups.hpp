@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -117,7 +118,7 @@ class Contact {
 
   // elements
   std::string name;
-  std::variant<ContactStreetGroup, std::string> streetOrPoBox;  // one of a group starting with <street> or <poBox>
+  std::variant<ContactStreetGroup, std::string> streetOrOther;  // one of a group starting with <street> or <poBox>
   std::vector<std::string> phone;
   std::vector<ContactKeyGroup> keyGroup;
   std::optional<ContactFromGroup> fromGroup;
@@ -154,7 +155,7 @@ class Note {
   bool operator!=(const Note& other) const { return !(*this == other); }
 
   // elements
-  std::variant<std::string, NoteRefGroup> textOrRef;  // one of <text> or a group starting with <ref>
+  std::variant<std::string, NoteRefGroup> content;  // one of <text> or a group starting with <ref>
 };
 
 // Documents whose element is <contact>.

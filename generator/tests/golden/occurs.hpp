@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,6 +42,8 @@ namespace occurs {
 class Item;
 class GroupsAGroup;
 class Groups;
+class C;
+class D;
 class Choices;
 class MixedFGroup;
 class Mixed;
@@ -96,6 +99,38 @@ class Groups {
   std::vector<GroupsAGroup> aGroup;  // 2 to 3
 };
 
+// alternative <c> of a choice of choices.
+class C {
+ public:
+  C() = default;
+  // Reads an element of this type.
+  explicit C(const xercesc::DOMElement* element);
+  // Fills an empty element with this value.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const C& other) const;
+  bool operator!=(const C& other) const { return !(*this == other); }
+
+  // text content
+  std::string value;
+};
+
+// alternative <d> of a choice of choices.
+class D {
+ public:
+  D() = default;
+  // Reads an element of this type.
+  explicit D(const xercesc::DOMElement* element);
+  // Fills an empty element with this value.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const D& other) const;
+  bool operator!=(const D& other) const { return !(*this == other); }
+
+  // text content
+  std::string value;
+};
+
 // the anonymous complex type of element <choices> (element 'choices').
 class Choices {
  public:
@@ -109,7 +144,7 @@ class Choices {
   bool operator!=(const Choices& other) const { return !(*this == other); }
 
   // elements
-  std::vector<std::variant<std::string, std::string>> cOrD;  // one of <c> or <d>; 2 to 3
+  std::vector<std::variant<C, D>> content;  // one of <c> or <d>; 2 to 3
 };
 
 // a group of members of Mixed starting with <f> (element 'mixed' > choice).
@@ -143,7 +178,7 @@ class Mixed {
   bool operator!=(const Mixed& other) const { return !(*this == other); }
 
   // elements
-  std::vector<std::variant<std::string, MixedFGroup>> eOrF;  // one of <e> or a group starting with <f>; 2 to 3
+  std::vector<std::variant<std::string, MixedFGroup>> content;  // one of <e> or a group starting with <f>; 2 to 3
 };
 
 // the anonymous complex type of element <locals> (element 'locals').

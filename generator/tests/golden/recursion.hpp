@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -73,7 +74,7 @@ class Link {
   bool operator!=(const Link& other) const { return !(*this == other); }
 
   // elements
-  std::variant<quendel::Box<Node>, std::string> targetOrHref;  // one of <target> or <href>
+  std::variant<quendel::Box<Node>, std::string> content;  // one of <target> or <href>
 };
 
 // Documents whose element is <tree>.

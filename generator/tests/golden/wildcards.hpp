@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -113,7 +114,7 @@ class Either {
   bool operator!=(const Either& other) const { return !(*this == other); }
 
   // elements
-  std::vector<std::variant<std::string, EitherAnyGroup>> codeOrAny;  // one of <code> or an element of another namespace; at least 1
+  std::vector<std::variant<std::string, EitherAnyGroup>> content;  // one of <code> or an element of another namespace; at least 1
 };
 
 // Documents whose element is <record>.
