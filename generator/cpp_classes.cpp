@@ -5,6 +5,31 @@
 namespace quendel::gen::emit {
 namespace {
 
+// The schema type of a value, in words: "xs:int", "Colour", "an anonymous type".
+std::string schemaType(const Context& ctx, const ValueType& type) {
+  switch (type.kind) {
+    case ValueType::Kind::Simple: {
+      const SimpleType& t = ctx.model.simpleTypes[type.index];
+      if (t.name.local.empty()) return "an anonymous simple type";
+      return t.variety == SimpleType::Variety::Builtin ? "xs:" + t.name.local : t.name.local;
+    }
+    case ValueType::Kind::Nil:
+      return "an empty type";
+    case ValueType::Kind::Class:
+      break;
+  }
+  const Class& c = ctx.model.classes[type.index];
+  if (c.wraps != none) return schemaType(ctx, {ValueType::Kind::Class, c.wraps});
+  return c.typeName.local.empty() ? "an anonymous type" : c.typeName.local;
+}
+
+// "1", "0..1", "2..unbounded".
+std::string occurrence(const Occurs& o) {
+  if (o.min == o.max) return std::to_string(o.min);
+  return std::to_string(o.min) + ".." +
+         (o.max == unboundedOccurs ? std::string("unbounded") : std::to_string(o.max));
+}
+
 void attributeDeclarations(Printer& p, const Context& ctx, const Class& c) {
   if (c.attributes.empty() && !c.anyAttribute) return;
   p.emit("\n// attributes\n");
@@ -45,13 +70,19 @@ void elementDeclarations(Printer& p, const Context& ctx, const Class& c) {
     const bool scalar = item.kind == Item::Kind::Element && item.occurs.max == 1 &&
                         item.occurs.min >= 1 && !item.heldOptional;
     std::string note;
-    if (item.kind == Item::Kind::Any)
-      note = Context::wildcardWords(item.wildcard, "elements");
-    else if (item.kind == Item::Kind::Choice)
-      note = "one of " + ctx.describeChoice(item);
-    if (item.occurs.max != 1) {
-      const std::string b = Context::bounds(item.occurs);
-      if (!b.empty()) note += (note.empty() ? "" : "; ") + b;
+    if (item.kind == Item::Kind::Element) {
+      // Its XML name, schema type and occurrence.
+      note = "<" + item.name.local + "> of " + schemaType(ctx, item.type) + ", " +
+             occurrence(item.occurs);
+    } else {
+      if (item.kind == Item::Kind::Any)
+        note = Context::wildcardWords(item.wildcard, "elements");
+      else if (item.kind == Item::Kind::Choice)
+        note = "one of " + ctx.describeChoice(item);
+      if (item.occurs.max != 1) {
+        const std::string b = Context::bounds(item.occurs);
+        if (!b.empty()) note += (note.empty() ? "" : "; ") + b;
+      }
     }
     p.emit({{"type", ctx.memberType(item)},
             {"member", item.member},
@@ -65,15 +96,17 @@ void elementDeclarations(Printer& p, const Context& ctx, const Class& c) {
 
 void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
   if (c.wraps != none) {
-    p.emit({{"comment", c.comment}, {"name", c.name}, {"base", ctx.className(c.wraps)}},
-           "// $comment$: a $base$ of its own type in the variant.\n"
-           "class $name$ : public $base$ {\n"
-           " public:\n"
-           "  using $base$::$base$;\n"
-           "  $name$() = default;\n"
-           "  $name$(const $base$& value) : $base$(value) {}  // NOLINT(google-explicit-constructor)\n"
-           "  $name$($base$&& value) : $base$(std::move(value)) {}  // NOLINT(google-explicit-constructor)\n"
-           "};\n\n");
+    p.emit(
+        {{"comment", c.comment}, {"name", c.name}, {"base", ctx.className(c.wraps)}},
+        "// $comment$: a $base$ of its own type in the variant.\n"
+        "class $name$ : public $base$ {\n"
+        " public:\n"
+        "  using $base$::$base$;\n"
+        "  $name$() = default;\n"
+        "  $name$(const $base$& value) : $base$(value) {}  // NOLINT(google-explicit-constructor)\n"
+        "  $name$($base$&& value) : $base$(std::move(value)) {}  // "
+        "NOLINT(google-explicit-constructor)\n"
+        "};\n\n");
     return;
   }
   p.emit({{"comment", c.comment}, {"name", c.name}}, "// $comment$.\nclass $name$ {\n public:\n");

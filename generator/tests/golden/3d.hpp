@@ -54,7 +54,7 @@ class Model {
   bool operator!=(const Model& other) const { return !(*this == other); }
 
   // elements
-  std::vector<std::string> vertex;  // at least 1
+  std::vector<std::string> vertex;  // <vertex> of xs:string, 1..unbounded
 };
 
 // Documents whose element is <model>.

@@ -55,8 +55,8 @@ class Dpi {
   bool operator!=(const Dpi& other) const { return !(*this == other); }
 
   // elements, in any order
-  std::optional<quendel::Integer> x;
-  std::optional<quendel::Integer> y;
+  std::optional<quendel::Integer> x;  // <x> of xs:nonNegativeInteger, 1
+  std::optional<quendel::Integer> y;  // <y> of xs:nonNegativeInteger, 1
 
   // The order the elements above were read in, as their indexes (0 for the first);
   // empty when they came in schema order. writeToDOM writes them in this order, then
@@ -78,10 +78,10 @@ class Printer {
   bool operator!=(const Printer& other) const { return !(*this == other); }
 
   // elements, in any order
-  std::string make;
-  std::string model;
-  std::optional<quendel::nil> color;
-  std::optional<Dpi> dpi;
+  std::string make;  // <make> of xs:string, 1
+  std::string model;  // <model> of xs:string, 1
+  std::optional<quendel::nil> color;  // <color> of an empty type, 0..1
+  std::optional<Dpi> dpi;  // <dpi> of Dpi, 0..1
 
   // The order the elements above were read in, as their indexes (0 for the first);
   // empty when they came in schema order. writeToDOM writes them in this order, then

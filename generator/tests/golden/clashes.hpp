@@ -60,8 +60,8 @@ class ShapeZGroup {
   bool operator!=(const ShapeZGroup& other) const { return !(*this == other); }
 
   // elements
-  std::string z;
-  std::optional<std::string> w;
+  std::string z;  // <z> of xs:string, 1
+  std::optional<std::string> w;  // <w> of xs:string, 0..1
 };
 
 // a group of members of Shape_x starting with <z> (complexType 'Shape_x' > choice).
@@ -78,8 +78,8 @@ class Shape_xZGroup {
   bool operator!=(const Shape_xZGroup& other) const { return !(*this == other); }
 
   // elements
-  std::string z;
-  std::optional<std::string> w;
+  std::string z;  // <z> of xs:string, 1
+  std::optional<std::string> w;  // <w> of xs:string, 0..1
 };
 
 // complexType Shape_x.
@@ -112,7 +112,7 @@ class Shape {
 
   // elements
   std::variant<std::string, ShapeZGroup> x_yOrOther;  // one of <x_y> or a group starting with <z>
-  std::optional<Shape_x> x;
+  std::optional<Shape_x> x;  // <x> of Shape_x, 0..1
 };
 
 // complexType Item.
@@ -128,7 +128,7 @@ class Item {
   bool operator!=(const Item& other) const { return !(*this == other); }
 
   // elements
-  std::optional<std::string> Item2;
+  std::optional<std::string> Item2;  // <Item> of xs:string, 0..1
 };
 
 // complexType Words.
@@ -148,31 +148,31 @@ class Words {
   quendel::Defaulted<std::string> trigraphs{"?\?/ ?\?= ?\?' ?\?\?"};  // default "??/ ??= ??' ???" when absent
 
   // elements
-  std::string xor_;
-  std::string xor_eq_;
-  std::string BUFSIZ_;
-  std::string EXIT_SUCCESS_;
-  std::string RAND_MAX_;
-  std::string SEEK_SET_;
-  std::string SIZE_MAX_;
-  std::string INT32_MAX_;
-  std::string ERANGE_;
-  std::string EINVAL_;
-  std::string TMP_MAX_;
-  std::string WEOF_;
-  std::string XERCES_VERSION_MAJOR_;
-  std::string QUENDEL_VERSION_;
-  std::string linux_;
-  std::string unix_;
-  std::string assert_;
-  std::string std_;
-  std::string quendel_;
-  std::string xercesc_;
-  std::optional<std::string> found3;
-  std::optional<std::string> present2;
-  std::string a_b;
-  std::string x_Upper;
-  std::vector<Item> Item2;  // at least 1
+  std::string xor_;  // <xor> of xs:string, 1
+  std::string xor_eq_;  // <xor_eq> of xs:string, 1
+  std::string BUFSIZ_;  // <BUFSIZ> of xs:string, 1
+  std::string EXIT_SUCCESS_;  // <EXIT_SUCCESS> of xs:string, 1
+  std::string RAND_MAX_;  // <RAND_MAX> of xs:string, 1
+  std::string SEEK_SET_;  // <SEEK_SET> of xs:string, 1
+  std::string SIZE_MAX_;  // <SIZE_MAX> of xs:string, 1
+  std::string INT32_MAX_;  // <INT32_MAX> of xs:string, 1
+  std::string ERANGE_;  // <ERANGE> of xs:string, 1
+  std::string EINVAL_;  // <EINVAL> of xs:string, 1
+  std::string TMP_MAX_;  // <TMP_MAX> of xs:string, 1
+  std::string WEOF_;  // <WEOF> of xs:string, 1
+  std::string XERCES_VERSION_MAJOR_;  // <XERCES_VERSION_MAJOR> of xs:string, 1
+  std::string QUENDEL_VERSION_;  // <QUENDEL_VERSION> of xs:string, 1
+  std::string linux_;  // <linux> of xs:string, 1
+  std::string unix_;  // <unix> of xs:string, 1
+  std::string assert_;  // <assert> of xs:string, 1
+  std::string std_;  // <std> of xs:string, 1
+  std::string quendel_;  // <quendel> of xs:string, 1
+  std::string xercesc_;  // <xercesc> of xs:string, 1
+  std::optional<std::string> found3;  // <found> of xs:string, 0..1
+  std::optional<std::string> present2;  // <present> of xs:string, 0..1
+  std::string a_b;  // <a__b> of xs:string, 1
+  std::string x_Upper;  // <_Upper> of xs:string, 1
+  std::vector<Item> Item2;  // <Item> of Item, 1..unbounded
 };
 
 // Documents whose element is <Shape>.

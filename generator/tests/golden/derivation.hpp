@@ -59,8 +59,8 @@ class Person {
   std::string id;
 
   // elements
-  std::string name;
-  std::optional<std::string> email;
+  std::string name;  // <name> of xs:string, 1
+  std::optional<std::string> email;  // <email> of xs:string, 0..1
 };
 
 // complexType Employee.
@@ -80,9 +80,9 @@ class Employee {
   std::optional<bool> manager;
 
   // elements
-  std::string name;
-  std::optional<std::string> email;
-  std::string department;
+  std::string name;  // <name> of xs:string, 1
+  std::optional<std::string> email;  // <email> of xs:string, 0..1
+  std::string department;  // <department> of xs:string, 1
 };
 
 // complexType Anonymous.
@@ -101,7 +101,7 @@ class Anonymous {
   std::string id;
 
   // elements
-  std::string name;
+  std::string name;  // <name> of xs:string, 1
 };
 
 // Documents whose element is <employee>.

@@ -60,8 +60,8 @@ class ContactStreetGroup {
   bool operator!=(const ContactStreetGroup& other) const { return !(*this == other); }
 
   // elements
-  std::string street;
-  std::string city;
+  std::string street;  // <street> of xs:string, 1
+  std::string city;  // <city> of xs:string, 1
 };
 
 // a group of members of Contact starting with <key> (complexType 'Contact').
@@ -78,8 +78,8 @@ class ContactKeyGroup {
   bool operator!=(const ContactKeyGroup& other) const { return !(*this == other); }
 
   // elements
-  std::string key;
-  std::optional<std::string> value;
+  std::string key;  // <key> of xs:string, 1
+  std::optional<std::string> value;  // <value> of xs:string, 0..1
 };
 
 // a group of members of Contact starting with <from> (complexType 'Contact').
@@ -96,8 +96,8 @@ class ContactFromGroup {
   bool operator!=(const ContactFromGroup& other) const { return !(*this == other); }
 
   // elements
-  quendel::Date from;
-  quendel::Date to;
+  quendel::Date from;  // <from> of xs:date, 1
+  quendel::Date to;  // <to> of xs:date, 1
 };
 
 // complexType Contact.
@@ -117,9 +117,9 @@ class Contact {
   std::optional<std::string> by;
 
   // elements
-  std::string name;
+  std::string name;  // <name> of xs:string, 1
   std::variant<ContactStreetGroup, std::string> streetOrOther;  // one of a group starting with <street> or <poBox>
-  std::vector<std::string> phone;
+  std::vector<std::string> phone;  // <phone> of xs:string, 0..unbounded
   std::vector<ContactKeyGroup> keyGroup;
   std::optional<ContactFromGroup> fromGroup;
 };
@@ -138,8 +138,8 @@ class NoteRefGroup {
   bool operator!=(const NoteRefGroup& other) const { return !(*this == other); }
 
   // elements
-  std::optional<std::string> ref;
-  std::optional<std::string> page;
+  std::optional<std::string> ref;  // <ref> of xs:string, 0..1
+  std::optional<std::string> page;  // <page> of xs:string, 0..1
 };
 
 // the anonymous complex type of element <note> (element 'note').

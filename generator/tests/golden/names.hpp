@@ -57,16 +57,16 @@ class Class {
   std::optional<std::string> int_;
 
   // elements
-  std::string int_2;
-  std::string first_name;
-  std::string first_name2;
-  std::string _lan;
-  quendel::nil empty;
-  std::string element2;
-  std::optional<quendel::nil> class_;
-  std::string namespace_;
-  std::string uri;
-  std::string errno_;
+  std::string int_2;  // <int> of xs:string, 1
+  std::string first_name;  // <first-name> of xs:string, 1
+  std::string first_name2;  // <first.name> of xs:string, 1
+  std::string _lan;  // <élan> of xs:string, 1
+  quendel::nil empty;  // <empty> of an empty type, 1
+  std::string element2;  // <element> of xs:string, 1
+  std::optional<quendel::nil> class_;  // <class> of an empty type, 0..1
+  std::string namespace_;  // <namespace> of xs:string, 1
+  std::string uri;  // <uri> of xs:string, 1
+  std::string errno_;  // <errno> of xs:string, 1
 };
 
 // Documents whose element is <class>.

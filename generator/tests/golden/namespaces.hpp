@@ -58,8 +58,8 @@ class Book {
   std::optional<std::string> shelf;
 
   // elements
-  std::string title;
-  std::string isbn;
+  std::string title;  // <title> of xs:string, 1
+  std::string isbn;  // <isbn> of xs:string, 1
 };
 
 // Documents whose element is <book>.

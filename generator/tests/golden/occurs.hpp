@@ -62,7 +62,7 @@ class Item {
   bool operator!=(const Item& other) const { return !(*this == other); }
 
   // elements
-  std::string Item2;
+  std::string Item2;  // <Item> of xs:string, 1
 };
 
 // a group of members of Groups starting with <a> (element 'groups').
@@ -79,8 +79,8 @@ class GroupsAGroup {
   bool operator!=(const GroupsAGroup& other) const { return !(*this == other); }
 
   // elements
-  std::string a;
-  std::string b;
+  std::string a;  // <a> of xs:string, 1
+  std::string b;  // <b> of xs:string, 1
 };
 
 // the anonymous complex type of element <groups> (element 'groups').
@@ -161,8 +161,8 @@ class MixedFGroup {
   bool operator!=(const MixedFGroup& other) const { return !(*this == other); }
 
   // elements
-  std::string f;
-  std::string g;
+  std::string f;  // <f> of xs:string, 1
+  std::string g;  // <g> of xs:string, 1
 };
 
 // the anonymous complex type of element <mixed> (element 'mixed').
@@ -198,9 +198,9 @@ class Locals {
   std::optional<std::string> element2;
 
   // elements
-  std::string found2;
-  std::string members2;
-  std::optional<std::string> next2;
+  std::string found2;  // <found> of xs:string, 1
+  std::string members2;  // <members> of xs:string, 1
+  std::optional<std::string> next2;  // <next> of xs:string, 0..1
 };
 
 // Documents whose element is <groups>.

@@ -55,10 +55,10 @@ class Node {
   bool operator!=(const Node& other) const { return !(*this == other); }
 
   // elements
-  std::string label;
-  std::optional<quendel::Box<Node>> left;
-  std::vector<Node> child;
-  std::optional<quendel::Box<Link>> link;
+  std::string label;  // <label> of xs:string, 1
+  std::optional<quendel::Box<Node>> left;  // <left> of Node, 0..1
+  std::vector<Node> child;  // <child> of Node, 0..unbounded
+  std::optional<quendel::Box<Link>> link;  // <link> of Link, 0..1
 };
 
 // complexType Link.

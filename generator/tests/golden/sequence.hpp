@@ -55,8 +55,8 @@ class Line {
   bool operator!=(const Line& other) const { return !(*this == other); }
 
   // elements
-  std::string sku;
-  std::vector<quendel::Integer> quantity;  // at least 2
+  std::string sku;  // <sku> of xs:string, 1
+  std::vector<quendel::Integer> quantity;  // <quantity> of xs:positiveInteger, 2..unbounded
 };
 
 // complexType Order.
@@ -72,12 +72,12 @@ class Order {
   bool operator!=(const Order& other) const { return !(*this == other); }
 
   // elements
-  std::string id;
-  std::optional<std::string> note;
-  std::vector<Line> line;  // 1 to 3
-  std::vector<std::string> tag;
-  bool paid = false;
-  std::optional<bool> gift;
+  std::string id;  // <id> of xs:string, 1
+  std::optional<std::string> note;  // <note> of xs:string, 0..1
+  std::vector<Line> line;  // <line> of Line, 1..3
+  std::vector<std::string> tag;  // <tag> of xs:token, 0..unbounded
+  bool paid = false;  // <paid> of xs:boolean, 1
+  std::optional<bool> gift;  // <gift> of xs:boolean, 0..1
 };
 
 // Documents whose element is <order>.

@@ -115,54 +115,54 @@ class Values {
   quendel::Defaulted<std::vector<std::int32_t>> kinds{quendel::codec::List<quendel::codec::Int>::parse("1 2", nullptr)};  // default "1 2" when absent
 
   // elements
-  std::int8_t byte = 0;
-  std::int16_t short_ = 0;
-  std::int32_t int_ = 0;
-  std::int64_t long_ = 0;
-  std::uint8_t unsignedByte = 0;
-  std::uint16_t unsignedShort = 0;
-  std::uint32_t unsignedInt = 0;
-  std::uint64_t unsignedLong = 0;
-  quendel::Integer integer;
-  quendel::Integer nonNegativeInteger;
-  quendel::Integer positiveInteger;
-  quendel::Integer nonPositiveInteger;
-  quendel::Integer negativeInteger;
-  quendel::Decimal decimal;
-  float float_ = 0;
-  std::vector<double> double_;  // at least 1
-  bool boolean = false;
-  quendel::Date date;
-  quendel::Time time;
-  quendel::DateTime dateTime;
-  quendel::GYear gYear;
-  quendel::GYearMonth gYearMonth;
-  quendel::GMonth gMonth;
-  quendel::GMonthDay gMonthDay;
-  quendel::GDay gDay;
-  quendel::Duration duration;
-  quendel::Bytes base64Binary;
-  quendel::Bytes hexBinary;
-  std::optional<quendel::QName> qname;
-  std::string string;
-  std::string normalizedString;
-  std::string token;
-  std::string language;
-  std::string name;
-  std::string ncname;
-  std::string nmtoken;
-  std::vector<std::string> nmtokens;
-  std::string id;
-  std::string idref;
-  std::string anyURI;
-  std::optional<std::string> code;
-  std::vector<Colour> colour;  // at least 1
-  std::vector<std::int32_t> sizes;
-  std::variant<std::int32_t, Auto> size;
-  std::optional<std::int32_t> percent;
-  std::optional<quendel::Decimal> price;
-  std::optional<quendel::Bytes> digest;
-  std::optional<quendel::Integer> level;
+  std::int8_t byte = 0;  // <byte> of xs:byte, 1
+  std::int16_t short_ = 0;  // <short> of xs:short, 1
+  std::int32_t int_ = 0;  // <int> of xs:int, 1
+  std::int64_t long_ = 0;  // <long> of xs:long, 1
+  std::uint8_t unsignedByte = 0;  // <unsignedByte> of xs:unsignedByte, 1
+  std::uint16_t unsignedShort = 0;  // <unsignedShort> of xs:unsignedShort, 1
+  std::uint32_t unsignedInt = 0;  // <unsignedInt> of xs:unsignedInt, 1
+  std::uint64_t unsignedLong = 0;  // <unsignedLong> of xs:unsignedLong, 1
+  quendel::Integer integer;  // <integer> of xs:integer, 1
+  quendel::Integer nonNegativeInteger;  // <nonNegativeInteger> of xs:nonNegativeInteger, 1
+  quendel::Integer positiveInteger;  // <positiveInteger> of xs:positiveInteger, 1
+  quendel::Integer nonPositiveInteger;  // <nonPositiveInteger> of xs:nonPositiveInteger, 1
+  quendel::Integer negativeInteger;  // <negativeInteger> of xs:negativeInteger, 1
+  quendel::Decimal decimal;  // <decimal> of xs:decimal, 1
+  float float_ = 0;  // <float> of xs:float, 1
+  std::vector<double> double_;  // <double> of xs:double, 1..unbounded
+  bool boolean = false;  // <boolean> of xs:boolean, 1
+  quendel::Date date;  // <date> of xs:date, 1
+  quendel::Time time;  // <time> of xs:time, 1
+  quendel::DateTime dateTime;  // <dateTime> of xs:dateTime, 1
+  quendel::GYear gYear;  // <gYear> of xs:gYear, 1
+  quendel::GYearMonth gYearMonth;  // <gYearMonth> of xs:gYearMonth, 1
+  quendel::GMonth gMonth;  // <gMonth> of xs:gMonth, 1
+  quendel::GMonthDay gMonthDay;  // <gMonthDay> of xs:gMonthDay, 1
+  quendel::GDay gDay;  // <gDay> of xs:gDay, 1
+  quendel::Duration duration;  // <duration> of xs:duration, 1
+  quendel::Bytes base64Binary;  // <base64Binary> of xs:base64Binary, 1
+  quendel::Bytes hexBinary;  // <hexBinary> of xs:hexBinary, 1
+  std::optional<quendel::QName> qname;  // <qname> of xs:QName, 0..1
+  std::string string;  // <string> of xs:string, 1
+  std::string normalizedString;  // <normalizedString> of xs:normalizedString, 1
+  std::string token;  // <token> of xs:token, 1
+  std::string language;  // <language> of xs:language, 1
+  std::string name;  // <name> of xs:Name, 1
+  std::string ncname;  // <ncname> of xs:NCName, 1
+  std::string nmtoken;  // <nmtoken> of xs:NMTOKEN, 1
+  std::vector<std::string> nmtokens;  // <nmtokens> of NMTOKENS, 1
+  std::string id;  // <id> of xs:ID, 1
+  std::string idref;  // <idref> of xs:IDREF, 1
+  std::string anyURI;  // <anyURI> of xs:anyURI, 1
+  std::optional<std::string> code;  // <code> of Code, 0..1
+  std::vector<Colour> colour;  // <colour> of Colour, 1..unbounded
+  std::vector<std::int32_t> sizes;  // <sizes> of Sizes, 1
+  std::variant<std::int32_t, Auto> size;  // <size> of SizeOrAuto, 1
+  std::optional<std::int32_t> percent;  // <percent> of Percent, 0..1
+  std::optional<quendel::Decimal> price;  // <price> of Price, 0..1
+  std::optional<quendel::Bytes> digest;  // <digest> of Digest, 0..1
+  std::optional<quendel::Integer> level;  // <level> of Level, 0..1
 };
 
 // Documents whose element is <values>.

@@ -61,7 +61,7 @@ class Record {
   std::vector<quendel::AnyAttribute> anyAttribute;  // any attributes
 
   // elements
-  std::string name;
+  std::string name;  // <name> of xs:string, 1
   std::vector<quendel::AnyElement> any;  // elements of other namespaces
 };
 

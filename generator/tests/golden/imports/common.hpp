@@ -57,7 +57,7 @@ class Party {
   std::string id;
 
   // elements
-  std::string name;
+  std::string name;  // <name> of xs:string, 1
 };
 
 // Documents whose element is <party>.

@@ -59,7 +59,7 @@ class Invoice {
   std::optional<std::string> total;
 
   // elements
-  std::vector<::common::Party> payer;  // 1 to 2
+  std::vector<::common::Party> payer;  // <payer> of Party, 1..2
 };
 
 // Documents whose element is <invoice>.

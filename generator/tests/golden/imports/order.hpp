@@ -56,8 +56,8 @@ class Order {
   bool operator!=(const Order& other) const { return !(*this == other); }
 
   // elements
-  ::common::Party buyer;
-  std::optional<::common::Party> party;
+  ::common::Party buyer;  // <buyer> of Party, 1
+  std::optional<::common::Party> party;  // <party> of Party, 0..1
 };
 
 // Documents whose element is <order>.
