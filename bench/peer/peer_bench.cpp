@@ -32,6 +32,7 @@
 #include "pairs.hpp"
 
 #include "catalogue.hpp"
+#include "catalogue_typed.hpp"
 #include "driver.hpp"
 #include "option.hpp"
 #include "printer.hpp"
@@ -270,10 +271,13 @@ void registerCataloguePairs() {
     const std::string name = "catalogue-" + size + ".xml";
     auto dom = [items] { catalogueDocument(items); };
     auto text = [items] { catalogueBytes(items); };
+    // The typed classes (the default) against the peer; the text classes against the bare walk,
+    // which fills them, and the typed against the text: what checking and converting the values
+    // (UTF-8 text, a decimal, a date) costs.
     registerPair(
         "bind_vs_xsd", size, 0.5, n,
         loop(dom, [items] {
-          benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
+          benchmark::DoNotOptimize(catalogue_typed::readCatalogue(catalogueDocument(items)));
         }),
         loop(dom, [items] {
           benchmark::DoNotOptimize(
@@ -285,11 +289,21 @@ void registerCataloguePairs() {
           benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
         }),
         loop(dom, [items] { benchmark::DoNotOptimize(quendel::bench::walkCatalogue(catalogueDocument(items))); }));
+    registerPair(
+        "bind_typed_vs_text", size, 0, n,
+        loop(dom, [items] {
+          benchmark::DoNotOptimize(catalogue_typed::readCatalogue(catalogueDocument(items)));
+        }),
+        loop(dom, [items] {
+          benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
+        }));
 
     auto value = std::make_shared<catalogue::Catalogue>();
+    auto typed = std::make_shared<catalogue_typed::Catalogue>();
     auto xsdValue = std::make_shared<std::unique_ptr<peer_catalogue::Catalogue>>();
-    auto bound = [items, value, xsdValue] {
+    auto bound = [items, value, typed, xsdValue] {
       if (value->item.empty()) *value = catalogue::readCatalogue(catalogueDocument(items));
+      if (typed->item.empty()) *typed = catalogue_typed::readCatalogue(catalogueDocument(items));
       if (!*xsdValue) *xsdValue = peer_catalogue::catalogue(*catalogueDocument(items), kXsdNoValidation);
     };
     registerPair(
@@ -297,18 +311,32 @@ void registerCataloguePairs() {
         writing(bound, [value] { return catalogue::writeCatalogue(*value); }),
         writing(bound, [value] { return writeCatalogueBare(*value); }));
     registerPair(
+        "write_typed_vs_text", size, 0, n,
+        writing(bound, [typed] { return catalogue_typed::writeCatalogue(*typed); }),
+        writing(bound, [value] { return catalogue::writeCatalogue(*value); }));
+    registerPair(
         "write_vs_xsd", size, 0, n,
-        writing(bound, [value] { return catalogue::writeCatalogue(*value); }),
+        writing(bound, [typed] { return catalogue_typed::writeCatalogue(*typed); }),
         writing(bound, [xsdValue] {
           return peer_catalogue::catalogue(**xsdValue, xml_schema::namespace_infomap(),
                                            xml_schema::flags::dont_initialize);
         }));
 
     registerPair(
-        "parse_vs_xsd", size, 0.75, n,
+        "parse_typed_vs_text", size, 0, n,
+        loop(text, [items, name] {
+          benchmark::DoNotOptimize(
+              catalogue_typed::parseCatalogue(documentParser(""), catalogueBytes(items), name));
+        }),
         loop(text, [items, name] {
           benchmark::DoNotOptimize(
               catalogue::parseCatalogue(documentParser(""), catalogueBytes(items), name));
+        }));
+    registerPair(
+        "parse_vs_xsd", size, 0.75, n,
+        loop(text, [items, name] {
+          benchmark::DoNotOptimize(
+              catalogue_typed::parseCatalogue(documentParser(""), catalogueBytes(items), name));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -317,8 +345,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsd", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(documentParser(kCatalogueSchema),
-                                                             catalogueBytes(items), name));
+          benchmark::DoNotOptimize(catalogue_typed::parseCatalogue(
+              documentParser(kCatalogueSchema), catalogueBytes(items), name));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -328,8 +356,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsdpool", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(documentParser(kCatalogueSchema),
-                                                             catalogueBytes(items), name));
+          benchmark::DoNotOptimize(catalogue_typed::parseCatalogue(
+              documentParser(kCatalogueSchema), catalogueBytes(items), name));
         }),
         loop([text] { text(); pooledParser(kCatalogueSchema); }, [items, name] {
           quendel::DocumentPtr document =
@@ -482,13 +510,13 @@ void printMemory() {
     const quendel::ParseOptions& options = validating(kCatalogueSchema);
     const xml_schema::properties properties = xsdValidating(kCatalogueSchema);
     measure(input.c_str(), "quendel parse", bytes.size(),
-            [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml"); });
+            [&] { return catalogue_typed::parseCatalogue(bytes, "catalogue.xml"); });
     measure(input.c_str(), "quendel parse, validating", bytes.size(),
-            [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml", options); });
+            [&] { return catalogue_typed::parseCatalogue(bytes, "catalogue.xml", options); });
     measure(input.c_str(), "quendel reused parser", bytes.size(),
-            [&] { return catalogue::parseCatalogue(documentParser(""), bytes, "catalogue.xml"); });
+            [&] { return catalogue_typed::parseCatalogue(documentParser(""), bytes, "catalogue.xml"); });
     measure(input.c_str(), "quendel reused, validating", bytes.size(), [&] {
-      return catalogue::parseCatalogue(documentParser(kCatalogueSchema), bytes, "catalogue.xml");
+      return catalogue_typed::parseCatalogue(documentParser(kCatalogueSchema), bytes, "catalogue.xml");
     });
     measure(input.c_str(), "C++/Tree parse", bytes.size(), [&] {
       MemBufInputSource source(bytesOf(bytes), bytes.size(), "catalogue.xml");
