@@ -33,6 +33,13 @@ std::string header(const Context& ctx) {
       {{"base", ctx.unit.base},
        {"file", commentText(ctx.unit.file)},
        {"version", ctx.options.version},
+       {"invalid",
+        ctx.options.typedValues
+            ? "; a\n// quendel::InvalidValueError when a value is not of its simple type"
+            : ""},
+       {"unwritable",
+        ctx.options.typedValues ? "; quendel::ValueError: a list item\n// holding whitespace"
+                                : ""},
        {"mapping",
         ctx.options.typedValues
             ? "// order. Simple types are typed values (numbers, dates, enumerations, lists, ...) "
@@ -57,10 +64,11 @@ std::string header(const Context& ctx) {
       "// well-formed document within the parse options' limits); "
       "quendel::MalformedDocumentError,\n"
       "// a quendel::DocumentShapeError saying where (parse*, read* and the classes' reading\n"
-      "// constructors: the document does not have the schema's shape); quendel::SerialiseError\n"
-      "// (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: "
-      "the\n"
-      "// file cannot be replaced); std::bad_alloc.\n"
+      "// constructors: the document does not have the schema's shape$invalid$); "
+      "quendel::SerialiseError\n"
+      "// (write*, serialise*: text that XML cannot carry$unwritable$); std::system_error "
+      "(serialise*File:\n"
+      "// the file cannot be replaced); std::bad_alloc.\n"
       "#pragma once\n\n"
       "#include <quendel/document.hpp>\n"
       "#include <quendel/members.hpp>\n"

@@ -11,9 +11,11 @@
 // Throws: quendel::ParseError (parse*: the bytes or file cannot be read or are not a
 // well-formed document within the parse options' limits); quendel::MalformedDocumentError,
 // a quendel::DocumentShapeError saying where (parse*, read* and the classes' reading
-// constructors: the document does not have the schema's shape); quendel::SerialiseError
-// (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: the
-// file cannot be replaced); std::bad_alloc.
+// constructors: the document does not have the schema's shape; a
+// quendel::InvalidValueError when a value is not of its simple type); quendel::SerialiseError
+// (write*, serialise*: text that XML cannot carry; quendel::ValueError: a list item
+// holding whitespace); std::system_error (serialise*File:
+// the file cannot be replaced); std::bad_alloc.
 #pragma once
 
 #include <quendel/document.hpp>
