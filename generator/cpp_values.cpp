@@ -29,6 +29,19 @@ std::string allowedWords(const SimpleType& t) {
   return words;
 }
 
+// Whether an expression uses no character class that Xerces-C shares between expressions (the
+// escapes \\s \\i \\c \\d \\w \\p and their complements, whose tables the parser makes at
+// initialisation and frees when it terminates): its compiled form then holds nothing of the
+// parser's and may be kept across initialisations.
+bool ownClasses(const std::string& regex) {
+  for (std::size_t i = 0; i + 1 < regex.size(); ++i) {
+    if (regex[i] != '\\') continue;
+    if (std::string("sSiIcCdDwWpP").find(regex[i + 1]) != std::string::npos) return false;
+    ++i;  // the escaped character
+  }
+  return true;
+}
+
 void facetChecks(Printer& p, const SimpleType& t) {
   const bool text = t.baseCodec == "quendel::codec::String";
   const std::string lexical = text ? "text" : "quendel::trimXMLSpace(text)";
@@ -55,10 +68,19 @@ void facetChecks(Printer& p, const SimpleType& t) {
       p.emit({{"check", check}, {"n", f.value}},
              "quendel::check$check$(quendel::Decimal(value), $n$);\n");
     } else if (f.name == "pattern") {
-      // Compiled where it is used: a compiled expression holds tables of the parser's
-      // initialisation, which a program may end and begin again.
-      p.emit({{"regex", narrowLiteral(f.value)}, {"lexical", lexical}},
-             "quendel::Pattern($regex$).check($lexical$);\n");
+      if (ownClasses(f.value)) {
+        p.emit({{"regex", narrowLiteral(f.value)}, {"lexical", lexical}},
+               "{\n"
+               "  // Of its own character classes only: compiled once, for every initialisation.\n"
+               "  static const quendel::Pattern pattern($regex$);\n"
+               "  pattern.check($lexical$);\n"
+               "}\n");
+      } else {
+        // The shared classes (\\p, \\i, ...) are tables of the parser's initialisation, which
+        // a program may end and begin again: compiled where it is used.
+        p.emit({{"regex", narrowLiteral(f.value)}, {"lexical", lexical}},
+               "quendel::Pattern($regex$).check($lexical$);\n");
+      }
     }
   }
   if (t.variety == SimpleType::Variety::Enumeration && !t.values.empty()) {

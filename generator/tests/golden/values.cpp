@@ -129,7 +129,11 @@ codecs::Code::type codecs::Code::parse(std::string_view text,
   type value = quendel::codec::String::parse(text, scope);
   quendel::checkMaxLength(text, quendel::countCharacters(value), 4);
   quendel::checkMinLength(text, quendel::countCharacters(value), 2);
-  quendel::Pattern("[A-Z]+").check(text);
+  {
+    // Of its own character classes only: compiled once, for every initialisation.
+    static const quendel::Pattern pattern("[A-Z]+");
+    pattern.check(text);
+  }
   return value;
 }
 
