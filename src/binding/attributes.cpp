@@ -143,12 +143,16 @@ void readAttribute(const DOMElement* element, XMLName name, std::optional<std::s
     return;
   }
   const Value text = valueOf(attribute);
-  value = platform::toNarrow(std::u16string(text.data, text.size));
+  std::string narrow;  // converted aside, so that an exception leaves `value` as it was
+  platform::assignNarrow(narrow, text.data, text.size);
+  value = std::move(narrow);
 }
 
 void readAttribute(const DOMElement* element, XMLName name, std::string& value) {
   const Value text = valueOf(element, name);
-  value = platform::toNarrow(std::u16string(text.data, text.size));
+  std::string narrow;
+  platform::assignNarrow(narrow, text.data, text.size);
+  value.swap(narrow);
 }
 
 void failAttributeValue(const DOMElement* element, XMLName name, const ValueError& error) {

@@ -267,8 +267,10 @@ void readContent(const DOMElement* element, std::string& value) {
   if (first == nullptr) {
     value.clear();
   } else if (isText(first) && first->getNextSibling() == nullptr) {
-    value =
-        platform::toNarrow(std::u16string(asText(first)->getData(), asText(first)->getLength()));
+    // Converted aside, so that an exception leaves `value` as it was.
+    std::string text;
+    platform::assignNarrow(text, asText(first)->getData(), asText(first)->getLength());
+    value.swap(text);
   } else {
     if (const DOMNode* other = firstNonText(element)) failAt(element, other, "text");
     value = platform::toNarrow(joinedText(element));
