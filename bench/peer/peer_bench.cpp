@@ -34,8 +34,11 @@
 #include "catalogue.hpp"
 #include "catalogue_typed.hpp"
 #include "driver.hpp"
+#include "driver_text.hpp"
 #include "option.hpp"
+#include "option_text.hpp"
 #include "printer.hpp"
+#include "printer_text.hpp"
 
 #include "peer/catalogue/catalogue.hxx"
 #include "peer/driver/driver.hxx"
@@ -368,10 +371,12 @@ void registerCataloguePairs() {
 }
 
 // One foomatic vocabulary: its folder, schema, and both sides' functions.
-template <class Parse, class Read, class XsdFromSource, class XsdFromDocument>
+// `textRead` reads with the classes of --values text --strings utf16: what the typed classes'
+// conversions cost.
+template <class Parse, class Read, class XsdFromSource, class XsdFromDocument, class TextRead>
 void registerVocabulary(const std::string& vocabulary, const std::string& folder,
                         Parse parse, Read read, XsdFromSource xsdParse,
-                        XsdFromDocument xsdRead) {
+                        XsdFromDocument xsdRead, TextRead textRead) {
   const std::string schema = kFoomaticRoot + "/xmlschema/" + vocabulary + ".xsd";
   auto documents = [folder, schema] { return &foomaticDocuments(kFoomaticRoot, folder, schema); };
   const auto n = static_cast<std::int64_t>(documents()->size());
@@ -438,6 +443,14 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
       loop(parsed, [parsed, xsdRead] {
         for (const DOMDocument* d : *parsed()) benchmark::DoNotOptimize(xsdRead(*d));
       }));
+  registerPair(
+      vocabulary + "_bind_typed_vs_text", size, 0, n,
+      loop(parsed, [parsed, read] {
+        for (const DOMDocument* d : *parsed()) benchmark::DoNotOptimize(read(d));
+      }),
+      loop(parsed, [parsed, textRead] {
+        for (const DOMDocument* d : *parsed()) benchmark::DoNotOptimize(textRead(d));
+      }));
 }
 
 void registerFoomaticPairs() {
@@ -450,7 +463,8 @@ void registerFoomaticPairs() {
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
         return peer_printer::printer_(s, f, p);
       },
-      [](const DOMDocument& d) { return peer_printer::printer_(d, kXsdNoValidation); });
+      [](const DOMDocument& d) { return peer_printer::printer_(d, kXsdNoValidation); },
+      [](const DOMDocument* d) { return foomatic_printer_text::readPrinter(d); });
   registerVocabulary(
       "driver", "driver",
       [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
@@ -460,7 +474,8 @@ void registerFoomaticPairs() {
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
         return peer_driver::driver_(s, f, p);
       },
-      [](const DOMDocument& d) { return peer_driver::driver_(d, kXsdNoValidation); });
+      [](const DOMDocument& d) { return peer_driver::driver_(d, kXsdNoValidation); },
+      [](const DOMDocument* d) { return foomatic_driver_text::readDriver(d); });
   registerVocabulary(
       "option", "opt",
       [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
@@ -470,7 +485,8 @@ void registerFoomaticPairs() {
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
         return peer_option::option_(s, f, p);
       },
-      [](const DOMDocument& d) { return peer_option::option_(d, kXsdNoValidation); });
+      [](const DOMDocument& d) { return peer_option::option_(d, kXsdNoValidation); },
+      [](const DOMDocument* d) { return foomatic_option_text::readOption(d); });
 }
 
 // ---- peak memory ------------------------------------------------------------------------------
