@@ -203,13 +203,19 @@ class Speller {
     auto found = enumScopes_.find(unit);
     if (found == enumScopes_.end()) {
       std::set<std::string> taken{"codecs", "xml", "uri", "choices", "declared", "allMembers"};
-      for (const Class& c : model_.classes)
-        if (c.unit == unit) taken.insert(c.name);
+      // Nor a member's name: a member would hide the type in its class.
+      for (const Class& c : model_.classes) {
+        if (c.unit != unit) continue;
+        taken.insert(c.name);
+        for (const Attribute& a : c.attributes) taken.insert(a.member);
+        for (const Item& item : c.items) taken.insert(item.member);
+        taken.insert(c.valueMember);
+      }
       found = enumScopes_.emplace(unit, NameScope(taken)).first;
     }
     type.enumName = found->second.claim(
         identifier(type.name.local.empty() ? "Enumeration" : type.name.local, true));
-    NameScope enumerators({"toText", "fromText"});
+    NameScope enumerators;
     type.enumerators.clear();
     for (const std::string& value : type.values)
       type.enumerators.push_back(

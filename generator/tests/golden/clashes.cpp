@@ -51,6 +51,8 @@ constexpr quendel::XMLName found2{uri::target, u"found"};
 constexpr quendel::XMLName present{uri::target, u"present"};
 constexpr quendel::XMLName a_b{uri::target, u"a__b"};
 constexpr quendel::XMLName x_Upper{uri::target, u"_Upper"};
+constexpr quendel::XMLName Kind{uri::target, u"Kind"};
+constexpr quendel::XMLName codecs{uri::target, u"codecs"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -81,6 +83,61 @@ std::size_t chooseShape_x_yOrOther(const quendel::Members& members) {
 }
 
 }  // namespace
+
+std::string_view toText(Kind2 value) {
+  switch (value) {
+    case Kind2::int_:
+      return "int";
+    case Kind2::toText:
+      return "toText";
+    case Kind2::fromText:
+      return "fromText";
+    case Kind2::empty:
+      return "";
+  }
+  return {};
+}
+
+void fromText(std::string_view text, Kind2& value) {
+  const std::string collapsed = quendel::collapseXMLSpace(text);
+  const std::string_view written = collapsed;
+  if (written == "int") {
+    value = Kind2::int_;
+    return;
+  }
+  if (written == "toText") {
+    value = Kind2::toText;
+    return;
+  }
+  if (written == "fromText") {
+    value = Kind2::fromText;
+    return;
+  }
+  if (written == "") {
+    value = Kind2::empty;
+    return;
+  }
+  throw quendel::ValueError(written, "one of \"int\", \"toText\", \"fromText\", \"\"");
+}
+
+codecs::Codecs::type codecs::Codecs::parse(std::string_view text,
+                                        const xercesc::DOMElement* scope) {
+  type value = quendel::codec::Int::parse(text, scope);
+  {
+    static const type bound = quendel::codec::Int::parse("3", nullptr);
+    quendel::checkMaxInclusive(value, bound);
+  }
+  {
+    static const type bound = quendel::codec::Int::parse("-2147483648", nullptr);
+    quendel::checkMinInclusive(value, bound);
+  }
+  quendel::checkFractionDigits(quendel::Decimal(value), 0);
+  return value;
+}
+
+std::string codecs::Codecs::format(const type& value, xercesc::DOMElement* scope) {
+  return quendel::codec::Int::format(value, scope);
+}
 
 bool ShapeZGroup::startsAt(const quendel::Members& members) {
   const xercesc::DOMElement* next = members.peekElement();
@@ -245,6 +302,8 @@ Words::Words(const xercesc::DOMElement* element) {
   members.read(xml::a_b, a_b);
   members.read(xml::x_Upper, x_Upper);
   members.read(xml::Item, Item2, 1);
+  members.readValue<quendel::codec::Enumeration<Kind2>>(xml::Kind, Kind);
+  members.readValue<codecs::Codecs>(xml::codecs, codecs2);
   members.end();
 }
 
@@ -276,6 +335,8 @@ void Words::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMember(element, xml::a_b, a_b);
   quendel::writeMember(element, xml::x_Upper, x_Upper);
   quendel::writeMember(element, xml::Item, Item2);
+  quendel::writeMemberValue<quendel::codec::Enumeration<Kind2>>(element, xml::Kind, Kind);
+  quendel::writeMemberValue<codecs::Codecs>(element, xml::codecs, codecs2);
 }
 
 bool Words::operator==(const Words& other) const {
@@ -305,7 +366,9 @@ bool Words::operator==(const Words& other) const {
          present2 == other.present2 &&
          a_b == other.a_b &&
          x_Upper == other.x_Upper &&
-         Item2 == other.Item2;
+         Item2 == other.Item2 &&
+         Kind == other.Kind &&
+         codecs2 == other.codecs2;
 }
 
 Shape parseShape(std::string_view bytes, const std::string& systemId,

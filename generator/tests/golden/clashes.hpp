@@ -41,6 +41,23 @@
 
 namespace std_ {
 
+// The values of the simple type 'Kind'.
+enum class Kind2 { int_, toText, fromText, empty };
+// The text of `value`, as the schema writes it.
+std::string_view toText(Kind2 value);
+// The value `text` names. Throws quendel::ValueError when it names none.
+void fromText(std::string_view text, Kind2& value);
+
+// How the values of restricted and union simple types are read and written.
+namespace codecs {
+// the simple type 'codecs': as xs:int, its facets checked.
+struct Codecs {
+  using type = std::int32_t;
+  static type parse(std::string_view text, const xercesc::DOMElement* scope);
+  static std::string format(const type& value, xercesc::DOMElement* scope);
+};
+}  // namespace codecs
+
 class ShapeZGroup;
 class Shape_xZGroup;
 class Shape_x;
@@ -175,6 +192,8 @@ class Words {
   std::string a_b;  // <a__b> of xs:string, 1
   std::string x_Upper;  // <_Upper> of xs:string, 1
   std::vector<Item> Item2;  // <Item> of Item, 1..unbounded
+  std::optional<Kind2> Kind;  // <Kind> of Kind, 0..1
+  std::optional<std::int32_t> codecs2;  // <codecs> of codecs, 0..1
 };
 
 // Documents whose element is <Shape>.
