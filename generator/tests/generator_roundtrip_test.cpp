@@ -26,7 +26,9 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -529,6 +531,22 @@ const BadValue badValues[] = {
 
 INSTANTIATE_TEST_SUITE_P(Typed, BadValues, ::testing::ValuesIn(badValues),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The codecs' compiled patterns and bounds are made on first use, which threads may race to, and
+// then shared by every thread that reads.
+TEST(TypedValues, ReadOnManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<std::vector<values::Values>> read(4);
+  for (std::size_t t = 0; t < read.size(); ++t) {
+    threads.emplace_back([&read, t] {
+      for (int i = 0; i < 20; ++i) read[t].push_back(values::parseValues(everyValue, "v.xml"));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const values::Values expected = values::parseValues(everyValue, "values.xml");
+  for (const std::vector<values::Values>& each : read)
+    for (const values::Values& v : each) EXPECT_TRUE(v == expected);
+}
 
 TEST(TypedValues, ASimpleDocumentElementIsCheckedToo) {
   try {
