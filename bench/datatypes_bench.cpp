@@ -120,6 +120,34 @@ Body intParseBare() {
   };
 }
 
+// The same texts in UTF-16, as DOM values are.
+Body intParseUtf16Quendel() {
+  return [](benchmark::State& state) {
+    const auto in = wide(intTexts());
+    timedLoop(state, [&] {
+      for (const std::u16string& text : in) {
+        benchmark::DoNotOptimize(parseUtf16(text, parseInt));
+      }
+    });
+  };
+}
+
+Body intParseUtf16Bare() {
+  return [](benchmark::State& state) {
+    const auto in = wide(intTexts());
+    timedLoop(state, [&] {
+      for (const std::u16string& text : in) {
+        char buffer[64];
+        std::size_t n = 0;
+        for (const char16_t c : text) buffer[n++] = static_cast<char>(c);
+        std::int32_t value = 0;
+        std::from_chars(buffer, buffer + n, value);
+        benchmark::DoNotOptimize(value);
+      }
+    });
+  };
+}
+
 Body doubleParseQuendel() {
   return [](benchmark::State& state) {
     const auto& in = doubleTexts();
@@ -238,6 +266,7 @@ void registerDatatypePairs() {
   const auto n = static_cast<std::int64_t>(kCount);
   const std::string size = std::to_string(kCount);
   registerPair("int_parse", size, 1.8, n, intParseQuendel(), intParseBare());
+  registerPair("int_parse_utf16", size, 1.8, n, intParseUtf16Quendel(), intParseUtf16Bare());
   registerPair("double_parse", size, 1.5, n, doubleParseQuendel(), doubleParseBare());
   registerPair("double_format", size, 1.3, n, doubleFormatQuendel(), doubleFormatBare());
   registerPair("decimal_parse", size, 1.2, n, decimalParseQuendel(), decimalParseBare());

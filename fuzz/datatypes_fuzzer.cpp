@@ -67,6 +67,15 @@ void sized(std::string_view text, Parse parse) {
     CHECK(wide->template to<T>() == *value);
     CHECK(quendel::Integer(*value) == *wide);
   }
+  // The UTF-16 form of an ASCII text reads the same, on the stack or through the conversion.
+  std::u16string utf16;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return;
+    utf16 += static_cast<char16_t>(c);
+  }
+  const auto fromUtf16 =
+      tryParse([&](std::string_view) { return quendel::parseUtf16(utf16, parse); }, text);
+  CHECK(fromUtf16 == value);
 }
 
 void integers(std::string_view text) {

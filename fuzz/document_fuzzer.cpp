@@ -1,7 +1,9 @@
 // Parses arbitrary bytes through the toolkit's safe parser (first byte: the options) and checks
 // that the only failure is ParseError; for a document that parses, that every element and text has
-// a location and a path, that it serialises (compact and pretty) and that the compact form
-// parses again to the same compact form.
+// a location and a path, that it serialises (compact and pretty), that the compact form parses
+// again to the same compact form, and that the pretty form, read and written again, settles after
+// one cycle. A parser kept for each set of options and reused for every input must give what the
+// one-off parse gives: the same document, or the same error.
 #include "check.hpp"
 
 #include "document/node_path.hpp"
@@ -12,6 +14,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +28,7 @@ quendel::ParseOptions optionsFrom(std::uint8_t bits) {
   options.keepProcessingInstructions = (bits & 2) != 0;
   options.allowEntityDeclarations = (bits & 4) != 0;
   options.recordLocations = (bits & 8) == 0;
+  options.dropWhitespaceBetweenElements = (bits & 32) != 0;
   if ((bits & 16) != 0) {
     options.maxDepth = 8;
     options.maxAttributes = 4;
@@ -48,13 +52,48 @@ void forEachNode(const DOMNode* root, Visit visit) {
   }
 }
 
-quendel::DocumentPtr parseOrNull(std::string_view bytes, const quendel::ParseOptions& options) {
+// The document, or null with the error's message in `error`.
+quendel::DocumentPtr parseOrNull(std::string_view bytes, const quendel::ParseOptions& options,
+                                 std::string* error = nullptr) {
   try {
     return quendel::parseDocument(bytes, "fuzz.xml", options);
   } catch (const quendel::ParseError& e) {
     CHECK(e.systemId() == "fuzz.xml");
+    if (error != nullptr) *error = e.what();
     return nullptr;
   }
+}
+
+std::string compactForm(const DOMNode* document) {
+  quendel::SerialiseOptions compact;
+  compact.pretty = false;
+  return quendel::serialiseDocument(document, compact);
+}
+
+// What the parser kept for these options (made at first use, reused for every later input) makes
+// of `bytes`: the compact form of the document, or the error's message.
+std::string parseReused(std::uint8_t bits, const quendel::ParseOptions& options,
+                        std::string_view bytes) {
+  static std::unique_ptr<quendel::DocumentParser> parsers[64];
+  std::unique_ptr<quendel::DocumentParser>& parser = parsers[bits & 63];
+  if (!parser) parser = std::make_unique<quendel::DocumentParser>(options);
+  try {
+    const quendel::DocumentPtr document = parser->parse(bytes, "fuzz.xml");
+    return compactForm(document.get());
+  } catch (const quendel::ParseError& e) {
+    return e.what();
+  }
+}
+
+// The reused parser gives `expected` (what the one-off parse gave); both are shown when not.
+void checkReusedGives(std::uint8_t bits, const quendel::ParseOptions& options,
+                      std::string_view bytes, const std::string& expected) {
+  const std::string reused = parseReused(bits, options, bytes);
+  if (reused != expected) {
+    std::fprintf(stderr, "one-off parse: %s\nreused parser: %s\n", expected.c_str(),
+                 reused.c_str());
+  }
+  CHECK(reused == expected);
 }
 
 }  // namespace
@@ -64,8 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const quendel::ParseOptions options = optionsFrom(data[0]);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  const quendel::DocumentPtr document = parseOrNull(bytes, options);
-  if (!document) return 0;
+  std::string error;
+  const quendel::DocumentPtr document = parseOrNull(bytes, options, &error);
+  if (!document) {
+    checkReusedGives(data[0], options, bytes, error);
+    return 0;
+  }
 
   forEachNode(document.get(), [&](const DOMNode* node) {
     const quendel::Location location = quendel::locationOf(node);
@@ -88,6 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     once = quendel::serialiseDocument(document.get(), compact);
     quendel::serialiseDocument(document.get());
   } catch (const quendel::SerialiseError& e) {
+    // An internal subset is written only when it reads back as the same declarations.
+    const xercesc::DOMDocumentType* type = document->getDoctype();
+    if (type != nullptr && type->getInternalSubset() != nullptr &&
+        type->getInternalSubset()[0] != 0) {
+      return 0;
+    }
     std::fprintf(stderr, "a parsed document did not serialise: %s\n", e.what());
     std::abort();
   }
@@ -96,5 +145,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quendel::DocumentPtr reparsed = parseOrNull(once, again);
   CHECK(reparsed != nullptr);
   CHECK(quendel::serialiseDocument(reparsed.get(), compact) == once);
+
+  // Pretty printing settles after one cycle: what it adds is read back and not added again.
+  const auto cycled = [&](const std::string& pretty) {
+    quendel::ParseOptions larger = options;
+    larger.maxBytes = pretty.size();
+    const quendel::DocumentPtr read = parseOrNull(pretty, larger);
+    CHECK(read != nullptr);
+    return quendel::serialiseDocument(read.get());
+  };
+  const std::string second = cycled(quendel::serialiseDocument(document.get()));
+  CHECK(cycled(second) == second);
+  checkReusedGives(data[0], options, bytes, once);
   return 0;
 }

@@ -2,7 +2,8 @@
 // generator's shape: required, optional and boolean attributes and a wildcard for the rest; one,
 // optional and repeated members; a choice; a nested class that contains itself through a Box; and
 // wildcard elements. A failure must be a ParseError or a DocumentShapeError, nothing else; an
-// object that was read, written back, serialised and read again must equal itself.
+// object that was read, written back, serialised and read again must equal itself; and a parser
+// reused for every input with whitespace between elements dropped must read the same object.
 #include "check.hpp"
 
 #include <quendel/document.hpp>
@@ -144,11 +145,13 @@ struct Order {
   }
 };
 
-// The order in `bytes`, or none when they are not a document or not an order.
-std::optional<Order> readOrder(std::string_view bytes) {
+// The order in `bytes`, or none when they are not a document or not an order. Parsed by `parser`
+// when given, else by a one-off parse with the default options.
+std::optional<Order> readOrder(std::string_view bytes, DocumentParser* parser = nullptr) {
   DocumentPtr document;
   try {
-    document = parseDocument(bytes, "fuzz input");
+    document =
+        parser != nullptr ? parser->parse(bytes, "fuzz input") : parseDocument(bytes, "fuzz input");
   } catch (const ParseError&) {
     return std::nullopt;
   }
@@ -162,13 +165,36 @@ std::optional<Order> readOrder(std::string_view bytes) {
   }
 }
 
+// Equal in everything but the wildcard elements' content, which holds the whitespace between
+// their own children (only their number is compared).
+bool equalButWildcards(const Order& a, const Order& b) {
+  return a.id == b.id && a.priority == b.priority && a.rush == b.rush &&
+         a.otherAttributes == b.otherAttributes && a.customer == b.customer && a.note == b.note &&
+         a.lines == b.lines && a.payment == b.payment && a.address == b.address &&
+         a.extensions.size() == b.extensions.size();
+}
+
+// The parser that generated code advises for many documents: made once, whitespace between
+// elements dropped, no locations.
+ParseOptions fastOptions() {
+  ParseOptions options;
+  options.dropWhitespaceBetweenElements = true;
+  options.recordLocations = false;
+  return options;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const XercesInitializerGuard guard;
-  const std::optional<Order> order =
-      readOrder(std::string_view(reinterpret_cast<const char*>(data), size));
+  static DocumentParser reused(fastOptions());
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::optional<Order> order = readOrder(input);
+  // The reused parser, every input after the other, reads what the one-off parse reads.
+  const std::optional<Order> fast = readOrder(input, &reused);
+  CHECK(fast.has_value() == order.has_value());
   if (!order) return 0;
+  CHECK(equalButWildcards(*fast, *order));
 
   const DocumentPtr written = newDocument(kNs, u"order");
   order->writeToDOM(written->getDocumentElement());

@@ -33,13 +33,11 @@ std::string header(const Context& ctx) {
       {{"base", ctx.unit.base},
        {"file", commentText(ctx.unit.file)},
        {"version", ctx.options.version},
-       {"invalid",
-        ctx.options.typedValues
-            ? "; a\n// quendel::InvalidValueError when a value is not of its simple type"
-            : ""},
+       {"invalid", ctx.options.typedValues
+                       ? "; a\n// quendel::InvalidValueError when a value is not of its simple type"
+                       : ""},
        {"unwritable",
-        ctx.options.typedValues ? "; quendel::ValueError: a list item\n// holding whitespace"
-                                : ""},
+        ctx.options.typedValues ? "; quendel::ValueError: a list item\n// holding whitespace" : ""},
        {"mapping",
         ctx.options.typedValues
             ? "// order. Simple types are typed values (numbers, dates, enumerations, lists, ...) "
@@ -68,10 +66,18 @@ std::string header(const Context& ctx) {
       "quendel::SerialiseError\n"
       "// (write*, serialise*: text that XML cannot carry$unwritable$); std::system_error "
       "(serialise*File:\n"
-      "// the file cannot be replaced); std::bad_alloc.\n"
+      "// the file cannot be replaced); std::bad_alloc.\n");
+  const bool streams = emit::hasStreams(ctx);
+  if (streams)
+    p.emit(
+        "// The stream* functions throw as parse*File does, and what their handler throws; the\n"
+        "// *Writer classes as serialise*File does.\n");
+  p.emit(
       "#pragma once\n\n"
       "#include <quendel/document.hpp>\n"
-      "#include <quendel/members.hpp>\n"
+      "#include <quendel/members.hpp>\n");
+  if (streams) p.emit("#include <quendel/stream.hpp>\n");
+  p.emit(
       "#include <quendel/values.hpp>\n"
       "#include <quendel/version.hpp>\n");
   if (ctx.options.typedValues) p.emit("#include <quendel/value_codecs.hpp>\n");
@@ -80,7 +86,10 @@ std::string header(const Context& ctx) {
   p.emit(
       "\n#include <xercesc/dom/DOMDocument.hpp>\n"
       "#include <xercesc/dom/DOMElement.hpp>\n\n"
-      "#include <cstdint>\n#include <optional>\n#include <string>\n#include <string_view>\n"
+      "#include <cstdint>\n");
+  if (streams) p.emit("#include <functional>\n");
+  p.emit(
+      "#include <optional>\n#include <string>\n#include <string_view>\n"
       "#include <utility>\n#include <variant>\n#include <vector>\n\n");
   if (!ctx.unit.imports.empty()) {
     for (std::size_t imported : ctx.unit.imports)

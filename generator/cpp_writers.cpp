@@ -112,6 +112,22 @@ void writeInOrder(Printer& p, const Context& ctx, const Class& c, const std::str
 
 }  // namespace
 
+void attributeWriting(Printer& p, const Context& ctx, const Class& c) {
+  for (const Attribute& a : c.attributes)
+    p.emit(
+        {{"name", ctx.xmlName(a.name)},
+         {"m", a.member},
+         {"write", ctx.codec(a.type).empty() ? std::string("writeAttribute")
+                                             : "writeAttributeValue<" + ctx.codec(a.type) + ">"}},
+        "quendel::$write$(element, $name$, $m$);\n");
+  if (c.anyAttribute)
+    p.emit({{"m", c.anyAttributeMember}}, "quendel::writeAnyAttributes(element, $m$);\n");
+}
+
+void itemWriting(Printer& p, const Context& ctx, const Item& item, const std::string& target) {
+  writeItem(p, ctx, item, target);
+}
+
 void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
   const std::string target = c.isGroup ? "parent" : "element";
   p.emit({{"name", c.name}},
@@ -119,15 +135,7 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
                    : "void $name$::writeToDOM(xercesc::DOMElement* element) const {\n");
   {
     Printer::Indent in(p);
-    for (const Attribute& a : c.attributes)
-      p.emit(
-          {{"name", ctx.xmlName(a.name)},
-           {"m", a.member},
-           {"write", ctx.codec(a.type).empty() ? std::string("writeAttribute")
-                                               : "writeAttributeValue<" + ctx.codec(a.type) + ">"}},
-          "quendel::$write$(element, $name$, $m$);\n");
-    if (c.anyAttribute)
-      p.emit({{"m", c.anyAttributeMember}}, "quendel::writeAnyAttributes(element, $m$);\n");
+    attributeWriting(p, ctx, c);
     if (c.content == Class::Content::Simple)
       p.emit({{"m", c.valueMember},
               {"write", ctx.codec(c.simpleType).empty()

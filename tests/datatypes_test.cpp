@@ -3,6 +3,7 @@
 // judges every entry too.
 #include <quendel/datatypes.hpp>
 #include <quendel/date_time.hpp>
+#include <quendel/qname.hpp>
 
 #include "support/value_tables.hpp"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,6 +335,26 @@ TEST(Lists, SplitOnWhitespaceAndReadEachItem) {
   const auto identity = [](const std::string& item) { return item; };
   EXPECT_THROW(quendel::formatList(std::vector<std::string>{"a b"}, identity), ValueError);
   EXPECT_THROW(quendel::formatList(std::vector<std::string>{"a", ""}, identity), ValueError);
+}
+
+TEST(Utf16Text, ReadsThroughTheSameParsers) {
+  EXPECT_EQ(quendel::parseUtf16(u" 255\n", quendel::parseUnsignedByte), 255);
+  EXPECT_EQ(quendel::format(quendel::parseUtf16(u"24.90", quendel::parseDecimal)), "24.90");
+  // Long texts and non-ASCII ones take the converting path, with the same result or error.
+  const std::u16string longNumber = u"  " + std::u16string(70, u'0') + u"42  ";
+  EXPECT_EQ(quendel::parseUtf16(longNumber, quendel::parseInt), 42);
+  try {
+    (void)quendel::parseUtf16(u"\u0664\u0662", quendel::parseInt);  // ARABIC-INDIC 42
+    FAIL();
+  } catch (const ValueError& error) {
+    EXPECT_STREQ(error.what(), "\"\xD9\xA4\xD9\xA2\" is not an xs:int");
+  }
+  const quendel::PrefixLookup none = [](std::string_view) { return std::nullopt; };
+  EXPECT_EQ(
+      quendel::parseUtf16(u"\u00e9t\u00e9",
+                          [&](std::string_view text) { return quendel::parseQName(text, none); })
+          .local,
+      "\xC3\xA9t\xC3\xA9");
 }
 
 TEST(Unions, TakeTheFirstMemberThatReadsTheText) {

@@ -4,8 +4,14 @@
 #include "support/parser_calls.hpp"
 
 #include <gtest/gtest.h>
+#include <boost/thread/exceptions.hpp>
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -14,6 +20,36 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The parser lock failing to be taken: the next lockFailures calls of pthread_mutex_lock on this
+// thread fail with EAGAIN, as boost::mutex's Windows implementation fails when the system cannot
+// supply its event. ThreadSanitizer intercepts the function itself, so there it is left alone.
+#if defined(__SANITIZE_THREAD__)
+#define QUENDEL_TEST_LOCK_FAILURES 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUENDEL_TEST_LOCK_FAILURES 0
+#endif
+#endif
+#ifndef QUENDEL_TEST_LOCK_FAILURES
+#define QUENDEL_TEST_LOCK_FAILURES 1
+#endif
+
+#if QUENDEL_TEST_LOCK_FAILURES
+namespace {
+thread_local int lockFailures = 0;
+}  // namespace
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  using Fn = int (*)(pthread_mutex_t*);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+  if (lockFailures > 0) {
+    --lockFailures;
+    return EAGAIN;
+  }
+  return real(mutex);
+}
+#endif
 
 namespace {
 
@@ -166,6 +202,33 @@ TEST_F(GuardTest, TerminateFailureIsDropped) {
   EXPECT_TRUE(lockIsFree());
   EXPECT_EQ(terminates(), initializes());
 }
+
+#if QUENDEL_TEST_LOCK_FAILURES
+// The constructor passes the lock's exception on and calls nothing in the parser; the destructor
+// skips its Terminate, throws nothing, and leaves the lock free.
+TEST_F(GuardTest, ALockThatCannotBeTakenFailsTheConstructorAndSkipsTerminate) {
+  lockFailures = 1;
+  try {
+    XercesInitializerGuard guard;
+    ADD_FAILURE() << "the guard was made without the lock";
+  } catch (const boost::lock_error& e) {
+    EXPECT_EQ(e.native_error(), EAGAIN);
+  }
+  lockFailures = 0;
+  EXPECT_EQ(initializes(), 0);
+
+  auto guard = std::make_optional<XercesInitializerGuard>();
+  lockFailures = 1;
+  EXPECT_NO_THROW(guard.reset());
+  lockFailures = 0;
+  EXPECT_EQ(terminates(), 0);
+  EXPECT_TRUE(lockIsFree());
+  // The Initialize left unbalanced keeps the parser initialised, as a live guard would; balanced
+  // here, so that the program ends with the parser shut down.
+  useParser();
+  xercesc::XMLPlatformUtils::Terminate();
+}
+#endif
 
 TEST_F(GuardTest, AssignmentMakesNoParserCall) {
   {

@@ -370,6 +370,98 @@ INSTANTIATE_TEST_SUITE_P(Table, MemberCases, ::testing::ValuesIn(kMemberCases),
                            return std::string(param.param.name);
                          });
 
+// ---- A DOM from Xerces-C's own parser -----------------------------------------------------------
+
+// Xerces-C's XercesDOMParser as it comes (no namespaces, CDATA sections kept as nodes) makes of a
+// CDATA section a node of its own, beside the text around it. The member readers take it as text:
+// each case reads the same from that DOM as from the toolkit's, which makes CDATA sections text.
+struct BareDOMCase {
+  const char* name;
+  Reader read;
+  std::string xml;       // <r> is the root
+  std::string expected;  // what read printed, or the message of the error it threw
+  // From the toolkit's DOM, where that differs: an error quotes the text it was joined into.
+  std::string fromToolkit = "";
+};
+
+void PrintTo(const BareDOMCase& c, std::ostream* os) { *os << c.name; }
+
+const BareDOMCase kBareDOMCases[] = {
+    {"TextInOneCDATA", one<std::u16string>(kA), "<r><a><![CDATA[x<y>]]></a></r>", R"("x<y>")"},
+    {"TextAndCDATAJoined", one<std::u16string>(kA), "<r><a> x<![CDATA[<y>]]>z </a></r>",
+     R"(" x<y>z ")"},
+    {"TwoCDATAJoined", one<std::u16string>(kA), "<r><a><![CDATA[x]]><![CDATA[ y]]></a></r>",
+     R"("x y")"},
+    {"WhitespaceOnlyCDATAIsTheText", one<std::u16string>(kA), "<r><a><![CDATA[ ]]></a></r>",
+     R"(" ")"},
+    {"CDATABeforeAnElementIsNotText", one<std::u16string>(kA), "<r><a><![CDATA[x]]><i/></a></r>",
+     "/r/a: expected text, found <i>"},
+    {"BooleanInCDATA", one<bool>(kA), "<r><a><![CDATA[true]]></a></r>", "true"},
+    {"BooleanAcrossTextAndCDATA", one<bool>(kA), "<r><a> <![CDATA[1]]></a></r>", "true"},
+    {"NilWithWhitespaceInCDATA", one<nil>(kA), "<r><a> <![CDATA[ \n ]]> </a></r>", "nil"},
+    {"NilWithContentInCDATA", one<nil>(kA), "<r><a> <![CDATA[x]]></a></r>",
+     "/r/a: expected no content, found a CDATA section",
+     R"(/r/a: expected no content, found the text " x")"},
+    {"WhitespaceCDATABetweenMembersIsSkipped", optionalThenB,
+     "<r> <![CDATA[ ]]>\n<a><![CDATA[1]]></a><![CDATA[\t]]><b>2</b> <![CDATA[ ]]></r>",
+     R"("1" "2")"},
+    {"ClassWithCDATAMembers", one<std::vector<Part>>(kPart),
+     "<r><part code='1'><label><![CDATA[a&b]]></label></part>"
+     "<part code='2' flag='1'><label>c<![CDATA[&]]>d</label></part></r>",
+     R"([part(1,-,-,"a&b"),part(2,-,true,"c&d")])"},
+};
+
+std::string readCase(const BareDOMCase& c, const DOMElement* root) {
+  try {
+    return c.read(root);
+  } catch (const DocumentShapeError& e) {
+    return e.what();
+  }
+}
+
+class BareDOMCases : public ::testing::TestWithParam<BareDOMCase> {};
+
+TEST_P(BareDOMCases, ReadAsTheToolkitsDOMReads) {
+  const BareDOMCase& c = GetParam();
+  xercesc::XercesDOMParser bare;
+  xercesc::HandlerBase errors;  // throws on every error: the cases are well-formed
+  bare.setErrorHandler(&errors);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(c.xml.data()), c.xml.size(),
+                                    "bare");
+  bare.parse(source);
+  const DOMElement* root = bare.getDocument()->getDocumentElement();
+  ASSERT_NE(root->getFirstChild(), nullptr);
+  EXPECT_EQ(readCase(c, root), c.expected);
+
+  ParseOptions options;
+  options.recordLocations = false;  // the bare DOM has no locations either
+  const DocumentPtr toolkit = parseDocument(c.xml, "", options);
+  EXPECT_EQ(readCase(c, toolkit->getDocumentElement()),
+            c.fromToolkit.empty() ? c.expected : c.fromToolkit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BareDOMCases, ::testing::ValuesIn(kBareDOMCases),
+                         [](const ::testing::TestParamInfo<BareDOMCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The readers of single values keep to their own rule on the same DOM: a CDATA section is not
+// text to them, and ends a run of text.
+TEST(BareDOM, TextReaderStopsAtACDATASection) {
+  const std::string xml = "<r>x<![CDATA[y]]>z</r>";
+  xercesc::XercesDOMParser bare;
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                    "bare");
+  bare.parse(source);
+  const DOMNode* first = bare.getDocument()->getDocumentElement()->getFirstChild();
+  std::u16string text;
+  const DOMNode* next = readFromDOM(text, first);
+  EXPECT_EQ(text, u"x");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->getNodeType(), DOMNode::CDATA_SECTION_NODE);
+  EXPECT_EQ(eatSpace(next), next);
+}
+
 // ---- The error itself ----------------------------------------------------------------------
 
 TEST(DocumentShapeError, MessageLeavesOutWhatIsUnknown) {
@@ -776,6 +868,32 @@ TEST(Writers, AttributesInANamespaceGetAPrefix) {
   EXPECT_NE(toUtf8(r->getAttribute(u"xmlns:ns2")), "");
 }
 
+TEST(Writers, AnAttributeNeverTakesAPrefixRedeclaredNearerForAnotherNamespace) {
+  // At <e>, "a" means urn:b: an attribute in urn:a needs a prefix of its own, there and below.
+  const DocumentPtr document =
+      parseDocument("<r xmlns:a='urn:a'><e xmlns:a='urn:b'><f/></e><g/></r>", "scope.xml");
+  DOMElement* root = document->getDocumentElement();
+  DOMElement* e = root->getFirstElementChild();
+  DOMElement* f = e->getFirstElementChild();
+  DOMElement* g = e->getNextElementSibling();
+  for (DOMElement* element : {e, f, g}) {
+    writeAttribute(element, XMLName{u"urn:a", u"x"}, std::u16string(u"in a"));
+    writeAttribute(element, XMLName{u"urn:b", u"y"}, std::u16string(u"in b"));
+  }
+  const DocumentPtr back = parseDocument(serialised(document), "back.xml");
+  const DOMElement* r = back->getDocumentElement();
+  for (const DOMElement* element :
+       {r->getFirstElementChild(), r->getFirstElementChild()->getFirstElementChild(),
+        r->getFirstElementChild()->getNextElementSibling()}) {
+    SCOPED_TRACE(toUtf8(element->getNodeName()));
+    std::optional<std::u16string> value;
+    readAttribute(element, XMLName{u"urn:a", u"x"}, value);
+    EXPECT_EQ(value, u"in a") << serialised(back);
+    readAttribute(element, XMLName{u"urn:b", u"y"}, value);
+    EXPECT_EQ(value, u"in b") << serialised(back);
+  }
+}
+
 // A record with every kind of member, written and read back equal.
 struct Record {
   Part part;
@@ -909,6 +1027,30 @@ TEST(AnyElement, CopiesAreDeepOwnedAndKeepTheNamespacesInScope) {
   EXPECT_EQ(none, copy);
   none = AnyElement();
   EXPECT_EQ(none.element(), nullptr);
+}
+
+TEST(AnyElement, ACopyCarriesTheNearestBindingOfEachPrefix) {
+  const DocumentPtr document = parseDocument(
+      "<r xmlns:p='urn:far' xmlns='urn:far-default'><m xmlns:p='urn:near' xmlns='urn:near-default'>"
+      "<w>p:text<p:c/><d/></w></m></r>",
+      "near.xml");
+  const DOMElement* w =
+      document->getDocumentElement()->getFirstElementChild()->getFirstElementChild();
+  const AnyElement copy(w);
+  EXPECT_EQ(toUtf8(copy.element()->getAttribute(u"xmlns:p")), "urn:near");
+  EXPECT_EQ(toUtf8(copy.element()->getNamespaceURI()), "urn:near-default");
+  const DOMElement* c = copy.element()->getFirstElementChild();
+  EXPECT_EQ(toUtf8(c->getNamespaceURI()), "urn:near");
+  // Written under a parent where "p" means something else, the copy reads back the same.
+  const DocumentPtr out = newDocument(u"urn:far", u"p:out");
+  appendCopy(out->getDocumentElement(), copy);
+  const DocumentPtr back = parseDocument(serialised(out), "back.xml");
+  const DOMElement* read = back->getDocumentElement()->getFirstElementChild();
+  EXPECT_EQ(toUtf8(read->getNamespaceURI()), "urn:near-default");
+  EXPECT_EQ(toUtf8(read->getFirstElementChild()->getNamespaceURI()), "urn:near");
+  EXPECT_EQ(toUtf8(read->getFirstElementChild()->getNextElementSibling()->getNamespaceURI()),
+            "urn:near-default");
+  EXPECT_EQ(AnyElement(read), copy);
 }
 
 TEST(AnyElement, CopyCompareAndWriteDoNotRecursePerLevel) {

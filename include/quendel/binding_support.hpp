@@ -10,6 +10,11 @@
 // bool (the boolean reader's rule), nil (no content but whitespace), AnyElement, Box<T> or a
 // binding class.
 //
+// Text is read from text nodes and CDATA sections alike (adjacent ones joined), so that a DOM from
+// any Xerces-C parser binds, also one that keeps CDATA sections as nodes (XercesDOMParser's
+// default); a whitespace-only CDATA section between members is skipped as whitespace-only text is.
+// The readers of readers.hpp keep to their own rule, in which a CDATA section is not text.
+//
 // Names are XMLName values: two pointers, so that a literal name costs no allocation.
 //
 // REQUIRES: the parser is initialised (a XercesInitializerGuard is alive). Calls that touch the
@@ -51,6 +56,9 @@ struct XMLName {
   const XMLCh* local;
 };
 
+template <class T>
+class OptionalBox;  // optional_box.hpp
+
 // No upper bound on a repeated member.
 inline constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
 
@@ -88,9 +96,9 @@ QUENDEL_API std::size_t nameIndex(const xercesc::DOMElement* element, const XMLN
 
 // ---- Content of one member element, by the member's type --------------------------------------
 
-// The text of `element`, exactly: every text node joined, whitespace-only text included. Throws
-// DocumentShapeError when it holds anything but text (an element, a comment, ...). On an
-// exception `value` is unchanged.
+// The text of `element`, exactly: every text node and CDATA section joined, whitespace-only text
+// included. Throws DocumentShapeError when it holds anything but text (an element, a comment,
+// ...). On an exception `value` is unchanged.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, std::u16string& value);
 // The same text in UTF-8.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, std::string& value);
@@ -162,6 +170,13 @@ void readMemberContent(const xercesc::DOMElement* element, T& value) {
 }
 template <class T>
 void readMemberContent(const xercesc::DOMElement* element, std::optional<T>& value) {
+  if constexpr (detail::holdsSimpleContent<T>) {
+    if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
+  }
+  readContent(element, value);
+}
+template <class T>
+void readMemberContent(const xercesc::DOMElement* element, OptionalBox<T>& value) {
   if constexpr (detail::holdsSimpleContent<T>) {
     if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
   }
@@ -244,6 +259,12 @@ class QUENDEL_API Members {
   // At most one member `name`; reset when absent.
   template <class T>
   void read(XMLName name, std::optional<T>& value) {
+    value.reset();
+    if (const xercesc::DOMElement* member = take(name)) readMemberContent(member, value);
+  }
+  // The same, for a member held out of line (optional_box.hpp).
+  template <class T>
+  void read(XMLName name, OptionalBox<T>& value) {
     value.reset();
     if (const xercesc::DOMElement* member = take(name)) readMemberContent(member, value);
   }

@@ -130,8 +130,9 @@ std::string format(T value) {
 
 // An exact integer of any size: the value space of xs:integer and of its unbounded restrictions.
 // It keeps a sign and the decimal digits of the magnitude (no leading zeros); zero is never
-// negative. Compares by value. Copies own their digits; every operation but the conversions is
-// exception-free except for std::bad_alloc.
+// negative. Compares by value. Copies own their digits. Operations throw nothing but
+// std::bad_alloc, except to<T> and fromDigits, which throw ValueError as they say. A moved-from
+// Integer may only be assigned to or destroyed.
 class QUENDEL_API Integer {
  public:
   Integer() = default;  // zero
@@ -241,18 +242,20 @@ class QUENDEL_API Decimal {
   const Integer& unscaled() const noexcept { return unscaled_; }
   std::uint32_t scale() const noexcept { return scale_; }
 
-  // The digits of the value with trailing fraction zeros and leading zeros left out, at least one
-  // ("0.0450" has 3: 450; "120" has 3; "0" has 1): what totalDigits limits.
+  // The number of digits the value needs, what totalDigits limits: the value is i × 10^-n with
+  // the smallest n, and this is the larger of the digits of i and n ("24.90" has 3, "0.0450"
+  // has 3, "120" has 3, "0" has 1).
   std::size_t totalDigits() const noexcept;
   // The fraction digits of the value, trailing zeros left out ("24.90" has 1): what
   // fractionDigits limits.
   std::size_t fractionDigits() const noexcept;
   // The same value at the smallest scale (trailing fraction zeros dropped).
   Decimal normalised() const;
-  // The nearest double (correctly rounded; an overflow gives an infinity).
+  // The nearest double (correctly rounded; too large a value gives an infinity, too small a
+  // nonzero one zero). Writes the value out first: its cost grows with the scale.
   double toDouble() const;
 
-  // -1, 0 or 1 by value.
+  // -1, 0 or 1 by value. Throws nothing but std::bad_alloc.
   int compare(const Decimal& other) const;
   // Same value and same scale.
   bool sameRepresentation(const Decimal& other) const noexcept {
@@ -341,6 +344,33 @@ std::string formatList(const std::vector<T>& items, FormatItem&& formatItem) {
   std::string list;
   for (const T& item : items) detail::appendListItem(list, formatItem(item));
   return list;
+}
+
+// --- UTF-16 text -----------------------------------------------------------------------------
+
+namespace detail {
+// The UTF-8 form of UTF-16 text (a lone surrogate becomes U+FFFD).
+QUENDEL_API std::string utf8Of(std::u16string_view text);
+}  // namespace detail
+
+// `parse` (any of the parsers here, or a callable taking std::string_view) run on UTF-16 text,
+// such as a DOM attribute's value: a text of up to 64 ASCII characters (every number, date and
+// duration) is narrowed on the stack, without an allocation; anything else is converted to
+// UTF-8 first. Returns what `parse` returns and lets its exceptions pass.
+template <class Parse>
+auto parseUtf16(std::u16string_view text, Parse&& parse) -> decltype(parse(std::string_view())) {
+  constexpr std::size_t kShort = 64;
+  if (text.size() <= kShort) {
+    char buffer[kShort];
+    std::size_t n = 0;
+    for (const char16_t c : text) {
+      if (c >= 0x80) break;
+      buffer[n++] = static_cast<char>(c);
+    }
+    if (n == text.size()) return parse(std::string_view(buffer, n));
+  }
+  const std::string narrow = detail::utf8Of(text);
+  return parse(std::string_view(narrow));
 }
 
 // --- Unions ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <quendel/id_generator.hpp>
 #include <quendel/readers.hpp>
 #include <quendel/signing.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 #include <quendel/writers.hpp>
@@ -13,6 +14,7 @@
 #include <quendel/xml_string.hpp>
 // The binding toolkit.
 #include <quendel/members.hpp>
+#include <quendel/optional_box.hpp>
 #include <quendel/utf8.hpp>
 // Typed simple values and their facets.
 #include <quendel/datatypes.hpp>

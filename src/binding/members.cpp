@@ -57,13 +57,19 @@ std::string foundText(const DOMNode* node) {
                            std::move(expected), foundText(node));
 }
 
-bool isText(const DOMNode* node) { return node->getNodeType() == DOMNode::TEXT_NODE; }
+// Text as the member readers take it: a text node or a CDATA section (a parser that keeps CDATA
+// sections as nodes, as Xerces-C's own does by default, splits one text into both kinds).
+bool isText(const DOMNode* node) {
+  const auto type = node->getNodeType();
+  return type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE;
+}
 
+// Both kinds of text are DOMText: a CDATA section's interface derives from it.
 const xercesc::DOMText* asText(const DOMNode* node) {
   return static_cast<const xercesc::DOMText*>(node);
 }
 
-// The first child of `element` that is not a text node, or null; so whether it holds only text.
+// The first child of `element` that is not text, or null; so whether it holds only text.
 const DOMNode* firstNonText(const DOMElement* element) {
   for (const DOMNode* child = element->getFirstChild(); child != nullptr;
        child = child->getNextSibling()) {
@@ -249,7 +255,7 @@ void readContent(const DOMElement* element, bool& value) {
 }
 
 void readContent(const DOMElement* element, nil&) {
-  if (const DOMNode* other = detail::skipSpace(element->getFirstChild())) {
+  if (const DOMNode* other = detail::skipBlankText(element->getFirstChild())) {
     failAt(element, other, "no content");
   }
 }
@@ -315,7 +321,7 @@ Members::Members(const DOMElement* element) noexcept
 
 const DOMNode* Members::next() const {
   if (!nextKnown_) {
-    next_ = detail::skipSpace(cursor_);
+    next_ = detail::skipBlankText(cursor_);
     nextKnown_ = true;
   }
   return next_;

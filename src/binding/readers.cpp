@@ -95,11 +95,25 @@ bool isXMLSpace(char16_t unit) {
 
 namespace detail {
 
-// The skipping, shared by eatSpace, the text reader and the member readers.
+// The skipping of eatSpace and the text reader.
 const DOMNode* skipSpace(const DOMNode* cursor) {
   while (
       cursor != nullptr && isText(cursor) &&
       isWhitespaceOnly(dataOf(cursor), static_cast<const xercesc::DOMText*>(cursor)->getLength())) {
+    cursor = cursor->getNextSibling();
+  }
+  return cursor;
+}
+
+// The same test for the member readers, a CDATA section (a DOMText too) counting as text.
+const DOMNode* skipBlankText(const DOMNode* cursor) {
+  while (cursor != nullptr) {
+    const auto type = cursor->getNodeType();
+    if (type != DOMNode::TEXT_NODE && type != DOMNode::CDATA_SECTION_NODE) break;
+    if (!isWhitespaceOnly(dataOf(cursor),
+                          static_cast<const xercesc::DOMText*>(cursor)->getLength())) {
+      break;
+    }
     cursor = cursor->getNextSibling();
   }
   return cursor;

@@ -13,6 +13,11 @@ namespace quendel::detail {
 // end). A direct call inside the library, not one through the exported, interposable symbol.
 const xercesc::DOMNode* skipSpace(const xercesc::DOMNode* cursor);
 
+// The member readers' skipping: skipSpace, with a CDATA section taken as text, so that a
+// whitespace-only one is skipped as well. A DOM whose parser kept CDATA sections as nodes then
+// reads as one whose parser made them text.
+const xercesc::DOMNode* skipBlankText(const xercesc::DOMNode* cursor);
+
 // The boolean reader's rule over the `size` code units at `text`: true when the first unit after
 // any leading XML whitespace (space, tab, carriage return, line feed) is 't', 'T' or '1'.
 bool isTrueText(const char16_t* text, std::size_t size) noexcept;

@@ -1,6 +1,7 @@
 #include <quendel/datatypes.hpp>
 
 #include "datatypes/lexical.hpp"
+#include "platform/text_conversion.hpp"
 
 #include <cstdio>
 #include <string>
@@ -148,6 +149,10 @@ std::vector<std::string_view> splitList(std::string_view text) {
     if (i > begin) items.push_back(text.substr(begin, i - begin));
   }
   return items;
+}
+
+std::string detail::utf8Of(std::u16string_view text) {
+  return platform::toNarrow(std::u16string(text));
 }
 
 void detail::appendListItem(std::string& list, std::string_view item) {

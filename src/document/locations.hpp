@@ -52,6 +52,10 @@ class LocatedDocument final : public xercesc::DOMDocumentImpl {
   }
 
   LocationTable locations;
+  // The child of the root that an ElementStream hands out in this document, and its position
+  // among the root's children of its name, which its path gives (its siblings are not here).
+  const xercesc::DOMNode* streamedChild = nullptr;
+  std::uint64_t streamedPosition = 0;
 };
 
 }  // namespace quendel::detail

@@ -1,5 +1,6 @@
 #include "document/node_path.hpp"
 
+#include "document/locations.hpp"
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMAttr.hpp>
@@ -125,10 +126,19 @@ std::string pathOf(const DOMNode* node) {
          node->getNodeType() != DOMNode::DOCUMENT_NODE) {
     node = node->getParentNode();
   }
+  // A child that a stream handed out stands without its siblings: its position is kept.
+  const auto* located =
+      node != nullptr ? dynamic_cast<const LocatedDocument*>(node->getOwnerDocument()) : nullptr;
   std::vector<std::string> steps;
   for (; node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
        node = node->getParentNode()) {
-    steps.push_back(stepOf(node));
+    if (located != nullptr && node == located->streamedChild) {
+      std::string step = "/";
+      appendUtf8(step, node->getNodeName());
+      steps.push_back(step + "[" + std::to_string(located->streamedPosition) + "]");
+    } else {
+      steps.push_back(stepOf(node));
+    }
   }
   std::string path;
   for (auto step = steps.rbegin(); step != steps.rend(); ++step) path += *step;

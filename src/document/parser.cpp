@@ -2,6 +2,7 @@
 
 #include "document/dom_links.hpp"
 #include "document/locations.hpp"
+#include "document/schema_grammar.hpp"
 #include "platform/text_conversion.hpp"
 
 #include <xercesc/dom/DOMException.hpp>
@@ -147,18 +148,6 @@ ParseError::ParseError(Kind kind, std::string systemId, std::uint64_t line, std:
       column_(column) {}
 
 namespace detail {
-
-// A locked grammar pool holding one compiled schema.
-class SchemaGrammar {
- public:
-  explicit SchemaGrammar(const std::string& path);
-  xercesc::XMLGrammarPool* pool() const noexcept { return pool_.get(); }
-
- private:
-  void buildLazyParts();
-
-  std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool_;
-};
 
 namespace {
 
@@ -338,6 +327,11 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
 
   // The document is made here so that it can hold the location table.
   void startDocument() override {
+    // Xerces-C keeps the XML version of the last document in its reader manager, and a document
+    // without an XML declaration would be read as that version: after an XML 1.1 document, NEL and
+    // U+2028 would become line feeds and the C1 controls errors. Every document starts as 1.0 (its
+    // declaration, scanned after this, sets 1.1 again).
+    readers_->setXMLVersion(xercesc::XMLReader::XMLV1_0);
     xercesc::MemoryManager* manager = getMemoryManager();
     auto* document = new (manager) LocatedDocument(manager, *systemId_);
     setDocument(document);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -58,10 +59,59 @@ std::string roundTrip(std::string_view bytes, const std::string& systemId,
 using RoundTrip = std::string (*)(std::string_view, const std::string&,
                                   const quendel::ParseOptions&, bool&);
 
+// One document read five ways: from the whole DOM (every node kept), by the one-off parse
+// function, by the reusing one with `reused`; and validated against the schema, from the whole DOM
+// of a one-off parse with `validating` and by the reusing function with `reusedValidating`.
+// Returns what differs, empty when the objects of each kind are equal or all of them threw.
+template <class V, V (*Parse)(std::string_view, const std::string&, const quendel::ParseOptions&),
+          V (*ParseWith)(quendel::DocumentParser&, std::string_view, const std::string&),
+          V (*Read)(const xercesc::DOMDocument*)>
+std::string readsDiffer(quendel::DocumentParser& reused, quendel::DocumentParser& reusedValidating,
+                        const quendel::ParseOptions& validating, std::string_view bytes,
+                        const std::string& systemId) {
+  std::optional<V> read[5];
+  std::string error[5];
+  const char* const how[5] = {"the whole DOM", "the one-off parse", "the reused parser",
+                              "the validated whole DOM", "the reused validating parser"};
+  for (int i = 0; i < 5; ++i) {
+    try {
+      if (i == 0 || i == 3) {
+        const quendel::DocumentPtr document =
+            quendel::parseDocument(bytes, systemId, i == 0 ? quendel::ParseOptions() : validating);
+        read[i] = Read(document.get());
+      } else if (i == 1) {
+        read[i] = Parse(bytes, systemId, quendel::ParseOptions());
+      } else {
+        read[i] = ParseWith(i == 2 ? reused : reusedValidating, bytes, systemId);
+      }
+    } catch (const std::exception& e) {
+      error[i] = e.what();
+    }
+  }
+  // Each read against the whole DOM of its kind: unvalidated or validated.
+  for (int i : {1, 2, 4}) {
+    const int base = i == 4 ? 3 : 0;
+    if (read[base].has_value() != read[i].has_value()) {
+      return std::string(how[base]) + (read[base] ? " reads, " : " throws, ") + how[i] +
+             (read[i] ? " reads" : " throws: " + error[i]) +
+             (read[base] ? std::string() : ": " + error[base]);
+    }
+    if (read[base] && !(*read[base] == *read[i])) {
+      return std::string(how[i]) + " reads another object";
+    }
+  }
+  return std::string();
+}
+
+using Differential = std::string (*)(quendel::DocumentParser&, quendel::DocumentParser&,
+                                     const quendel::ParseOptions&, std::string_view,
+                                     const std::string&);
+
 struct Vocabulary {
   const char* folder;  // under db/source/
   const char* schema;  // under xmlschema/
   RoundTrip roundTrip;
+  Differential readsDiffer;
 };
 
 std::ostream& operator<<(std::ostream& out, const Vocabulary& vocabulary) {
@@ -71,13 +121,19 @@ std::ostream& operator<<(std::ostream& out, const Vocabulary& vocabulary) {
 const Vocabulary kVocabularies[] = {
     {"printer", "printer.xsd",
      roundTrip<foomatic_printer::Printer, foomatic_printer::parsePrinter,
-               foomatic_printer::serialisePrinter>},
+               foomatic_printer::serialisePrinter>,
+     readsDiffer<foomatic_printer::Printer, foomatic_printer::parsePrinter,
+                 foomatic_printer::parsePrinter, foomatic_printer::readPrinter>},
     {"driver", "driver.xsd",
      roundTrip<foomatic_driver::Driver, foomatic_driver::parseDriver,
-               foomatic_driver::serialiseDriver>},
+               foomatic_driver::serialiseDriver>,
+     readsDiffer<foomatic_driver::Driver, foomatic_driver::parseDriver,
+                 foomatic_driver::parseDriver, foomatic_driver::readDriver>},
     {"opt", "option.xsd",
      roundTrip<foomatic_option::Option, foomatic_option::parseOption,
-               foomatic_option::serialiseOption>},
+               foomatic_option::serialiseOption>,
+     readsDiffer<foomatic_option::Option, foomatic_option::parseOption,
+                 foomatic_option::parseOption, foomatic_option::readOption>},
 };
 
 class FoomaticDatabase : public ::testing::TestWithParam<Vocabulary> {};
@@ -126,15 +182,14 @@ TEST_P(FoomaticDatabase, EveryDocumentReadsWritesBackAndReadsBackEqual) {
     try {
       output = vocabulary.roundTrip(bytes, path.string(), validating, equal);
     } catch (const std::exception& error) {
-      EXPECT_FALSE(invalidBecause.empty())
-          << name << " is valid against " << vocabulary.schema
-          << " but does not round-trip: " << error.what();
+      EXPECT_FALSE(invalidBecause.empty()) << name << " is valid against " << vocabulary.schema
+                                           << " but does not round-trip: " << error.what();
       std::string reason = error.what();
       std::replace(reason.begin(), reason.end(), '\t', ' ');
       std::replace(reason.begin(), reason.end(), '\n', ' ');
       manifest << "rejected\t" << name << '\t' << reason << '\n';
-      std::cout << "  rejected " << name << ": " << reason << "\n    (the schema: "
-                << invalidBecause << ")\n";
+      std::cout << "  rejected " << name << ": " << reason
+                << "\n    (the schema: " << invalidBecause << ")\n";
       ++rejected;
       continue;
     }
@@ -152,6 +207,41 @@ TEST_P(FoomaticDatabase, EveryDocumentReadsWritesBackAndReadsBackEqual) {
             << std::endl;
   RecordProperty("documents", static_cast<int>(taken));
   RecordProperty("rejected", static_cast<int>(rejected));
+}
+
+// A parser made once, set up as the generated header advises (whitespace between elements dropped,
+// no locations) and reused for every document of the folder in turn, reads each one as the
+// one-off parse does and as the whole DOM does: nothing a parse leaves behind changes the next.
+// The same holds for a reused parser that validates against the schema.
+TEST_P(FoomaticDatabase, ReusedParserReadsEveryDocumentAsTheWholeDOMDoes) {
+  const Vocabulary& vocabulary = GetParam();
+  const fs::path source = fs::path(QUENDEL_FOOMATIC_ROOT) / "db" / "source" / vocabulary.folder;
+  std::vector<fs::path> documents;
+  for (const auto& entry : fs::directory_iterator(source)) {
+    if (entry.path().extension() == ".xml") documents.push_back(entry.path());
+  }
+  std::sort(documents.begin(), documents.end());
+
+  quendel::ParseOptions fast;
+  fast.dropWhitespaceBetweenElements = true;
+  fast.recordLocations = false;
+  quendel::DocumentParser reused(fast);
+  quendel::ParseOptions validating;
+  validating.schema =
+      quendel::Schema((fs::path(QUENDEL_FOOMATIC_ROOT) / "xmlschema" / vocabulary.schema).string());
+  quendel::ParseOptions fastValidating = fast;
+  fastValidating.schema = validating.schema;
+  quendel::DocumentParser reusedValidating(fastValidating);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < documents.size(); i += QUENDEL_FOOMATIC_STRIDE) {
+    const std::string differs = vocabulary.readsDiffer(
+        reused, reusedValidating, validating, readFile(documents[i]), documents[i].string());
+    if (!differs.empty()) {
+      ++differing;
+      ADD_FAILURE() << documents[i].filename().string() << ": " << differs;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vocabularies, FoomaticDatabase, ::testing::ValuesIn(kVocabularies),

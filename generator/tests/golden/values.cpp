@@ -438,6 +438,412 @@ void serialiseValuesFile(const Values& value, const std::string& path,
   quendel::writeDocumentFile(writeValues(value).get(), path, options);
 }
 
+std::uint64_t streamValuesDouble(const std::string& path, Values& head,
+    const std::function<void(double&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::double_.ns, xml::double_.local, fast);
+  head = Values();
+  // The attributes and the members before the <double> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    XMLSize_t found = 1;
+    quendel::readAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, head.opcode);
+    quendel::readAttributeValue<quendel::codec::Decimal>(element, xml::version, head.version);
+    if (head.version.isSet()) ++found;
+    quendel::readAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, head.shade);
+    if (head.shade.isSet()) ++found;
+    quendel::readAttributeValue<quendel::codec::Double>(element, xml::weight, head.weight);
+    if (head.weight) ++found;
+    quendel::readAttributeValue<quendel::codec::List<quendel::codec::Int>>(element, xml::kinds, head.kinds);
+    if (head.kinds.isSet()) ++found;
+    if (element->getAttributes()->getLength() != found)
+      quendel::checkAttributes(element, declared::Values, 5);
+    quendel::Members members(element);
+    members.readValue<quendel::codec::Byte>(xml::byte, head.byte);
+    members.readValue<quendel::codec::Short>(xml::short_, head.short_);
+    members.readValue<quendel::codec::Int>(xml::int_, head.int_);
+    members.readValue<quendel::codec::Long>(xml::long_, head.long_);
+    members.readValue<quendel::codec::UnsignedByte>(xml::unsignedByte, head.unsignedByte);
+    members.readValue<quendel::codec::UnsignedShort>(xml::unsignedShort, head.unsignedShort);
+    members.readValue<quendel::codec::UnsignedInt>(xml::unsignedInt, head.unsignedInt);
+    members.readValue<quendel::codec::UnsignedLong>(xml::unsignedLong, head.unsignedLong);
+    members.readValue<quendel::codec::Integer>(xml::integer, head.integer);
+    members.readValue<quendel::codec::NonNegativeInteger>(xml::nonNegativeInteger, head.nonNegativeInteger);
+    members.readValue<quendel::codec::PositiveInteger>(xml::positiveInteger, head.positiveInteger);
+    members.readValue<quendel::codec::NonPositiveInteger>(xml::nonPositiveInteger, head.nonPositiveInteger);
+    members.readValue<quendel::codec::NegativeInteger>(xml::negativeInteger, head.negativeInteger);
+    members.readValue<quendel::codec::Decimal>(xml::decimal, head.decimal);
+    members.readValue<quendel::codec::Float>(xml::float_, head.float_);
+    return members.position();
+  };
+  // The members after the <double> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t count) {
+    quendel::Members members(element);
+    members.seek(after);
+    if (count < 1)
+      members.fail("at least 1 <double> (" + std::to_string(count) + " read)");
+    members.read(xml::boolean, head.boolean);
+    members.readValue<quendel::codec::Date>(xml::date, head.date);
+    members.readValue<quendel::codec::Time>(xml::time, head.time);
+    members.readValue<quendel::codec::DateTime>(xml::dateTime, head.dateTime);
+    members.readValue<quendel::codec::GYear>(xml::gYear, head.gYear);
+    members.readValue<quendel::codec::GYearMonth>(xml::gYearMonth, head.gYearMonth);
+    members.readValue<quendel::codec::GMonth>(xml::gMonth, head.gMonth);
+    members.readValue<quendel::codec::GMonthDay>(xml::gMonthDay, head.gMonthDay);
+    members.readValue<quendel::codec::GDay>(xml::gDay, head.gDay);
+    members.readValue<quendel::codec::Duration>(xml::duration, head.duration);
+    members.readValue<quendel::codec::Base64Binary>(xml::base64Binary, head.base64Binary);
+    members.readValue<quendel::codec::HexBinary>(xml::hexBinary, head.hexBinary);
+    members.readValue<quendel::codec::QName>(xml::qname, head.qname);
+    members.read(xml::string, head.string);
+    members.read(xml::normalizedString, head.normalizedString);
+    members.read(xml::token, head.token);
+    members.read(xml::language, head.language);
+    members.read(xml::name, head.name);
+    members.read(xml::ncname, head.ncname);
+    members.read(xml::nmtoken, head.nmtoken);
+    members.readValue<quendel::codec::List<quendel::codec::String>>(xml::nmtokens, head.nmtokens);
+    members.read(xml::id, head.id);
+    members.read(xml::idref, head.idref);
+    members.read(xml::anyURI, head.anyURI);
+    members.readValue<codecs::Code>(xml::code, head.code);
+    members.readValue<quendel::codec::Enumeration<Colour>>(xml::colour, head.colour, 1);
+    members.readValue<quendel::codec::List<quendel::codec::Int>>(xml::sizes, head.sizes);
+    members.readValue<codecs::SizeOrAuto>(xml::size, head.size);
+    members.readValue<codecs::Percent>(xml::percent, head.percent);
+    members.readValue<codecs::Price>(xml::price, head.price);
+    members.readValue<codecs::Digest>(xml::digest, head.digest);
+    members.readValue<codecs::Level>(xml::level, head.level);
+    members.end();
+  };
+  // The last child of the root's copy when the first <double> came: any after it came before a
+  // later <double>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::values));
+      if (after != nullptr) {
+        // Not a member before the <double> elements: read as those after them, it says what is
+        // wrong, or this <double> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    double item = 0;
+    quendel::readMemberValue<quendel::codec::Double>(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::values)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamValuesDouble(const std::string& path,
+    const std::function<void(double&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Values head;
+  return streamValuesDouble(path, head, handle, options);
+}
+
+quendel::ElementWriter ValuesDoubleWriter::start(const std::string& path, const Values& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::values.ns, xml::values.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, head.opcode);
+  quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::version, head.version);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, head.shade);
+  quendel::writeAttributeValue<quendel::codec::Double>(element, xml::weight, head.weight);
+  quendel::writeAttributeValue<quendel::codec::List<quendel::codec::Int>>(element, xml::kinds, head.kinds);
+  quendel::writeMemberValue<quendel::codec::Byte>(element, xml::byte, head.byte);
+  quendel::writeMemberValue<quendel::codec::Short>(element, xml::short_, head.short_);
+  quendel::writeMemberValue<quendel::codec::Int>(element, xml::int_, head.int_);
+  quendel::writeMemberValue<quendel::codec::Long>(element, xml::long_, head.long_);
+  quendel::writeMemberValue<quendel::codec::UnsignedByte>(element, xml::unsignedByte, head.unsignedByte);
+  quendel::writeMemberValue<quendel::codec::UnsignedShort>(element, xml::unsignedShort, head.unsignedShort);
+  quendel::writeMemberValue<quendel::codec::UnsignedInt>(element, xml::unsignedInt, head.unsignedInt);
+  quendel::writeMemberValue<quendel::codec::UnsignedLong>(element, xml::unsignedLong, head.unsignedLong);
+  quendel::writeMemberValue<quendel::codec::Integer>(element, xml::integer, head.integer);
+  quendel::writeMemberValue<quendel::codec::NonNegativeInteger>(element, xml::nonNegativeInteger, head.nonNegativeInteger);
+  quendel::writeMemberValue<quendel::codec::PositiveInteger>(element, xml::positiveInteger, head.positiveInteger);
+  quendel::writeMemberValue<quendel::codec::NonPositiveInteger>(element, xml::nonPositiveInteger, head.nonPositiveInteger);
+  quendel::writeMemberValue<quendel::codec::NegativeInteger>(element, xml::negativeInteger, head.negativeInteger);
+  quendel::writeMemberValue<quendel::codec::Decimal>(element, xml::decimal, head.decimal);
+  quendel::writeMemberValue<quendel::codec::Float>(element, xml::float_, head.float_);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+ValuesDoubleWriter::ValuesDoubleWriter(const std::string& path, Values head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const double& item : head_.double_) write(item);
+  head_.double_.clear();
+}
+
+void ValuesDoubleWriter::write(const double& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMemberValue<quendel::codec::Double>(child->getDocumentElement(), xml::double_, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void ValuesDoubleWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMember(element, xml::boolean, head_.boolean);
+  quendel::writeMemberValue<quendel::codec::Date>(element, xml::date, head_.date);
+  quendel::writeMemberValue<quendel::codec::Time>(element, xml::time, head_.time);
+  quendel::writeMemberValue<quendel::codec::DateTime>(element, xml::dateTime, head_.dateTime);
+  quendel::writeMemberValue<quendel::codec::GYear>(element, xml::gYear, head_.gYear);
+  quendel::writeMemberValue<quendel::codec::GYearMonth>(element, xml::gYearMonth, head_.gYearMonth);
+  quendel::writeMemberValue<quendel::codec::GMonth>(element, xml::gMonth, head_.gMonth);
+  quendel::writeMemberValue<quendel::codec::GMonthDay>(element, xml::gMonthDay, head_.gMonthDay);
+  quendel::writeMemberValue<quendel::codec::GDay>(element, xml::gDay, head_.gDay);
+  quendel::writeMemberValue<quendel::codec::Duration>(element, xml::duration, head_.duration);
+  quendel::writeMemberValue<quendel::codec::Base64Binary>(element, xml::base64Binary, head_.base64Binary);
+  quendel::writeMemberValue<quendel::codec::HexBinary>(element, xml::hexBinary, head_.hexBinary);
+  quendel::writeMemberValue<quendel::codec::QName>(element, xml::qname, head_.qname);
+  quendel::writeMember(element, xml::string, head_.string);
+  quendel::writeMember(element, xml::normalizedString, head_.normalizedString);
+  quendel::writeMember(element, xml::token, head_.token);
+  quendel::writeMember(element, xml::language, head_.language);
+  quendel::writeMember(element, xml::name, head_.name);
+  quendel::writeMember(element, xml::ncname, head_.ncname);
+  quendel::writeMember(element, xml::nmtoken, head_.nmtoken);
+  quendel::writeMemberValue<quendel::codec::List<quendel::codec::String>>(element, xml::nmtokens, head_.nmtokens);
+  quendel::writeMember(element, xml::id, head_.id);
+  quendel::writeMember(element, xml::idref, head_.idref);
+  quendel::writeMember(element, xml::anyURI, head_.anyURI);
+  quendel::writeMemberValue<codecs::Code>(element, xml::code, head_.code);
+  quendel::writeMemberValue<quendel::codec::Enumeration<Colour>>(element, xml::colour, head_.colour);
+  quendel::writeMemberValue<quendel::codec::List<quendel::codec::Int>>(element, xml::sizes, head_.sizes);
+  quendel::writeMemberValue<codecs::SizeOrAuto>(element, xml::size, head_.size);
+  quendel::writeMemberValue<codecs::Percent>(element, xml::percent, head_.percent);
+  quendel::writeMemberValue<codecs::Price>(element, xml::price, head_.price);
+  quendel::writeMemberValue<codecs::Digest>(element, xml::digest, head_.digest);
+  quendel::writeMemberValue<codecs::Level>(element, xml::level, head_.level);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
+std::uint64_t streamValuesColour(const std::string& path, Values& head,
+    const std::function<void(Colour&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::colour.ns, xml::colour.local, fast);
+  head = Values();
+  // The attributes and the members before the <colour> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    XMLSize_t found = 1;
+    quendel::readAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, head.opcode);
+    quendel::readAttributeValue<quendel::codec::Decimal>(element, xml::version, head.version);
+    if (head.version.isSet()) ++found;
+    quendel::readAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, head.shade);
+    if (head.shade.isSet()) ++found;
+    quendel::readAttributeValue<quendel::codec::Double>(element, xml::weight, head.weight);
+    if (head.weight) ++found;
+    quendel::readAttributeValue<quendel::codec::List<quendel::codec::Int>>(element, xml::kinds, head.kinds);
+    if (head.kinds.isSet()) ++found;
+    if (element->getAttributes()->getLength() != found)
+      quendel::checkAttributes(element, declared::Values, 5);
+    quendel::Members members(element);
+    members.readValue<quendel::codec::Byte>(xml::byte, head.byte);
+    members.readValue<quendel::codec::Short>(xml::short_, head.short_);
+    members.readValue<quendel::codec::Int>(xml::int_, head.int_);
+    members.readValue<quendel::codec::Long>(xml::long_, head.long_);
+    members.readValue<quendel::codec::UnsignedByte>(xml::unsignedByte, head.unsignedByte);
+    members.readValue<quendel::codec::UnsignedShort>(xml::unsignedShort, head.unsignedShort);
+    members.readValue<quendel::codec::UnsignedInt>(xml::unsignedInt, head.unsignedInt);
+    members.readValue<quendel::codec::UnsignedLong>(xml::unsignedLong, head.unsignedLong);
+    members.readValue<quendel::codec::Integer>(xml::integer, head.integer);
+    members.readValue<quendel::codec::NonNegativeInteger>(xml::nonNegativeInteger, head.nonNegativeInteger);
+    members.readValue<quendel::codec::PositiveInteger>(xml::positiveInteger, head.positiveInteger);
+    members.readValue<quendel::codec::NonPositiveInteger>(xml::nonPositiveInteger, head.nonPositiveInteger);
+    members.readValue<quendel::codec::NegativeInteger>(xml::negativeInteger, head.negativeInteger);
+    members.readValue<quendel::codec::Decimal>(xml::decimal, head.decimal);
+    members.readValue<quendel::codec::Float>(xml::float_, head.float_);
+    members.readValue<quendel::codec::Double>(xml::double_, head.double_, 1);
+    members.read(xml::boolean, head.boolean);
+    members.readValue<quendel::codec::Date>(xml::date, head.date);
+    members.readValue<quendel::codec::Time>(xml::time, head.time);
+    members.readValue<quendel::codec::DateTime>(xml::dateTime, head.dateTime);
+    members.readValue<quendel::codec::GYear>(xml::gYear, head.gYear);
+    members.readValue<quendel::codec::GYearMonth>(xml::gYearMonth, head.gYearMonth);
+    members.readValue<quendel::codec::GMonth>(xml::gMonth, head.gMonth);
+    members.readValue<quendel::codec::GMonthDay>(xml::gMonthDay, head.gMonthDay);
+    members.readValue<quendel::codec::GDay>(xml::gDay, head.gDay);
+    members.readValue<quendel::codec::Duration>(xml::duration, head.duration);
+    members.readValue<quendel::codec::Base64Binary>(xml::base64Binary, head.base64Binary);
+    members.readValue<quendel::codec::HexBinary>(xml::hexBinary, head.hexBinary);
+    members.readValue<quendel::codec::QName>(xml::qname, head.qname);
+    members.read(xml::string, head.string);
+    members.read(xml::normalizedString, head.normalizedString);
+    members.read(xml::token, head.token);
+    members.read(xml::language, head.language);
+    members.read(xml::name, head.name);
+    members.read(xml::ncname, head.ncname);
+    members.read(xml::nmtoken, head.nmtoken);
+    members.readValue<quendel::codec::List<quendel::codec::String>>(xml::nmtokens, head.nmtokens);
+    members.read(xml::id, head.id);
+    members.read(xml::idref, head.idref);
+    members.read(xml::anyURI, head.anyURI);
+    members.readValue<codecs::Code>(xml::code, head.code);
+    return members.position();
+  };
+  // The members after the <colour> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t count) {
+    quendel::Members members(element);
+    members.seek(after);
+    if (count < 1)
+      members.fail("at least 1 <colour> (" + std::to_string(count) + " read)");
+    members.readValue<quendel::codec::List<quendel::codec::Int>>(xml::sizes, head.sizes);
+    members.readValue<codecs::SizeOrAuto>(xml::size, head.size);
+    members.readValue<codecs::Percent>(xml::percent, head.percent);
+    members.readValue<codecs::Price>(xml::price, head.price);
+    members.readValue<codecs::Digest>(xml::digest, head.digest);
+    members.readValue<codecs::Level>(xml::level, head.level);
+    members.end();
+  };
+  // The last child of the root's copy when the first <colour> came: any after it came before a
+  // later <colour>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::values));
+      if (after != nullptr) {
+        // Not a member before the <colour> elements: read as those after them, it says what is
+        // wrong, or this <colour> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    Colour item;
+    quendel::readMemberValue<quendel::codec::Enumeration<Colour>>(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::values)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamValuesColour(const std::string& path,
+    const std::function<void(Colour&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Values head;
+  return streamValuesColour(path, head, handle, options);
+}
+
+quendel::ElementWriter ValuesColourWriter::start(const std::string& path, const Values& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::values.ns, xml::values.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, head.opcode);
+  quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::version, head.version);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, head.shade);
+  quendel::writeAttributeValue<quendel::codec::Double>(element, xml::weight, head.weight);
+  quendel::writeAttributeValue<quendel::codec::List<quendel::codec::Int>>(element, xml::kinds, head.kinds);
+  quendel::writeMemberValue<quendel::codec::Byte>(element, xml::byte, head.byte);
+  quendel::writeMemberValue<quendel::codec::Short>(element, xml::short_, head.short_);
+  quendel::writeMemberValue<quendel::codec::Int>(element, xml::int_, head.int_);
+  quendel::writeMemberValue<quendel::codec::Long>(element, xml::long_, head.long_);
+  quendel::writeMemberValue<quendel::codec::UnsignedByte>(element, xml::unsignedByte, head.unsignedByte);
+  quendel::writeMemberValue<quendel::codec::UnsignedShort>(element, xml::unsignedShort, head.unsignedShort);
+  quendel::writeMemberValue<quendel::codec::UnsignedInt>(element, xml::unsignedInt, head.unsignedInt);
+  quendel::writeMemberValue<quendel::codec::UnsignedLong>(element, xml::unsignedLong, head.unsignedLong);
+  quendel::writeMemberValue<quendel::codec::Integer>(element, xml::integer, head.integer);
+  quendel::writeMemberValue<quendel::codec::NonNegativeInteger>(element, xml::nonNegativeInteger, head.nonNegativeInteger);
+  quendel::writeMemberValue<quendel::codec::PositiveInteger>(element, xml::positiveInteger, head.positiveInteger);
+  quendel::writeMemberValue<quendel::codec::NonPositiveInteger>(element, xml::nonPositiveInteger, head.nonPositiveInteger);
+  quendel::writeMemberValue<quendel::codec::NegativeInteger>(element, xml::negativeInteger, head.negativeInteger);
+  quendel::writeMemberValue<quendel::codec::Decimal>(element, xml::decimal, head.decimal);
+  quendel::writeMemberValue<quendel::codec::Float>(element, xml::float_, head.float_);
+  quendel::writeMemberValue<quendel::codec::Double>(element, xml::double_, head.double_);
+  quendel::writeMember(element, xml::boolean, head.boolean);
+  quendel::writeMemberValue<quendel::codec::Date>(element, xml::date, head.date);
+  quendel::writeMemberValue<quendel::codec::Time>(element, xml::time, head.time);
+  quendel::writeMemberValue<quendel::codec::DateTime>(element, xml::dateTime, head.dateTime);
+  quendel::writeMemberValue<quendel::codec::GYear>(element, xml::gYear, head.gYear);
+  quendel::writeMemberValue<quendel::codec::GYearMonth>(element, xml::gYearMonth, head.gYearMonth);
+  quendel::writeMemberValue<quendel::codec::GMonth>(element, xml::gMonth, head.gMonth);
+  quendel::writeMemberValue<quendel::codec::GMonthDay>(element, xml::gMonthDay, head.gMonthDay);
+  quendel::writeMemberValue<quendel::codec::GDay>(element, xml::gDay, head.gDay);
+  quendel::writeMemberValue<quendel::codec::Duration>(element, xml::duration, head.duration);
+  quendel::writeMemberValue<quendel::codec::Base64Binary>(element, xml::base64Binary, head.base64Binary);
+  quendel::writeMemberValue<quendel::codec::HexBinary>(element, xml::hexBinary, head.hexBinary);
+  quendel::writeMemberValue<quendel::codec::QName>(element, xml::qname, head.qname);
+  quendel::writeMember(element, xml::string, head.string);
+  quendel::writeMember(element, xml::normalizedString, head.normalizedString);
+  quendel::writeMember(element, xml::token, head.token);
+  quendel::writeMember(element, xml::language, head.language);
+  quendel::writeMember(element, xml::name, head.name);
+  quendel::writeMember(element, xml::ncname, head.ncname);
+  quendel::writeMember(element, xml::nmtoken, head.nmtoken);
+  quendel::writeMemberValue<quendel::codec::List<quendel::codec::String>>(element, xml::nmtokens, head.nmtokens);
+  quendel::writeMember(element, xml::id, head.id);
+  quendel::writeMember(element, xml::idref, head.idref);
+  quendel::writeMember(element, xml::anyURI, head.anyURI);
+  quendel::writeMemberValue<codecs::Code>(element, xml::code, head.code);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+ValuesColourWriter::ValuesColourWriter(const std::string& path, Values head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const Colour& item : head_.colour) write(item);
+  head_.colour.clear();
+}
+
+void ValuesColourWriter::write(const Colour& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMemberValue<quendel::codec::Enumeration<Colour>>(child->getDocumentElement(), xml::colour, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void ValuesColourWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMemberValue<quendel::codec::List<quendel::codec::Int>>(element, xml::sizes, head_.sizes);
+  quendel::writeMemberValue<codecs::SizeOrAuto>(element, xml::size, head_.size);
+  quendel::writeMemberValue<codecs::Percent>(element, xml::percent, head_.percent);
+  quendel::writeMemberValue<codecs::Price>(element, xml::price, head_.price);
+  quendel::writeMemberValue<codecs::Digest>(element, xml::digest, head_.digest);
+  quendel::writeMemberValue<codecs::Level>(element, xml::level, head_.level);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
 std::uint32_t parseCount(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;

@@ -16,10 +16,13 @@
 // (write*, serialise*: text that XML cannot carry; quendel::ValueError: a list item
 // holding whitespace); std::system_error (serialise*File:
 // the file cannot be replaced); std::bad_alloc.
+// The stream* functions throw as parse*File does, and what their handler throws; the
+// *Writer classes as serialise*File does.
 #pragma once
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 #include <quendel/value_codecs.hpp>
@@ -32,6 +35,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -188,6 +192,100 @@ std::string serialiseValues(const Values& value,
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseValuesFile(const Values& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <values>, read and written one <double> at a time, so that memory
+// stays bounded by the largest <double> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseValuesFile does, calling `handle` with each <double> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <double>
+// by the first call of `handle` (which may refer to it), every member but double_ once the
+// function returns (head.double_ is left empty). A document that parseValuesFile refuses is refused too,
+// after the <double> elements before the fault were handed out.
+std::uint64_t streamValuesDouble(const std::string& path, Values& head,
+    const std::function<void(double&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamValuesDouble(const std::string& path,
+    const std::function<void(double&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <values> to the file `path` one <double> at a time, the
+// bytes serialiseValuesFile writes for the whole value: the attributes and the members of `head`
+// before its <double> elements (then these) at construction, each <double> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseValuesFile does. A moved-from writer may only be destroyed or assigned to.
+class ValuesDoubleWriter {
+ public:
+  // Writes the start of the document; the <double> elements of `head` are written and not kept.
+  ValuesDoubleWriter(const std::string& path, Values head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <double>. REQUIRES: finish() has not been called.
+  void write(const double& item);
+  // Writes the members of head() after the <double> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <double> elements may be changed until then.
+  Values& head() noexcept { return head_; }
+  // How many <double> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Values& head,
+      const quendel::SerialiseOptions& options);
+  Values head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
+
+// Documents whose element is <values>, read and written one <colour> at a time, so that memory
+// stays bounded by the largest <colour> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseValuesFile does, calling `handle` with each <colour> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <colour>
+// by the first call of `handle` (which may refer to it), every member but colour once the
+// function returns (head.colour is left empty). A document that parseValuesFile refuses is refused too,
+// after the <colour> elements before the fault were handed out.
+std::uint64_t streamValuesColour(const std::string& path, Values& head,
+    const std::function<void(Colour&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamValuesColour(const std::string& path,
+    const std::function<void(Colour&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <values> to the file `path` one <colour> at a time, the
+// bytes serialiseValuesFile writes for the whole value: the attributes and the members of `head`
+// before its <colour> elements (then these) at construction, each <colour> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseValuesFile does. A moved-from writer may only be destroyed or assigned to.
+class ValuesColourWriter {
+ public:
+  // Writes the start of the document; the <colour> elements of `head` are written and not kept.
+  ValuesColourWriter(const std::string& path, Values head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <colour>. REQUIRES: finish() has not been called.
+  void write(const Colour& item);
+  // Writes the members of head() after the <colour> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <colour> elements may be changed until then.
+  Values& head() noexcept { return head_; }
+  // How many <colour> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Values& head,
+      const quendel::SerialiseOptions& options);
+  Values head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
 
 // Documents whose element is <count>.
 // Parses `bytes` (named `systemId` in messages) and reads its document element.
