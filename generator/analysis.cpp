@@ -107,6 +107,8 @@ void simplify(Model& model, const Options& options) {
         return "simple " + spelled.simpleTypes[a.type.index].cpp;
       case ValueType::Kind::Nil:
         return "nil";
+      case ValueType::Kind::Any:
+        return "any";
       case ValueType::Kind::Class:
         break;
     }
@@ -223,35 +225,147 @@ void firstSets(Model& model) {
   }
 }
 
-// Without wildcards every element holds child elements or text, never both, so whitespace
-// between elements is nobody's content; with them it may be an AnyElement's text.
-void textSignificance(Model& model) {
-  model.textBetweenElementsMatters = false;
-  for (const Class& c : model.classes)
-    for (const Item& item : c.items)
-      if (item.kind == Item::Kind::Any) model.textBetweenElementsMatters = true;
+// Which alternative each required choice holds when default-built. A class's default value is
+// finite when every required member's is: a simple value, a class whose default is finite, a
+// choice with an alternative whose default is finite. Found from the classes without required
+// classes upwards, each choice taking the first alternative finite at the step its class became
+// finite, so that no default leads back to itself. A class never found finite (a schema whose
+// cycle has no way out) keeps the first alternatives.
+void defaultAlternatives(Model& model) {
+  const std::size_t n = model.classes.size();
+  std::vector<bool> finite(n, false);
+  auto valueFinite = [&](const ValueType& type) {
+    return type.kind != ValueType::Kind::Class || finite[type.index];
+  };
+  auto alternativeFinite = [&](const Alternative& a) {
+    return a.isElement ? valueFinite(a.type) : finite[a.groupClass];
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (finite[i]) continue;
+      Class& c = model.classes[i];
+      std::vector<std::size_t> chosen(c.items.size(), 0);
+      bool ok = true;
+      for (std::size_t k = 0; k < c.items.size() && ok; ++k) {
+        const Item& item = c.items[k];
+        if (item.occurs.min == 0 || item.occurs.max != 1 || item.heldOptional) continue;
+        if (item.kind == Item::Kind::Element) {
+          ok = valueFinite(item.type);
+        } else if (item.kind == Item::Kind::Group) {
+          ok = finite[item.groupClass];
+        } else if (item.kind == Item::Kind::Choice) {
+          ok = false;
+          for (std::size_t a = 0; a < item.alternatives.size() && !ok; ++a)
+            if (alternativeFinite(item.alternatives[a])) {
+              chosen[k] = a;
+              ok = true;
+            }
+        }
+      }
+      if (!ok) continue;
+      for (std::size_t k = 0; k < c.items.size(); ++k) c.items[k].defaultAlternative = chosen[k];
+      finite[i] = true;
+      changed = true;
+    }
+  }
+  // Where an earlier alternative is finite and cannot lead back to its class at all, it is taken
+  // instead: a default holds the first alternative wherever that is safe.
+  std::vector<std::vector<std::size_t>> needs(n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (const Item& item : model.classes[i].items)
+      if (item.occurs.min != 0 && item.occurs.max == 1 && !item.heldOptional)
+        forEachHeldClass(item, [&](std::size_t held, bool) { needs[i].push_back(held); });
+  auto reaches = [&](std::size_t from, std::size_t to) {
+    std::vector<bool> seen(n, false);
+    std::vector<std::size_t> stack{from};
+    while (!stack.empty()) {
+      const std::size_t j = stack.back();
+      stack.pop_back();
+      if (j == to) return true;
+      if (seen[j]) continue;
+      seen[j] = true;
+      stack.insert(stack.end(), needs[j].begin(), needs[j].end());
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!finite[i]) continue;
+    for (Item& item : model.classes[i].items) {
+      if (item.kind != Item::Kind::Choice || item.occurs.min == 0 || item.occurs.max != 1) continue;
+      for (std::size_t a = 0; a < item.defaultAlternative; ++a) {
+        const Alternative& alt = item.alternatives[a];
+        const std::size_t held = !alt.isElement                            ? alt.groupClass
+                                 : alt.type.kind == ValueType::Kind::Class ? alt.type.index
+                                                                           : none;
+        if (held == none || (finite[held] && !reaches(held, i))) {
+          item.defaultAlternative = a;
+          break;
+        }
+      }
+    }
+  }
 }
 
-// Classes are defined after the classes they hold by value.
+// Without wildcards, xs:anyType and mixed content every element holds child elements or text,
+// never both, so whitespace between elements is nobody's content; with them it may be an
+// AnyElement's text or mixed text.
+void textSignificance(Model& model) {
+  model.textBetweenElementsMatters = false;
+  auto any = [](const ValueType& type) { return type.kind == ValueType::Kind::Any; };
+  for (const Class& c : model.classes) {
+    if (c.mixed) model.textBetweenElementsMatters = true;
+    for (const Item& item : c.items) {
+      if (item.kind == Item::Kind::Any || any(item.type)) model.textBetweenElementsMatters = true;
+      for (const Alternative& a : item.alternatives)
+        if (a.isElement && any(a.type)) model.textBetweenElementsMatters = true;
+    }
+  }
+  for (const Root& root : model.roots)
+    if (any(root.type)) model.textBetweenElementsMatters = true;
+}
+
+// Classes are defined after the classes they hold by value, and, where that leaves a choice,
+// after those their repeated members hold. A repeated member is a std::vector, which may be
+// declared over an incomplete type: where a cycle runs through one (and then through an optional
+// member, a std::optional that needs its type complete), only single members order the classes.
 void order(Model& model) {
   const std::size_t n = model.classes.size();
-  std::vector<int> state(n, 0);
   std::vector<std::size_t> sorted;
-  std::function<void(std::size_t)> visit = [&](std::size_t i) {
-    if (state[i] != 0) return;
-    state[i] = 1;
-    if (model.classes[i].wraps != none) visit(model.classes[i].wraps);
-    for (const Item& item : model.classes[i].items) {
-      forEachHeldClass(item, [&](std::size_t held, bool boxed) {
-        if (!boxed) visit(held);
-      });
-    }
-    state[i] = 2;
-    sorted.push_back(i);
-  };
-  for (std::size_t i = 0; i < n; ++i) visit(i);
   std::vector<std::size_t> position(n);
-  for (std::size_t i = 0; i < n; ++i) position[sorted[i]] = i;
+  auto sortBy = [&](bool repeatedToo) {
+    std::vector<int> state(n, 0);
+    sorted.clear();
+    std::function<void(std::size_t)> visit = [&](std::size_t i) {
+      if (state[i] != 0) return;
+      state[i] = 1;
+      if (model.classes[i].wraps != none) visit(model.classes[i].wraps);
+      for (const Item& item : model.classes[i].items) {
+        if (item.occurs.max != 1 && !repeatedToo) continue;
+        forEachHeldClass(item, [&](std::size_t held, bool boxed) {
+          if (!boxed) visit(held);
+        });
+      }
+      state[i] = 2;
+      sorted.push_back(i);
+    };
+    for (std::size_t i = 0; i < n; ++i) visit(i);
+    for (std::size_t i = 0; i < n; ++i) position[sorted[i]] = i;
+  };
+  auto complete = [&] {
+    for (std::size_t i = 0; i < n; ++i)
+      for (const Item& item : model.classes[i].items) {
+        if (item.occurs.max != 1) continue;
+        bool ok = true;
+        forEachHeldClass(item, [&](std::size_t held, bool boxed) {
+          if (!boxed && position[held] > position[i]) ok = false;
+        });
+        if (!ok) return false;
+      }
+    return true;
+  };
+  sortBy(true);
+  if (!complete()) sortBy(false);
   std::vector<Class> classes;
   for (std::size_t i : sorted) classes.push_back(std::move(model.classes[i]));
   auto remap = [&](std::size_t& index) {
@@ -303,10 +417,15 @@ void streams(Model& model) {
     const Class& c = model.classes[root.type.index];
     // The members around the streamed one are read and written with the tables of the unit
     // that defines the class: a root of another unit's type is not streamed.
-    if (c.isGroup || c.content != Class::Content::Sequence || c.unit != root.unit) continue;
+    // Mixed text between the streamed members, and a nil document element, are not streamed.
+    if (c.isGroup || c.content != Class::Content::Sequence || c.unit != root.unit || c.mixed ||
+        root.type.nillable)
+      continue;
     for (std::size_t i = 0; i < c.items.size(); ++i) {
       const Item& item = c.items[i];
-      if (item.kind != Item::Kind::Element || item.occurs.max <= 1) continue;
+      if (item.kind != Item::Kind::Element || item.occurs.max <= 1 || item.type.nillable ||
+          item.type.kind == ValueType::Kind::Any)
+        continue;
       std::vector<Item> others = c.items;
       others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
       if (!mayHold(model, others, item.name)) root.streams.push_back({i, {}, {}});
@@ -367,6 +486,7 @@ void analyse(Model& model, const Options& options, Diagnostics& diagnostics) {
   spellDefaults(model, options);
   box(model);
   firstSets(model);
+  defaultAlternatives(model);
   textSignificance(model);
   order(model);
   nameTables(model);

@@ -15,6 +15,8 @@ std::string schemaType(const Context& ctx, const ValueType& type) {
     }
     case ValueType::Kind::Nil:
       return "an empty type";
+    case ValueType::Kind::Any:
+      return "xs:anyType";
     case ValueType::Kind::Class:
       break;
   }
@@ -84,15 +86,44 @@ void elementDeclarations(Printer& p, const Context& ctx, const Class& c) {
         if (!b.empty()) note += (note.empty() ? "" : "; ") + b;
       }
     }
+    std::string zero = scalar ? ctx.zero(item.type) : "";
+    if (item.kind == Item::Kind::Choice && item.defaultAlternative != 0 && item.occurs.one())
+      zero = "{std::in_place_index<" + std::to_string(item.defaultAlternative) + ">}";
     p.emit({{"type", ctx.memberType(item)},
             {"member", item.member},
-            {"zero", scalar ? ctx.zero(item.type) : ""},
+            {"zero", zero},
             {"note", note.empty() ? "" : "  // " + note}},
            "$type$ $member$$zero$;$note$\n");
   }
 }
 
 }  // namespace
+
+void familyDeclaration(Printer& p, const Context& ctx, const Class& c) {
+  const Item& item = c.items.front();
+  const std::string variant = ctx.memberType(item);
+  p.emit({{"comment", c.comment}, {"name", c.name}, {"variant", variant}},
+         "// $comment$.\nclass $name$ : public $variant$ {\n public:\n");
+  {
+    Printer::Indent in(p);
+    p.emit({{"variant", variant}}, "using $variant$::variant;\nusing $variant$::operator=;\n");
+    if (item.defaultAlternative != 0)
+      p.emit(
+          {{"name", c.name}, {"variant", variant}, {"k", std::to_string(item.defaultAlternative)}},
+          "$name$() : $variant$(std::in_place_index<$k$>) {}\n");
+    else
+      p.emit({{"name", c.name}}, "$name$() = default;\n");
+    p.emit({{"name", c.name}},
+           "// Reads an element of one of the types, the one its xsi:type names.\n"
+           "explicit $name$(const xercesc::DOMElement* element);\n"
+           "// Fills an empty element with the value held, with xsi:type unless it is of the\n"
+           "// declared type.\n"
+           "void writeToDOM(xercesc::DOMElement* element) const;\n\n"
+           "bool operator==(const $name$& other) const;\n"
+           "bool operator!=(const $name$& other) const { return !(*this == other); }\n");
+  }
+  p.emit("};\n\n");
+}
 
 void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
   if (c.wraps != none) {
@@ -107,6 +138,10 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
         "  $name$($base$&& value) : $base$(std::move(value)) {}  // "
         "NOLINT(google-explicit-constructor)\n"
         "};\n\n");
+    return;
+  }
+  if (c.isFamily) {
+    familyDeclaration(p, ctx, c);
     return;
   }
   p.emit({{"comment", c.comment}, {"name", c.name}}, "// $comment$.\nclass $name$ {\n public:\n");
@@ -139,6 +174,13 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
           "\n// text content\n$type$ $member$$zero$;\n");
     }
     elementDeclarations(p, ctx, c);
+    if (c.mixed) {
+      p.emit(
+          {{"member", c.textMember}},
+          "\n// Mixed content: the text before each child element, then the text after the last\n"
+          "// (one more entry than child elements); empty when there is no text at all.\n"
+          "std::vector<std::u16string> $member$;\n");
+    }
     if (!c.orderMember.empty()) {
       p.emit({{"member", c.orderMember}},
              "\n// The order the elements above were read in, as their indexes (0 for the first);\n"

@@ -48,20 +48,28 @@ std::string Context::codec(std::size_t index) const {
 }
 
 std::string Context::valueType(const ValueType& type, bool boxed) const {
+  std::string held;
   switch (type.kind) {
     case ValueType::Kind::Simple:
-      return simpleType(type.index);
+      held = simpleType(type.index);
+      break;
     case ValueType::Kind::Nil:
-      return "quendel::nil";
+      held = "quendel::nil";
+      break;
+    case ValueType::Kind::Any:
+      held = "quendel::AnyElement";
+      break;
     case ValueType::Kind::Class:
+      held = className(type.index);
+      if (boxed) held = "quendel::Box<" + held + ">";
       break;
   }
-  const std::string cls = className(type.index);
-  return boxed ? "quendel::Box<" + cls + ">" : cls;
+  return type.nillable ? "quendel::Nillable<" + held + ">" : held;
 }
 
 std::string Context::zero(const ValueType& type) const {
-  return type.kind == ValueType::Kind::Simple ? model.simpleTypes[type.index].zero : "";
+  return type.kind == ValueType::Kind::Simple && !type.nillable ? model.simpleTypes[type.index].zero
+                                                                : "";
 }
 
 namespace {
@@ -83,6 +91,9 @@ std::string Context::alternativeType(const Alternative& a) const {
 std::string Context::memberType(const Item& item) const {
   switch (item.kind) {
     case Item::Kind::Element:
+      // An optional member held out of line is an OptionalBox: absent is one null pointer.
+      if (item.boxed && (item.heldOptional || item.occurs.optional()))
+        return "quendel::OptionalBox<" + valueType(item.type, false) + ">";
       if (item.heldOptional) return "std::optional<" + valueType(item.type, item.boxed) + ">";
       return occurring(valueType(item.type, item.boxed), item.occurs);
     case Item::Kind::Choice: {
@@ -93,6 +104,7 @@ std::string Context::memberType(const Item& item) const {
     }
     case Item::Kind::Group: {
       const std::string cls = className(item.groupClass);
+      if (item.boxed && item.occurs.optional()) return "quendel::OptionalBox<" + cls + ">";
       return occurring(item.boxed ? "quendel::Box<" + cls + ">" : cls, item.occurs);
     }
     case Item::Kind::Any:

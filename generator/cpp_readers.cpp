@@ -37,7 +37,9 @@ void readGroup(Printer& p, const Context& ctx, const Item& item) {
   const Occurs& o = item.occurs;
   const std::string group = ctx.className(item.groupClass);
   if (o.max <= 1) {
-    p.emit({{"m", item.member}, {"group", group}, {"arrow", item.boxed ? "->" : "."}},
+    // A boxed optional group is an OptionalBox, emplaced as a std::optional is.
+    const bool boxedOne = item.boxed && !item.occurs.optional();
+    p.emit({{"m", item.member}, {"group", group}, {"arrow", boxedOne ? "->" : "."}},
            "$m$.reset();\n"
            "if ($group$::startsAt(members)) $m$.emplace()$arrow$read(members);\n");
     return;
@@ -227,7 +229,8 @@ void readAttributes(Printer& p, const Context& ctx, const Class& c) {
 void readAll(Printer& p, const Context& ctx, const Class& c) {
   const std::size_t count = c.items.size();
   const std::string n = std::to_string(count);
-  p.emit("quendel::Members members(element);\n");
+  p.emit(c.mixed ? "quendel::Members members(element, quendel::mixedContent);\n"
+                 : "quendel::Members members(element);\n");
   if (count != 0) {
     p.emit({{"n", n}}, "bool seen[$n$] = {};\n");
     // The next element's name is matched once against the group's names; the member it names
@@ -289,7 +292,46 @@ void readAll(Printer& p, const Context& ctx, const Class& c) {
 
 }  // namespace
 
+void familyReader(Printer& p, const Context& ctx, const Class& c) {
+  const std::vector<Alternative>& all = c.items.front().alternatives;
+  std::string types;
+  std::size_t declared = gen::none;
+  std::vector<std::size_t> typed;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (all[k].xsiType) {
+      types += (types.empty() ? "" : ", ") + ctx.xmlName(*all[k].xsiType);
+      typed.push_back(k);
+    } else {
+      declared = k;
+    }
+  }
+  auto read = [&](std::size_t k) {
+    const Alternative& a = all[k];
+    const std::string i = std::to_string(k);
+    if (a.type.kind != ValueType::Kind::Class)
+      return "quendel::readContent(element, emplace<" + i + ">())";
+    if (a.boxed) return "emplace<" + i + ">(" + ctx.className(a.type.index) + "(element))";
+    return "emplace<" + i + ">(element)";
+  };
+  p.emit({{"name", c.name},
+          {"types", types},
+          {"n", std::to_string(typed.size())},
+          {"required", declared == gen::none ? "true" : "false"}},
+         "$name$::$name$(const xercesc::DOMElement* element) {\n"
+         "  static const quendel::XMLName types[] = {$types$};\n"
+         "  switch (quendel::xsiTypeIndex(element, types, $n$, $required$)) {\n");
+  for (std::size_t t = 0; t < typed.size(); ++t)
+    p.emit({{"t", std::to_string(t)}, {"read", read(typed[t])}},
+           "    case $t$:\n      $read$;\n      break;\n");
+  p.emit({{"read", declared == gen::none ? std::string("break") : read(declared)}},
+         "    default:\n      $read$;\n      break;\n  }\n}\n\n");
+}
+
 void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
+  if (c.isFamily) {
+    familyReader(p, ctx, c);
+    return;
+  }
   if (c.isGroup) {
     std::string tests;
     for (std::size_t i = 0; i < c.firstSet.size(); ++i)
@@ -324,7 +366,8 @@ void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
                "quendel::$read$(element, $m$);\n");
         break;
       case Class::Content::Sequence:
-        p.emit("quendel::Members members(element);\n");
+        p.emit(c.mixed ? "quendel::Members members(element, quendel::mixedContent);\n"
+                       : "quendel::Members members(element);\n");
         readItems(p, ctx, c.items);
         p.emit("members.end();\n");
         break;
@@ -332,6 +375,7 @@ void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
         readAll(p, ctx, c);
         break;
     }
+    if (c.mixed) p.emit({{"m", c.textMember}}, "quendel::readMixedText(element, $m$);\n");
   }
   p.emit("}\n\n");
 }

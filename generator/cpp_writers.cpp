@@ -47,7 +47,7 @@ void writeItem(Printer& p, const Context& ctx, const Item& item, const std::stri
       break;
     case Item::Kind::Group:
       if (item.occurs.max == 1)
-        p.emit({{"m", item.member}, {"target", target}}, item.boxed
+        p.emit({{"m", item.member}, {"target", target}}, item.boxed && !item.occurs.optional()
                                                              ? "if ($m$) (*$m$)->write($target$);\n"
                                                              : "if ($m$) $m$->write($target$);\n");
       else
@@ -112,6 +112,21 @@ void writeInOrder(Printer& p, const Context& ctx, const Class& c, const std::str
 
 }  // namespace
 
+void familyWriter(Printer& p, const Context& ctx, const Class& c) {
+  const std::vector<Alternative>& all = c.items.front().alternatives;
+  p.emit({{"name", c.name}},
+         "void $name$::writeToDOM(xercesc::DOMElement* element) const {\n  switch (index()) {\n");
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    p.emit({{"k", std::to_string(k)}}, "    case $k$:\n");
+    if (all[k].xsiType)
+      p.emit({{"type", ctx.xmlName(*all[k].xsiType)}},
+             "      quendel::writeXsiType(element, $type$);\n");
+    p.emit({{"k", std::to_string(k)}},
+           "      quendel::writeContent(element, std::get<$k$>(*this));\n      break;\n");
+  }
+  p.emit("    default:\n      break;\n  }\n}\n\n");
+}
+
 void attributeWriting(Printer& p, const Context& ctx, const Class& c) {
   for (const Attribute& a : c.attributes)
     p.emit(
@@ -129,6 +144,10 @@ void itemWriting(Printer& p, const Context& ctx, const Item& item, const std::st
 }
 
 void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
+  if (c.isFamily) {
+    familyWriter(p, ctx, c);
+    return;
+  }
   const std::string target = c.isGroup ? "parent" : "element";
   p.emit({{"name", c.name}},
          c.isGroup ? "void $name$::write(xercesc::DOMElement* parent) const {\n"
@@ -147,17 +166,27 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
     } else {
       writeInOrder(p, ctx, c, target);
     }
+    if (c.mixed) p.emit({{"m", c.textMember}}, "quendel::writeMixedText(element, $m$);\n");
   }
   p.emit("}\n\n");
 }
 
-void equalityDefinition(Printer& p, const Context&, const Class& c) {
+void equalityDefinition(Printer& p, const Context& ctx, const Class& c) {
+  if (c.isFamily) {
+    p.emit(
+        {{"name", c.name}, {"variant", ctx.memberType(c.items.front())}},
+        "bool $name$::operator==(const $name$& other) const {\n"
+        "  return static_cast<const $variant$&>(*this) == static_cast<const $variant$&>(other);\n"
+        "}\n\n");
+    return;
+  }
   p.emit({{"name", c.name}}, "bool $name$::operator==(const $name$& other) const {\n");
   std::vector<std::string> members;
   for (const Attribute& a : c.attributes) members.push_back(a.member);
   if (c.anyAttribute) members.push_back(c.anyAttributeMember);
   if (c.content == Class::Content::Simple) members.push_back(c.valueMember);
   for (const Item& item : c.items) members.push_back(item.member);
+  if (c.mixed) members.push_back(c.textMember);
   if (members.empty()) {
     p.emit("  (void)other;\n  return true;\n");
   } else {

@@ -20,7 +20,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -207,14 +206,16 @@ int run(int argc, char** argv) {
                " is not a C++ namespace name (identifiers separated by ::, none a keyword, a "
                "macro or std, quendel, xercesc)");
   {
+    // Checked without opening it: opening a FIFO would take what its writer sends, and the
+    // loader reads the file once (which also refuses what passes here and cannot be read).
     std::error_code error;
     errno = 0;
-    std::ifstream probe(schema);
+    const bool readable = ::access(schema.c_str(), R_OK) == 0;
     const int reason = errno;
     if (std::filesystem::is_directory(schema, error))
       throw GeneratorError(Failure::Unreadable,
                            schema + ": cannot read the schema file: it is a directory");
-    if (!probe)
+    if (!readable)
       throw GeneratorError(Failure::Unreadable,
                            schema + ": cannot read the schema file" +
                                (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));

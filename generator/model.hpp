@@ -66,10 +66,13 @@ struct SimpleType {
   std::size_t unit = none;
 };
 
-// What a value is held as: a simple type, nil (empty content) or an instance of a class.
+// What a value is held as: a simple type, nil (empty content), an instance of a class, or any
+// content at all (xs:anyType, kept as the element itself). A nillable element's value may be nil
+// besides (xsi:nil="true").
 struct ValueType {
-  enum class Kind { Simple, Nil, Class } kind = Kind::Simple;
+  enum class Kind { Simple, Nil, Class, Any } kind = Kind::Simple;
   std::size_t index = 0;  // Simple: into Model::simpleTypes; Class: into Model::classes
+  bool nillable = false;
 };
 
 struct Occurs {
@@ -103,8 +106,11 @@ struct Attribute {
 // One alternative of a choice: a single element, or a group class of its own.
 struct Alternative {
   bool isElement = true;
-  QName name;                  // isElement
-  ValueType type;              // isElement
+  QName name;      // isElement
+  ValueType type;  // isElement
+  // isElement: the type an element of this name has when its xsi:type names it, one derived from
+  // the element's declared type; none for the declared type itself.
+  std::optional<QName> xsiType;
   bool boxed = false;          // held through quendel::Box
   std::size_t groupClass = 0;  // !isElement
 };
@@ -130,10 +136,17 @@ struct Item {
   bool heldOptional = false;
   // Choice
   std::vector<Alternative> alternatives;
+  // A choice standing for one element declaration: the element, the members of its substitution
+  // group and the types derived from theirs; the member is named after the element.
+  std::string memberHint;
   bool simpleChoice = false;  // every alternative a single element: Members::readChoice serves
   std::string choiceTable;    // simpleChoice: the table of its names (names pass)
   std::string chooser;        // !simpleChoice: the function choosing an alternative (names pass)
   std::size_t emptyAlternative = none;  // the first alternative that may be empty (analysis)
+  // The alternative a default-built member holds (analysis): the first one whose default value
+  // is finite, so that a default Op of `op | value` holds a value rather than an Op that holds
+  // an Op, ... without end when written.
+  std::size_t defaultAlternative = 0;
   // Group
   std::size_t groupClass = 0;
   // Any
@@ -165,6 +178,10 @@ struct Class {
   // an element.
   bool isGroup = false;
   std::size_t owner = none;  // a group's class
+  // A family: a named type and the named types derived from it, one of which an element of the
+  // type holds, told apart by xsi:type. Its one item is a choice whose alternatives are the types
+  // (xsiType set for all but the declared type); the class is a std::variant of them.
+  bool isFamily = false;
   Derivation derivation;
   bool abstract = false;
   Blocked block, final;
@@ -181,7 +198,10 @@ struct Class {
   // too: derived from that class, adding nothing (so that each alternative has a type of its
   // own in the variant).
   std::size_t wraps = none;
-  std::string orderMember;   // Content::All: the member recording the order members were read in
+  // Mixed content: the text between the elements is kept in `textMember`.
+  bool mixed = false;
+  std::string textMember;
+  std::string orderMember;  // Content::All: the member recording the order members were read in
   // Analysis: the tests that an element starts the items, and whether they may be empty.
   std::vector<FirstTest> firstSet;
   bool mayBeEmpty = false;

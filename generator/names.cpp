@@ -299,10 +299,10 @@ std::string memberBase(const Model& model, const Class& owner, const Item& item)
               "Group",
           false);
     case Item::Kind::Choice: {
+      if (!item.memberHint.empty()) return identifier(item.memberHint, false);
       // The whole content of its class is the class's content; otherwise the choice is named
       // after its first alternative and the others are "other".
-      if (owner.items.size() == 1)
-        return "content";
+      if (owner.items.size() == 1) return "content";
       const Alternative& a = item.alternatives.front();
       const std::string first =
           a.isElement ? a.name.local : firstElementName(model, model.classes[a.groupClass].items);
@@ -356,6 +356,7 @@ void nameDeclarations(Model& model) {
       for (Item& item : c.items) item.member = members.claim(memberBase(model, c, item));
       if (c.content == Class::Content::All && !c.items.empty())
         c.orderMember = members.claim("memberOrder");
+      if (c.mixed) c.textMember = members.claim("text");
     }
     // Document functions: parseN, readN, writeN, serialiseN, parseNFile, serialiseNFile, none
     // of them a class's name.
@@ -444,8 +445,10 @@ class TableNamer {
       for (const Attribute& a : c.attributes) addName(a.name);
       for (const Item& item : c.items) {
         if (item.kind == Item::Kind::Element) addName(item.name);
-        for (const Alternative& a : item.alternatives)
-          if (a.isElement) addName(a.name);
+        for (const Alternative& a : item.alternatives) {
+          if (a.isElement && !c.isFamily) addName(a.name);
+          if (a.xsiType) addName(*a.xsiType);
+        }
       }
     }
     for (const Class& c : model_.classes)
@@ -482,6 +485,7 @@ class TableNamer {
 
   void readItems(std::size_t index) {
     Class& c = model_.classes[index];
+    if (c.isFamily) return;  // read by xsi:type, not by a chooser
     for (std::size_t k = 0; k < c.items.size(); ++k) {
       Item& item = c.items[k];
       switch (item.kind) {

@@ -5,6 +5,8 @@
 
 #include "names.hpp"
 
+#include <quendel/document.hpp>
+
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
@@ -36,16 +38,21 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -62,11 +69,32 @@ std::string utf8(const XMLCh* text) {
   return std::string(reinterpret_cast<const char*>(bytes.str()), bytes.length());
 }
 
+std::u16string wide(const std::string& text) {
+  TranscodeFromStr units(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "UTF-8");
+  return std::u16string(units.str(), units.length());
+}
+
 // The file a system id names, for messages.
 std::string fileName(const XMLCh* systemId) {
   std::string where = utf8(systemId);
   if (where.rfind("file://", 0) == 0) where.erase(0, 7);
   return where;
+}
+
+// The file name in a location Xerces gives (a path, or a file URI's path with %XX escapes).
+std::string fileOf(const std::string& location) {
+  std::string path;
+  for (std::size_t i = 0; i < location.size(); ++i) {
+    if (location[i] == '%' && i + 2 < location.size() &&
+        std::isxdigit(static_cast<unsigned char>(location[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(location[i + 2]))) {
+      path += static_cast<char>(std::stoi(location.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += location[i];
+    }
+  }
+  return path;
 }
 
 // Collects every schema error with its location; warnings are ignored.
@@ -79,8 +107,12 @@ class SchemaErrors : public ErrorHandler {
   void resetErrors() override {}
   bool any() const { return any_; }
   void add(const std::string& file, const std::string& message) {
+    add(Failure::Invalid, file, 0, 0, message);
+  }
+  void add(Failure failure, const std::string& file, unsigned long line, unsigned long column,
+           const std::string& message) {
     any_ = true;
-    diagnostics_.add(Failure::Invalid, file, 0, 0, message);
+    diagnostics_.add(failure, file, line, column, message);
   }
 
  private:
@@ -93,25 +125,225 @@ class SchemaErrors : public ErrorHandler {
   bool any_ = false;
 };
 
-// Schema documents are read from local files only: a location naming a network resource is
-// refused rather than fetched.
-class LocalOnly : public XMLEntityResolver {
- public:
-  explicit LocalOnly(SchemaErrors& errors) : errors_(errors) {}
-  InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
-    const std::string system = utf8(resource->getSystemId());
-    const std::size_t colon = system.find("://");
-    if (colon != std::string::npos && system.compare(0, colon, "file") != 0) {
-      errors_.add(fileName(resource->getBaseURI()),
-                  "refusing to fetch " + system + " (only local schema files are read)");
-      static const XMLByte none[] = "";
-      return new MemBufInputSource(none, 0, resource->getSystemId());
+// The local file a schema location names (a path, or a file URL with %XX escapes), relative
+// ones beside `referrer`, lexically normal; empty when it names anything but a local file.
+std::string localPath(std::string location, const std::string& referrer) {
+  // A scheme is a letter, then letters, digits, '+', '-', '.', before ':' (two at least: one
+  // letter would be a drive).
+  std::size_t i = 0;
+  while (i < location.size() &&
+         (std::isalpha(static_cast<unsigned char>(location[i])) ||
+          (i > 0 && (std::isdigit(static_cast<unsigned char>(location[i])) || location[i] == '+' ||
+                     location[i] == '-' || location[i] == '.'))))
+    ++i;
+  if (i >= 2 && i < location.size() && location[i] == ':') {
+    std::string scheme = location.substr(0, i);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "file") return {};
+    std::string rest = location.substr(i + 1);
+    if (rest.rfind("//", 0) == 0) {
+      // A host other than this one would be reached over the network.
+      rest.erase(0, 2);
+      if (rest.rfind("localhost/", 0) == 0)
+        rest.erase(0, 9);
+      else if (rest.empty() || rest[0] != '/')
+        return {};
     }
-    return nullptr;
+    location = fileOf(rest);
+  }
+  std::filesystem::path file(location);
+  if (file.is_relative()) file = std::filesystem::path(referrer).parent_path() / file;
+  return file.lexically_normal().string();
+}
+
+// `bytes` with the external identifier of its document type declaration (`SYSTEM "..."` or
+// `PUBLIC "..." "..."`) blanked out, line and column kept: schema documents name a DTD
+// (XMLSchema.dtd) that is never read, so naming one is no reason to refuse the schema. Anything
+// not plainly such a declaration is left as it is (and the check refuses it).
+std::string withoutExternalSubset(std::string bytes) {
+  // Only in the prolog: before the first tag that is not a declaration, comment or PI.
+  std::string::size_type root = 0;
+  while ((root = bytes.find('<', root)) != std::string::npos && root + 1 < bytes.size() &&
+         (bytes[root + 1] == '!' || bytes[root + 1] == '?'))
+    ++root;
+  const std::string::size_type doctype = bytes.find("<!DOCTYPE");
+  if (doctype == std::string::npos || doctype > root) return bytes;
+  auto space = [&](std::size_t at) {
+    return at < bytes.size() &&
+           (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n');
+  };
+  std::size_t at = doctype + 9;
+  while (space(at)) ++at;
+  while (at < bytes.size() && !space(at) && bytes[at] != '[' && bytes[at] != '>') ++at;
+  while (space(at)) ++at;
+  const std::size_t start = at;
+  int literals = 0;
+  if (bytes.compare(at, 6, "SYSTEM") == 0)
+    literals = 1;
+  else if (bytes.compare(at, 6, "PUBLIC") == 0)
+    literals = 2;
+  else
+    return bytes;
+  at += 6;
+  for (int k = 0; k < literals; ++k) {
+    while (space(at)) ++at;
+    if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\'')) return bytes;
+    const std::string::size_type end = bytes.find(bytes[at], at + 1);
+    if (end == std::string::npos) return bytes;
+    at = end + 1;
+  }
+  for (std::size_t i = start; i < at; ++i)
+    if (bytes[i] != '\n') bytes[i] = ' ';
+  return bytes;
+}
+
+// Every schema document of a load, each read once from its file and parsed first as a document
+// is (quendel::parseDocument with entity declarations allowed: no external entity or DTD,
+// bounded entity expansion and size), because Xerces-C parses schema documents with a parser of
+// its own that takes no security manager and reads whatever entities they declare. Xerces-C and
+// the scan then parse the bytes kept here, never the file again.
+class SchemaFiles {
+ public:
+  explicit SchemaFiles(SchemaErrors& errors) : errors_(errors) {}
+
+  // The bytes of the schema document `path`, or null when it is refused (the reason added to
+  // the errors). `given` is the schema named on the command line: it may be a pipe or a FIFO,
+  // and a failure to read it is Failure::Unreadable, named by `shownAs`. Any other document is
+  // named by a schema, so it must be a regular file: a FIFO or a device would block the run.
+  // The bytes stay where they are for the life of this object.
+  // `from` is where the referring schema names the document, when known.
+  const std::string* read(const std::string& path, bool given, const std::string& shownAs,
+                          const Locator* from = nullptr) {
+    auto found = files_.find(path);
+    if (found != files_.end()) return found->second ? &*found->second : nullptr;
+    std::optional<std::string>& kept = files_[path];
+    std::string bytes;
+    if (!readFile(path, given, shownAs, from, bytes)) return nullptr;
+    // Xerces-C is given the document without its DTD's name too, so it asks for no DTD.
+    bytes = withoutExternalSubset(std::move(bytes));
+    if (!vet(bytes, path)) return nullptr;
+    kept = std::move(bytes);
+    return &*kept;
   }
 
  private:
+  bool readFile(const std::string& path, bool given, const std::string& shownAs,
+                const Locator* from, std::string& bytes) {
+    const std::size_t limit = ParseOptions().maxBytes;
+    auto refuse = [&](const std::string& why, bool unreadable = true) {
+      if (given)
+        errors_.add(unreadable ? Failure::Unreadable : Failure::Invalid, shownAs, 0, 0,
+                    "cannot read the schema file: " + why);
+      else if (from != nullptr && from->getLineNumber() != 0)
+        errors_.add(Failure::Invalid, fileName(from->getSystemId()),
+                    static_cast<unsigned long>(from->getLineNumber()),
+                    static_cast<unsigned long>(from->getColumnNumber()),
+                    "cannot read the schema " + path + ": " + why);
+      else
+        errors_.add(Failure::Invalid, path, 0, 0, "cannot read the schema: " + why);
+      return false;
+    };
+    // Opening a FIFO waits for a writer unless it does not block; fstat tells it apart before
+    // anything is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (given ? 0 : O_NONBLOCK));
+    if (fd < 0) return refuse(std::strerror(errno));
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return refuse(std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) return refuse("it is a directory");
+    if (!given && !S_ISREG(status.st_mode))
+      return refuse("it is not a regular file (a schema that another names must be one)");
+    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > limit)
+      return refuse("it has " + std::to_string(status.st_size) + " bytes, more than the limit of " +
+                        std::to_string(limit),
+                    false);
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return refuse(std::strerror(errno));
+      }
+      if (n == 0) return true;
+      if (static_cast<std::size_t>(n) > limit - bytes.size())
+        return refuse("it has more than the limit of " + std::to_string(limit) + " bytes", false);
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  bool vet(const std::string& bytes, const std::string& path) {
+    ParseOptions options;
+    options.allowEntityDeclarations = true;
+    options.recordLocations = false;
+    try {
+      parseDocument(bytes, path, options);
+      return true;
+    } catch (const ParseError& e) {
+      // ParseError's what() leads with the place; the diagnostic gives it as its own.
+      std::string message = e.what();
+      const std::string::size_type mark = message.find(": ", e.systemId().size());
+      if (message.rfind(e.systemId(), 0) == 0 && mark != std::string::npos)
+        message.erase(0, mark + 2);
+      errors_.add(Failure::Invalid, e.systemId(), static_cast<unsigned long>(e.line()),
+                  static_cast<unsigned long>(e.column()), message);
+      return false;
+    }
+  }
+
   SchemaErrors& errors_;
+  // A node-based map: the bytes do not move while Xerces-C reads them.
+  std::map<std::string, std::optional<std::string>> files_;
+};
+
+// Schema documents are read from local files only, through SchemaFiles: a location naming a
+// network resource is refused rather than fetched, and so is any entity that is not a schema
+// document (SchemaFiles has refused every external entity and left out the DTD's name already).
+class LocalOnly : public XMLEntityResolver {
+ public:
+  LocalOnly(SchemaErrors& errors, SchemaFiles& files) : errors_(errors), files_(files) {}
+  InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
+    const std::string system = utf8(resource->getSystemId());
+    const std::string referrer = fileName(resource->getBaseURI());
+    const XMLResourceIdentifier::ResourceIdentifierType type =
+        resource->getResourceIdentifierType();
+    if (type != XMLResourceIdentifier::SchemaGrammar &&
+        type != XMLResourceIdentifier::SchemaImport &&
+        type != XMLResourceIdentifier::SchemaInclude &&
+        type != XMLResourceIdentifier::SchemaRedefine)
+      refuse(resource, "refusing to read the entity " + system +
+                           " (a schema reads no entity from outside it)");
+    if (system.empty()) return nullptr;  // an import without a schemaLocation
+    const std::string path = localPath(system, referrer);
+    if (path.empty())
+      refuse(resource, "refusing to fetch " + system + " (only local schema files are read)");
+    const std::string* bytes = files_.read(path, false, path, resource->getLocator());
+    if (bytes == nullptr) throw Refused{};
+    const std::u16string id = wide(path);
+    return new MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(),
+                                 id.c_str(), false);
+  }
+
+  // Thrown through Xerces-C when a document is refused, its reason recorded: the load stops
+  // there rather than going on without the document and reporting what follows from that.
+  struct Refused {};
+
+ private:
+  [[noreturn]] void refuse(XMLResourceIdentifier* resource, const std::string& message) {
+    const Locator* where = resource->getLocator();
+    if (where != nullptr && where->getLineNumber() != 0)
+      errors_.add(Failure::Invalid, fileName(where->getSystemId()),
+                  static_cast<unsigned long>(where->getLineNumber()),
+                  static_cast<unsigned long>(where->getColumnNumber()), message);
+    else
+      errors_.add(fileName(resource->getBaseURI()), message);
+    throw Refused{};
+  }
+  SchemaErrors& errors_;
+  SchemaFiles& files_;
 };
 
 // Where schema components are declared (for schema order and for messages), and the one
@@ -154,14 +386,16 @@ class Scanner : public DefaultHandler {
         result_.documentNamespaces.resize(document_ + 1);
       result_.documentNamespaces[document_] = tns_;
     }
-    if (name == "redefine" || name == "override") {
+    // xs:redefine is resolved by Xerces-C into the components it redefines; xs:override is
+    // XML Schema 1.1, which Xerces-C 3.2 does not implement.
+    if (name == "override") {
       diagnostics_.add(Failure::Unsupported, fileName(locator_->getSystemId()),
                        locator_->getLineNumber(), locator_->getColumnNumber(),
-                       "unsupported: xs:" + name + " (redefining components of another schema)");
+                       "unsupported: xs:override (XML Schema 1.1)");
     }
-    if (depth_ == 2 && (name == "include" || name == "import")) {
+    if (depth_ == 2 && (name == "include" || name == "import" || name == "redefine")) {
       if (const XMLCh* location = attributes.getValue(u"schemaLocation"))
-        result_.locations.push_back({utf8(location), name == "include" ? tns_ : std::string()});
+        result_.locations.push_back({utf8(location), name != "import" ? tns_ : std::string()});
     }
     const XMLCh* declared = attributes.getValue(u"name");
     const Position here(document_, locator_->getLineNumber(), locator_->getColumnNumber());
@@ -194,8 +428,9 @@ class Scanner : public DefaultHandler {
   Diagnostics& diagnostics_;
 };
 
-void scanDocument(const XMLCh* location, std::size_t index, const std::string& inheritedNamespace,
-                  ScanResult& result, Diagnostics& diagnostics) {
+void scanDocument(const std::string& bytes, const std::string& path, std::size_t index,
+                  const std::string& inheritedNamespace, ScanResult& result,
+                  Diagnostics& diagnostics) {
   std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
   reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
   reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
@@ -204,23 +439,9 @@ void scanDocument(const XMLCh* location, std::size_t index, const std::string& i
   Scanner scanner(result, index, inheritedNamespace, diagnostics);
   reader->setContentHandler(&scanner);
   reader->setErrorHandler(&scanner);
-  reader->parse(location);
-}
-
-// The file name in a location Xerces gives (a path, or a file URI's path with %XX escapes).
-std::string fileOf(const std::string& location) {
-  std::string path;
-  for (std::size_t i = 0; i < location.size(); ++i) {
-    if (location[i] == '%' && i + 2 < location.size() &&
-        std::isxdigit(static_cast<unsigned char>(location[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(location[i + 2]))) {
-      path += static_cast<char>(std::stoi(location.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      path += location[i];
-    }
-  }
-  return path;
+  const std::u16string systemId = wide(path);
+  reader->parse(MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                                  systemId.c_str(), false));
 }
 
 bool isXsd(XSObject* object, const char16_t* name) {
@@ -316,8 +537,8 @@ class Builder {
       named.push_back(static_cast<XSComplexTypeDefinition*>(type));
     }
     sortBySchemaOrder(named, scan_.typeOrder);
-    // A named type that derives from another can stand for it in a document (xsi:type), unless
-    // the base or the element blocks that derivation.
+    // The named types derived from each named type, in schema order, with the derivation
+    // methods along the way: what an element of the base type may hold with xsi:type.
     for (XSComplexTypeDefinition* type : named) {
       short methods = 0;
       for (XSTypeDefinition* base = type;
@@ -328,28 +549,33 @@ class Builder {
             next->getTypeCategory() != XSTypeDefinition::COMPLEX_TYPE)
           break;
         methods = static_cast<short>(methods | complex->getDerivationMethod());
-        auto* ancestor = static_cast<XSComplexTypeDefinition*>(next);
-        const short open = static_cast<short>(methods & ~ancestor->getProhibitedSubstitutions());
-        if (open != 0 && !derived_.count(typeKey(ancestor)))
-          derived_[typeKey(ancestor)] = {utf8(type->getName()), open};
+        derivedOf_[typeKey(static_cast<XSComplexTypeDefinition*>(next))].push_back({type, methods});
         base = next;
       }
     }
-    for (XSComplexTypeDefinition* type : named) {
-      enterTop("complexType", type->getNamespace(), type->getName(), scan_.typeOrder);
-      checkType(type);
-      if (!isNil(type)) classFor(type, "");
-    }
-    drain();
-
     std::vector<XSElementDeclaration*> elements;
     XSNamedMap<XSObject>* globals = xsmodel_->getComponents(XSConstants::ELEMENT_DECLARATION);
     for (XMLSize_t i = 0; globals != nullptr && i < globals->getLength(); ++i)
       elements.push_back(static_cast<XSElementDeclaration*>(globals->item(i)));
     sortBySchemaOrder(elements, scan_.elementOrder);
+    // Each substitution group head's own members, in schema order.
+    for (XSElementDeclaration* element : elements)
+      if (XSElementDeclaration* head = element->getSubstitutionGroupAffiliation())
+        membersOf_[elementKey(head)].push_back(element);
+    for (XSComplexTypeDefinition* type : named) {
+      enterTop("complexType", type->getNamespace(), type->getName(), scan_.typeOrder);
+      if (!isNil(type)) classFor(type, "");
+    }
+    drain();
+
     for (XSElementDeclaration* element : elements) {
       enterTop("element", element->getNamespace(), element->getName(), scan_.elementOrder);
-      checkElement(element);
+      // An abstract element, or one of an abstract type that nothing derives from, is never a
+      // document's element itself: it has no document functions (the members of its group have
+      // theirs).
+      if (element->getAbstract()) continue;
+      const std::optional<ValueType> value = valueOf(element);
+      if (!value) continue;
       Root root;
       root.element = {utf8(element->getNamespace()), utf8(element->getName())};
       root.unit = unitOf(element->getNamespace());
@@ -360,7 +586,7 @@ class Builder {
         root.substitutionGroup = QName{utf8(head->getNamespace()), utf8(head->getName())};
         addToSubstitutionGroup(*root.substitutionGroup, root.element);
       }
-      root.type = typeOf(element->getTypeDefinition(), root.element.local);
+      root.type = *value;
       model_.roots.push_back(root);
       drain();
     }
@@ -520,32 +746,145 @@ class Builder {
     return simpleOf_["#string"] = model_.simpleTypes.size() - 1;
   }
 
-  void checkType(XSComplexTypeDefinition* type) const {
-    if (isXsd(type, u"anyType"))
-      refuse("xs:anyType content (an element without a type, or of type xs:anyType)");
-    if (type->getAbstract())
-      refuse("abstract complexTypes (abstract=\"true\": xsi:type polymorphism)");
-    if (type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED)
-      refuse("mixed content (mixed=\"true\")");
+  static bool isAbstractType(XSTypeDefinition* type) {
+    return type->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE &&
+           static_cast<XSComplexTypeDefinition*>(type)->getAbstract();
   }
 
-  void checkElement(XSElementDeclaration* element) const {
-    if (element->getTypeDefinition()->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE) {
-      auto* type = static_cast<XSComplexTypeDefinition*>(element->getTypeDefinition());
-      auto found = derived_.find(typeKey(type));
-      if (found != derived_.end() &&
-          (found->second.second & ~element->getDisallowedSubstitutions()) != 0)
-        refuse("xsi:type polymorphism (complexType '" + found->second.first + "' derives from '" +
-               utf8(type->getName()) +
-               "', the type of this element; block=\"#all\" on the "
-               "element or the base type rules it out)");
+  static std::string elementKey(XSElementDeclaration* element) {
+    return utf8(element->getNamespace()) + " " + utf8(element->getName());
+  }
+
+  // The derivation methods from `ancestor` down to `type` (0 for the same type), or -1 when
+  // `type` does not derive from it. Named types are told apart by name.
+  static short derivationMethods(XSTypeDefinition* type, XSTypeDefinition* ancestor) {
+    auto same = [](XSTypeDefinition* a, XSTypeDefinition* b) {
+      if (a == b) return true;
+      if (a->getAnonymous() || b->getAnonymous()) return false;
+      return XMLString::equals(a->getNamespace(), b->getNamespace()) &&
+             XMLString::equals(a->getName(), b->getName());
+    };
+    short methods = 0;
+    for (XSTypeDefinition* t = type; t != nullptr;) {
+      if (same(t, ancestor)) return methods;
+      XSTypeDefinition* base = t->getBaseType();
+      if (base == nullptr || base == t) break;
+      if (t->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE)
+        methods = static_cast<short>(
+            methods | static_cast<XSComplexTypeDefinition*>(t)->getDerivationMethod());
+      else
+        methods = static_cast<short>(methods | XSConstants::DERIVATION_RESTRICTION);
+      t = base;
     }
-    if (element->getAbstract())
-      refuse("abstract elements (abstract=\"true\": substitution groups)");
-    if (element->getNillable()) refuse("nillable elements (xsi:nil)");
-    if (element->getSubstitutionGroupAffiliation() != nullptr)
-      refuse("substitution groups (substitutionGroup=\"" +
-             utf8(element->getSubstitutionGroupAffiliation()->getName()) + "\")");
+    return -1;
+  }
+
+  static constexpr short typeMethods =
+      XSConstants::DERIVATION_EXTENSION | XSConstants::DERIVATION_RESTRICTION;
+
+  // What a document may give where `element` is declared: the element itself unless abstract,
+  // then every member of its substitution group, transitively, that is not abstract and whose
+  // derivation the head does not block; each with its declared type unless abstract, then every
+  // named type derived from that type that is not abstract and whose derivation the element and
+  // the type do not block (xsi:type).
+  void elementAlternatives(XSElementDeclaration* element, std::vector<Alternative>& out) {
+    std::vector<XSElementDeclaration*> candidates;
+    if (!element->getAbstract()) candidates.push_back(element);
+    const short headBlock = element->getDisallowedSubstitutions();
+    if (element->getScope() == XSConstants::SCOPE_GLOBAL &&
+        (headBlock & XSConstants::DERIVATION_SUBSTITUTION) == 0) {
+      XSTypeDefinition* headType = element->getTypeDefinition();
+      short blocked = headBlock;
+      if (headType->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE)
+        blocked = static_cast<short>(
+            blocked |
+            static_cast<XSComplexTypeDefinition*>(headType)->getProhibitedSubstitutions());
+      std::vector<XSElementDeclaration*> queue{element};
+      std::set<std::string> seen{elementKey(element)};
+      for (std::size_t i = 0; i < queue.size(); ++i) {
+        auto found = membersOf_.find(elementKey(queue[i]));
+        if (found == membersOf_.end()) continue;
+        for (XSElementDeclaration* member : found->second) {
+          if (!seen.insert(elementKey(member)).second) continue;
+          queue.push_back(member);
+          const short methods = derivationMethods(member->getTypeDefinition(), headType);
+          if (member->getAbstract() || methods < 0 || (methods & blocked & typeMethods) != 0)
+            continue;
+          candidates.push_back(member);
+        }
+      }
+    }
+    for (XSElementDeclaration* candidate : candidates) {
+      Alternative a;
+      a.name = {utf8(candidate->getNamespace()), utf8(candidate->getName())};
+      if (std::optional<ValueType> type = valueOf(candidate)) {
+        a.type = *type;
+        out.push_back(a);
+      }
+    }
+  }
+
+  // What an element of `element`'s declaration holds: its type unless abstract, and the named
+  // types derived from it that are not abstract and whose derivation the element and the type
+  // do not block (xsi:type), as their family class; none when that leaves nothing.
+  std::optional<ValueType> valueOf(XSElementDeclaration* element) {
+    XSTypeDefinition* type = element->getTypeDefinition();
+    std::vector<Alternative> types;
+    if (!isAbstractType(type)) {
+      Alternative a;
+      a.type = typeOf(type, utf8(element->getName()));
+      types.push_back(a);
+    }
+    auto* complex =
+        type->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE && !type->getAnonymous()
+            ? static_cast<XSComplexTypeDefinition*>(type)
+            : nullptr;
+    auto derived = complex != nullptr ? derivedOf_.find(typeKey(complex)) : derivedOf_.end();
+    if (derived != derivedOf_.end()) {
+      const short blocked = static_cast<short>(element->getDisallowedSubstitutions() |
+                                               complex->getProhibitedSubstitutions());
+      for (const auto& [sub, methods] : derived->second) {
+        if (sub->getAbstract() || (methods & blocked & typeMethods) != 0) continue;
+        Alternative b;
+        b.type = typeOf(sub, "");
+        b.xsiType = QName{utf8(sub->getNamespace()), utf8(sub->getName())};
+        types.push_back(b);
+      }
+    }
+    if (types.empty()) return std::nullopt;
+    ValueType value = types.size() == 1 && !types.front().xsiType
+                          ? types.front().type
+                          : familyOf(complex, std::move(types));
+    value.nillable = element->getNillable();
+    return value;
+  }
+
+  // The class holding one of `types`: `declared` or a type derived from it, by xsi:type. Made
+  // once for each set of types (an element's block may leave some out).
+  ValueType familyOf(XSComplexTypeDefinition* declared, std::vector<Alternative> types) {
+    std::string key = typeKey(declared);
+    for (const Alternative& a : types) key += " " + std::to_string(a.type.index);
+    ValueType value;
+    value.kind = ValueType::Kind::Class;
+    if (auto found = familyOf_.find(key); found != familyOf_.end()) {
+      value.index = found->second;
+      return value;
+    }
+    Class c;
+    c.isFamily = true;
+    c.nameHint = utf8(declared->getName()) + "OrDerived";
+    c.comment = "complexType " + utf8(declared->getName()) +
+                " or a type derived from it, as the element's xsi:type says";
+    c.unit = unitOf(declared->getNamespace());
+    Item item;
+    item.kind = Item::Kind::Choice;
+    item.memberHint = "value";
+    item.alternatives = std::move(types);
+    c.items.push_back(std::move(item));
+    value.index = model_.classes.size();
+    model_.classes.push_back(std::move(c));
+    familyOf_[key] = value.index;
+    return value;
   }
 
   ValueType typeOf(XSTypeDefinition* type, const std::string& hint) {
@@ -556,8 +895,11 @@ class Builder {
       return value;
     }
     auto* complex = static_cast<XSComplexTypeDefinition*>(type);
-    // A named type was checked where it is declared.
-    if (complex->getAnonymous() || isXsd(complex, u"anyType")) checkType(complex);
+    // Any content at all: the element is kept whole, as a wildcard keeps it.
+    if (isXsd(complex, u"anyType")) {
+      value.kind = ValueType::Kind::Any;
+      return value;
+    }
     if (isNil(complex)) {
       value.kind = ValueType::Kind::Nil;
       return value;
@@ -663,7 +1005,7 @@ class Builder {
         content = Class::Content::Simple;
         simpleType = simpleTypeOf(type->getSimpleType());
         break;
-      case XSComplexTypeDefinition::CONTENTTYPE_MIXED:  // refused by checkType; read as elements
+      case XSComplexTypeDefinition::CONTENTTYPE_MIXED:  // the elements, with the text kept apart
       case XSComplexTypeDefinition::CONTENTTYPE_ELEMENT: {
         XSParticle* particle = type->getParticle();
         XSModelGroup* group =
@@ -681,6 +1023,11 @@ class Builder {
           for (XMLSize_t i = 0; children != nullptr && i < children->size(); ++i)
             convert(children->elementAt(i), items, index);
           for (Item& item : items) item.heldOptional = allOptional;
+          if (std::any_of(items.begin(), items.end(),
+                          [](const Item& item) { return item.kind != Item::Kind::Element; }))
+            refuse(
+                "xs:all with a member that heads a substitution group or whose type has "
+                "derived types");
         } else {
           content = Class::Content::Sequence;
           if (particle != nullptr) convert(particle, items, index);
@@ -695,6 +1042,8 @@ class Builder {
     c.simpleType = simpleType;
     c.items = std::move(items);
     c.allOptional = allOptional;
+    c.mixed = type->getContentType() == XSComplexTypeDefinition::CONTENTTYPE_MIXED;
+    if (c.mixed && content == Class::Content::Empty) c.content = Class::Content::Sequence;
   }
 
   std::size_t groupClass(XSParticle* particle, std::size_t owner, bool flatten) {
@@ -728,12 +1077,8 @@ class Builder {
         XSElementDeclaration* element = child->getElementTerm();
         const Place saved = place_;
         enterElement(element);
-        checkElement(element);
-        Alternative a;
-        a.name = {utf8(element->getNamespace()), utf8(element->getName())};
-        a.type = typeOf(element->getTypeDefinition(), a.name.local);
+        elementAlternatives(element, out);
         place_ = saved;
-        out.push_back(a);
       } else if (occurs.one() && child->getTermType() == XSParticle::TERM_MODELGROUP &&
                  child->getModelGroupTerm()->getCompositor() == XSModelGroup::COMPOSITOR_CHOICE) {
         alternatives(child, out, owner);
@@ -761,11 +1106,27 @@ class Builder {
         XSElementDeclaration* element = particle->getElementTerm();
         const Place saved = place_;
         enterElement(element);
-        checkElement(element);
-        item.kind = Item::Kind::Element;
-        item.name = {utf8(element->getNamespace()), utf8(element->getName())};
-        item.type = typeOf(element->getTypeDefinition(), item.name.local);
+        const QName name{utf8(element->getNamespace()), utf8(element->getName())};
+        std::vector<Alternative> found;
+        elementAlternatives(element, found);
+        if (found.empty() && occurs.min > 0)
+          refuse(
+              "an abstract element or type that nothing may stand for (no substitution group "
+              "member, no derived type)");
         place_ = saved;
+        if (found.empty()) return;
+        if (found.size() == 1 && !found.front().xsiType && found.front().name == name) {
+          item.kind = Item::Kind::Element;
+          item.name = name;
+          item.type = found.front().type;
+        } else {
+          // A substitution group or derived types: a choice of what may stand here.
+          item.kind = Item::Kind::Choice;
+          item.memberHint = name.local;
+          item.alternatives = std::move(found);
+          item.simpleChoice = std::none_of(item.alternatives.begin(), item.alternatives.end(),
+                                           [](const Alternative& a) { return bool(a.xsiType); });
+        }
         break;
       }
       case XSParticle::TERM_WILDCARD:
@@ -821,8 +1182,12 @@ class Builder {
   std::map<std::string, std::size_t> classOf_;
   std::map<QName, std::size_t> classOfName_;
   std::map<std::string, std::size_t> simpleOf_;
-  // Named types that another named type may stand for: the first such type and the methods open.
-  std::map<std::string, std::pair<std::string, short>> derived_;
+  // The named types derived from each named type, with the derivation methods.
+  std::map<std::string, std::vector<std::pair<XSComplexTypeDefinition*, short>>> derivedOf_;
+  // The family class of each set of derived types (familyOf).
+  std::map<std::string, std::size_t> familyOf_;
+  // The members of each substitution group head, in schema order.
+  std::map<std::string, std::vector<XSElementDeclaration*>> membersOf_;
   std::vector<Pending> pending_;
   Place place_;
 };
@@ -833,7 +1198,8 @@ Model loadSchema(const std::string& given, bool oneUnit, Diagnostics& diagnostic
   const std::string path = std::filesystem::absolute(given).lexically_normal().string();
   std::unique_ptr<XMLGrammarPool> pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
   SchemaErrors errors(diagnostics);
-  LocalOnly resolver(errors);
+  SchemaFiles files(errors);  // outlives the parser, which reads its bytes
+  LocalOnly resolver(errors, files);
   SecurityManager security;
   security.setEntityExpansionLimit(1000);
   XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, pool.get());
@@ -845,13 +1211,16 @@ Model loadSchema(const std::string& given, bool oneUnit, Diagnostics& diagnostic
   parser.setSecurityManager(&security);
   parser.setErrorHandler(&errors);
   parser.setXMLEntityResolver(&resolver);
-  const std::u16string widePath = [&] {
-    TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path.data()), path.size(), "UTF-8");
-    return std::u16string(wide.str(), wide.length());
-  }();
+  const std::string* bytes = files.read(path, true, given);
+  diagnostics.check();
+  const std::u16string widePath = wide(path);
   Grammar* grammar = nullptr;
   try {
-    grammar = parser.loadGrammar(widePath.c_str(), Grammar::SchemaGrammarType, true);
+    const MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(),
+                                   widePath.c_str(), false);
+    grammar = parser.loadGrammar(source, Grammar::SchemaGrammarType, true);
+  } catch (const LocalOnly::Refused&) {
+    // The reason is among the errors.
   } catch (const XMLException& e) {
     errors.add(path, utf8(e.getMessage()));
   } catch (const SAXException& e) {
@@ -869,23 +1238,16 @@ Model loadSchema(const std::string& given, bool oneUnit, Diagnostics& diagnostic
   std::vector<std::string> read{path};
   std::vector<std::string> inherited{std::string()};
   for (std::size_t index = 0; index < read.size(); ++index) {
+    // Xerces-C read these bytes already, unless it skipped the document (an import of a
+    // namespace it had): then they are read and checked here first.
+    const std::string* document = files.read(read[index], index == 0, given);
+    if (document == nullptr) continue;
     try {
-      const std::u16string wide = [&] {
-        TranscodeFromStr units(reinterpret_cast<const XMLByte*>(read[index].data()),
-                               read[index].size(), "UTF-8");
-        return std::u16string(units.str(), units.length());
-      }();
       const std::size_t named = scan.locations.size();
-      scanDocument(wide.c_str(), index, inherited[index], scan, diagnostics);
+      scanDocument(*document, read[index], index, inherited[index], scan, diagnostics);
       for (std::size_t k = named; k < scan.locations.size(); ++k) {
-        std::string location = scan.locations[k].location;
-        if (location.rfind("file://", 0) == 0)
-          location = fileOf(location.substr(7));
-        else if (location.find("://") != std::string::npos)
-          continue;
-        std::filesystem::path next(location);
-        if (next.is_relative()) next = std::filesystem::path(read[index]).parent_path() / next;
-        const std::string normal = next.lexically_normal().string();
+        const std::string normal = localPath(scan.locations[k].location, read[index]);
+        if (normal.empty()) continue;
         if (std::find(read.begin(), read.end(), normal) == read.end()) {
           read.push_back(normal);
           inherited.push_back(scan.locations[k].inheritedNamespace);

@@ -1253,6 +1253,13 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
       {"a parameter entity used in the subset",
        "<!DOCTYPE a [<!ENTITY % p '<!ENTITY q \"x\">'> %p;]><a>&q;</a>",
        "would not read back as written"},
+      // An entity's value is held after its character references were replaced: written so, it
+      // reads back as other text, here markup where there was text, there a line feed where
+      // there was a carriage return.
+      {"an entity whose value holds a character reference",
+       "<!DOCTYPE a [<!ENTITY e \"&#38;#60;b/>\">]><a>&e;</a>", "would not read back as written"},
+      {"an entity whose value holds a carriage return",
+       "<!DOCTYPE a [<!ENTITY e \"a&#13;b\">]><a>&e;</a>", "would not read back as written"},
       {"declarations of every kind, written as they are",
        "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA 'd' z (u|v) #FIXED 'u' w CDATA #IMPLIED>"
        "<!NOTATION n PUBLIC 'p'><!ENTITY e \"it's\"><!-- c --><?pi x?>]><a><a x='q'/>&e;</a>",

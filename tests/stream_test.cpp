@@ -16,9 +16,13 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -577,6 +581,20 @@ TEST_P(StreamWriting, WritesARootWithoutChildrenAsTheWholeDocument) {
   EXPECT_EQ(readFile(path_), serialiseDocument(empty.get(), GetParam()));
 }
 
+TEST_P(StreamWriting, CopiesARootWhoseAttributesWereSetWithoutNamespaces) {
+  // Attributes set by DOM Level 1 calls (setAttribute, a declaration among them) have no local
+  // name; the root's copy must make them the same way, as serialiseDocument writes them.
+  const DocumentPtr whole = newDocument(kNs, u"f:feed");
+  DOMElement* root = whole->getDocumentElement();
+  root->setAttribute(u"xmlns:x", u"urn:quendel:extra");
+  root->setAttribute(u"version", u"2");
+  ElementWriter writer(path_, whole.get(), GetParam());
+  appendElement(root, {kNs, u"entry"})->setAttributeNS(u"urn:quendel:extra", u"x:kind", u"plain");
+  writer.write(root->getFirstElementChild());
+  writer.finish();
+  EXPECT_EQ(readFile(path_), serialiseDocument(whole.get(), GetParam()));
+}
+
 TEST_P(StreamWriting, LeavesTheOldFileUnlessFinished) {
   std::ofstream(path_) << "old";
   const DocumentPtr root = newDocument(kNs, u"f:feed");
@@ -597,6 +615,81 @@ TEST_P(StreamWriting, LeavesTheOldFileUnlessFinished) {
 
   EXPECT_THROW(ElementWriter(dir_ + "/missing/feed.xml", root.get(), GetParam()),
                std::system_error);
+}
+
+// The writer's file-system failures, which need no options.
+class StreamWritingFiles : public StreamWriting {};
+
+volatile std::sig_atomic_t fileSizeSignals = 0;
+extern "C" void noteFileSizeSignal(int) { fileSizeSignals = fileSizeSignals + 1; }
+
+TEST_F(StreamWritingFiles, FailsPastTheFileSizeLimitWithoutRaisingTheSignal) {
+  // SIGXFSZ ends the process by default; a handler stands for that here. The writer must fail
+  // with EFBIG, leave the old file and no temporary one, and leave the signal's disposition and
+  // the thread's mask as they were.
+  std::ofstream(path_) << "old";
+  const DocumentPtr root = newDocument(kNs, u"f:feed");
+  struct sigaction noting {};
+  noting.sa_handler = noteFileSizeSignal;
+  sigemptyset(&noting.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &noting, &previous), 0);
+  sigset_t before;
+  ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  fileSizeSignals = 0;
+  {
+    ElementWriter writer(path_, root.get());
+    const DocumentPtr child = writer.newChildDocument();
+    for (int i = 0; i < 200; ++i) appendElement(child->getDocumentElement(), {kNs, u"entry"});
+    writer.writeChildren(child->getDocumentElement());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    try {
+      writer.finish();
+      ADD_FAILURE() << "written beyond the file size limit";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EFBIG) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
+    } catch (...) {
+      ADD_FAILURE() << "not a std::system_error";  // the limit is lifted all the same
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+  }
+  EXPECT_EQ(fileSizeSignals, 0) << "SIGXFSZ reached the process";
+  sigset_t after;
+  ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGXFSZ), sigismember(&before, SIGXFSZ));
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &previous, &now), 0);
+  EXPECT_EQ(now.sa_handler, &noteFileSizeSignal) << "the disposition was changed";
+  EXPECT_EQ(readFile(path_), "old");
+  EXPECT_EQ(files(), std::vector<std::string>{"feed.xml"});
+}
+
+TEST_F(StreamWritingFiles, WritesANameOfUpToTheLongestTheDirectoryAllows) {
+  const DocumentPtr root = newDocument(kNs, u"f:feed");
+  // The temporary file's name is longer than the file's; it is cut to fit, on a character
+  // boundary (the second name is of two-byte characters).
+  std::string wide;
+  for (int i = 0; i < 127; ++i) wide += "\xc3\xa9";
+  for (const std::string& name :
+       {std::string(247, 'n'), std::string(248, 'n'), std::string(255, 'n'), wide}) {
+    SCOPED_TRACE(name.size());
+    const std::string path = dir_ + "/" + name;
+    {
+      ElementWriter writer(path, root.get());
+      const DocumentPtr child = writer.newChildDocument();
+      appendElement(child->getDocumentElement(), {kNs, u"entry"});
+      writer.writeChildren(child->getDocumentElement());
+      writer.finish();
+    }
+    EXPECT_NE(readFile(path).find("<f:entry/>"), std::string::npos);
+    EXPECT_EQ(files(), std::vector<std::string>{name});
+    ::unlink(path.c_str());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, StreamWriting,

@@ -4,6 +4,7 @@
 // and file names as documented.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct Outcome {
 // A work directory of its own for each case, so that cases may run at once.
 fs::path workDir(const std::string& name) {
   const fs::path dir = fs::path(QUENDEL_GEN_WORK_DIR) / name;
+  fs::remove_all(dir);  // nothing left from an earlier run
   fs::create_directories(dir);
   return dir;
 }
@@ -73,38 +75,33 @@ TEST_P(RefusedSchema, StopsWithStatusAndMessageNamingConstructAndPlace) {
 
 const SchemaCase schemaCases[] = {
     // Refused constructs: file:line:column where the schema text shows them.
-    {"mixed",
-     "<xs:element name='a'><xs:complexType mixed='true'><xs:sequence>"
-     "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType></xs:element>\n",
-     5, "mixed.xsd:2:"},
-    {"mixed_words", "<xs:complexType name='T' mixed='1'/>\n", 5, "unsupported: mixed content"},
-    {"substitution",
-     "<xs:element name='head' type='xs:string'/>\n"
-     "<xs:element name='member' type='xs:string' substitutionGroup='head'/>\n",
-     5, "substitution.xsd:3:"},
-    {"abstract_type", "<xs:complexType name='Shape' abstract='true'/>\n", 5,
-     "unsupported: abstract complexTypes"},
-    {"abstract_element", "<xs:element name='e' type='xs:string' abstract='true'/>\n", 5,
-     "unsupported: abstract elements"},
-    {"nillable", "<xs:element name='e' type='xs:string' nillable='true'/>\n", 5, "nillable.xsd:2:"},
-    {"any_type",
-     "<xs:complexType name='T'><xs:sequence><xs:element name='free'/></xs:sequence>"
-     "</xs:complexType>\n",
-     5, "complexType 'T' > element 'free': unsupported: xs:anyType"},
-    {"xsi_type",
-     "<xs:element name='person' type='Person'/>\n"
-     "<xs:complexType name='Person'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
-     "<xs:complexType name='Employee'><xs:complexContent><xs:extension base='Person'>"
-     "<xs:attribute name='boss' type='xs:IDREF'/></xs:extension></xs:complexContent>"
+    {"abstract_nothing_stands_for",
+     "<xs:element name='h' type='xs:string' abstract='true'/>\n"
+     "<xs:complexType name='T'><xs:sequence><xs:element ref='h'/></xs:sequence>"
      "</xs:complexType>\n",
      5,
-     "xsi_type.xsd:2:42: element 'person': unsupported: xsi:type polymorphism (complexType "
-     "'Employee' derives from 'Person'"},
+     "complexType 'T' > element 'h': unsupported: an abstract element or type that nothing may "
+     "stand for"},
+    {"abstract_type_nothing_derives",
+     "<xs:complexType name='A' abstract='true'/>\n"
+     "<xs:element name='e'><xs:complexType><xs:sequence><xs:element name='x' type='A'/>"
+     "</xs:sequence></xs:complexType></xs:element>\n",
+     5, "element 'e' > element 'x': unsupported: an abstract element or type"},
+    {"polymorphic_in_all",
+     "<xs:element name='g' type='xs:string'/>\n"
+     "<xs:element name='m' type='xs:string' substitutionGroup='g'/>\n"
+     "<xs:complexType name='U'><xs:all><xs:element ref='g'/></xs:all></xs:complexType>\n",
+     5, "polymorphic_in_all.xsd:4:"},
     // Schemas that are not valid XML Schema: the parser's message with its location.
     {"undefined_type", "<xs:element name='e' type='Missing'/>\n", 4, "undefined_type.xsd:2:"},
     {"not_well_formed", "<xs:element name='e' type='xs:string'>\n", 4, "not_well_formed.xsd:"},
     {"network_include", "<xs:include schemaLocation='http://schemas.invalid/x.xsd'/>\n", 4,
      "refusing to fetch http://schemas.invalid/x.xsd"},
+    // A file URL naming another host is not a local file.
+    {"remote_file_url", "<xs:include schemaLocation='file://localhost.invalid/x.xsd'/>\n", 4,
+     "remote_file_url.xsd:2:62: refusing to fetch file://localhost.invalid/x.xsd"},
+    {"missing_include", "<xs:include schemaLocation='absent.xsd'/>\n", 4,
+     "missing_include.xsd:2:42: cannot read the schema "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Constructs, RefusedSchema, ::testing::ValuesIn(schemaCases),
@@ -115,16 +112,22 @@ TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
   const fs::path dir = workDir("three_constructs");
   write(dir, "three.xsd",
         std::string(head) +
-            "<xs:complexType name='T' mixed='true'><xs:sequence>"
-            "<xs:element name='b' type='xs:string'/></xs:sequence></xs:complexType>\n"
-            "<xs:element name='n' type='xs:string' nillable='true'/>\n"
-            "<xs:element name='a' type='xs:string' abstract='true'/>\n" +
+            "<xs:element name='h' type='xs:string' abstract='true'/>\n"
+            "<xs:complexType name='T'><xs:sequence><xs:element ref='h'/></xs:sequence>"
+            "</xs:complexType>\n"
+            "<xs:complexType name='U'><xs:all><xs:element ref='g'/></xs:all></xs:complexType>\n"
+            "<xs:element name='g' type='xs:string'/>\n"
+            "<xs:element name='m' type='xs:string' substitutionGroup='g'/>\n"
+            "<xs:complexType name='A' abstract='true'/>\n"
+            "<xs:complexType name='V'><xs:sequence><xs:element name='x' type='A'/>"
+            "</xs:sequence></xs:complexType>\n" +
             tail);
   const Outcome run = generate(dir, "three.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
-  for (const char* expected : {"three.xsd:2:", "complexType 'T': unsupported: mixed content",
-                               "three.xsd:3:", "element 'n': unsupported: nillable elements",
-                               "three.xsd:4:", "element 'a': unsupported: abstract elements"})
+  for (const char* expected :
+       {"three.xsd:3:", "complexType 'T' > element 'h': unsupported: an abstract element",
+        "three.xsd:4:", "complexType 'U': unsupported: xs:all with a member that heads",
+        "three.xsd:8:", "complexType 'V' > element 'x': unsupported: an abstract element"})
     EXPECT_NE(run.errors.find(expected), std::string::npos) << expected << "\n" << run.errors;
   EXPECT_FALSE(fs::exists(dir / "three.hpp"));
 }
@@ -132,31 +135,162 @@ TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
 // A schema cannot make the list grow without end: 100 are listed, then how many more there were.
 TEST(RefusedSchemaFile, ListsAHundredThenCountsTheRest) {
   const fs::path dir = workDir("many_constructs");
-  std::string body;
+  std::string body = "<xs:element name='h' type='xs:string' abstract='true'/>\n";
   for (int i = 0; i < 120; ++i)
-    body += "<xs:element name='e" + std::to_string(i) + "' type='xs:string' nillable='true'/>\n";
+    body += "<xs:complexType name='e" + std::to_string(i) +
+            "'><xs:sequence><xs:element ref='h'/></xs:sequence></xs:complexType>\n";
   write(dir, "many.xsd", std::string(head) + body + tail);
   const Outcome run = generate(dir, "many.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 101) << run.errors;
-  EXPECT_NE(run.errors.find("element 'e99': unsupported: nillable"), std::string::npos);
-  EXPECT_EQ(run.errors.find("element 'e100'"), std::string::npos);
+  EXPECT_NE(run.errors.find("complexType 'e99' > element 'h': unsupported: an abstract"),
+            std::string::npos);
+  EXPECT_EQ(run.errors.find("complexType 'e100'"), std::string::npos);
   EXPECT_NE(run.errors.find("quendel-gen: and 20 more not shown\n"), std::string::npos);
 }
 
-TEST(RefusedSchemaFile, RedefineIsRefusedWhereItStands) {
+// xs:redefine is resolved as Xerces-C resolves it: the redefined type has the members its
+// redefinition adds, and the redefined document is a dependency.
+TEST(GeneratedSchemaFile, RedefineGivesTheRedefinedTypes) {
   const fs::path dir = workDir("redefine");
-  write(dir, "base.xsd", std::string(head) + "<xs:complexType name='T'/>\n" + tail);
+  write(dir, "base.xsd",
+        std::string(head) +
+            "<xs:complexType name='T'><xs:sequence><xs:element name='a' type='xs:string'/>"
+            "</xs:sequence></xs:complexType>\n" +
+            tail);
   write(dir, "redefine.xsd",
         std::string(head) +
             "<xs:redefine schemaLocation='base.xsd'><xs:complexType name='T'>"
-            "<xs:complexContent><xs:extension base='T'/></xs:complexContent>"
-            "</xs:complexType></xs:redefine>\n" +
+            "<xs:complexContent><xs:extension base='T'><xs:sequence>"
+            "<xs:element name='b' type='xs:string'/></xs:sequence></xs:extension>"
+            "</xs:complexContent></xs:complexType></xs:redefine>\n"
+            "<xs:element name='e' type='T'/>\n" +
             tail);
-  const Outcome run = generate(dir, "redefine.xsd");
-  EXPECT_EQ(run.status, 5) << run.errors;
-  EXPECT_NE(run.errors.find("redefine.xsd:2:"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("unsupported: xs:redefine"), std::string::npos) << run.errors;
+  const Outcome run = generate(dir, "--depfile redefine.d redefine.xsd");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(dir / "redefine.hpp");
+  std::stringstream header;
+  header << in.rdbuf();
+  EXPECT_NE(
+      header.str().find(
+          "  std::string a;  // <a> of xs:string, 1\n  std::string b;  // <b> of xs:string, 1\n"),
+      std::string::npos)
+      << header.str();
+  std::ifstream deps(dir / "redefine.d");
+  std::stringstream depfile;
+  depfile << deps.rdbuf();
+  EXPECT_NE(depfile.str().find("base.xsd"), std::string::npos) << depfile.str();
+}
+
+// A schema document is read as a document is: nothing from outside it but the schema documents
+// it names, which must be regular files, and entity expansion bounded. Every run has a watchdog:
+// without these refusals it would read a FIFO or expand entities for ever.
+struct HostileCase {
+  const char* name;
+  const char* schema;    // the whole of NAME.xsd
+  const char* included;  // the whole of part.xsd; null: none
+  const char* message;   // a fragment of the message
+};
+
+class HostileSchema : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileSchema, IsRefusedWithoutReadingWhatItNames) {
+  const HostileCase& c = GetParam();
+  const fs::path dir = workDir(std::string("hostile_") + c.name);
+  const std::string file = std::string(c.name) + ".xsd";
+  write(dir, file, c.schema);
+  if (c.included != nullptr) write(dir, "part.xsd", c.included);
+  write(dir, "local.txt", "text from a local file");
+  const fs::path fifo = dir / "fifo";
+  if (!fs::exists(fifo)) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  const Outcome run = generate(dir, "--output-dir out " + file, "timeout 60 ");
+  EXPECT_EQ(run.status, 4) << run.errors;
+  EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(dir / "out" / (std::string(c.name) + ".hpp")));
+}
+
+#define QUENDEL_XS "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+#define QUENDEL_LAUGHS                                                     \
+  "<!DOCTYPE xs:schema [<!ENTITY l0 'ha'>"                                 \
+  "<!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>"                \
+  "<!ENTITY l2 '&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;'>"                \
+  "<!ENTITY l3 '&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;'>"                \
+  "<!ENTITY l4 '&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;'>"                \
+  "<!ENTITY l5 '&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;'>"                \
+  "<!ENTITY l6 '&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;'>"                \
+  "<!ENTITY l7 '&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;'>"                \
+  "<!ENTITY l8 '&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;'>"                \
+  "<!ENTITY l9 '&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;'>]>\n" QUENDEL_XS \
+  "<xs:element name='a' type='xs:string' default='&l9;'/></xs:schema>\n"
+
+const HostileCase hostileCases[] = {
+    {"external_entity",
+     "<!DOCTYPE xs:schema [<!ENTITY e SYSTEM 'local.txt'>]>\n" QUENDEL_XS
+     "<xs:annotation><xs:documentation>&e;</xs:documentation></xs:annotation>"
+     "<xs:element name='a' type='xs:string'/></xs:schema>\n",
+     nullptr, "external_entity.xsd:1:52: the external entity \"e\""},
+    {"parameter_entity_fifo",
+     "<!DOCTYPE xs:schema [<!ENTITY % p SYSTEM 'fifo'> %p;]>\n" QUENDEL_XS
+     "<xs:element name='a' type='xs:string'/></xs:schema>\n",
+     nullptr, "the external entity \"p\""},
+    {"include_fifo", QUENDEL_XS "\n<xs:include schemaLocation='fifo'/></xs:schema>\n", nullptr,
+     "include_fifo.xsd:2:36: cannot read the schema "},
+    {"import_fifo",
+     QUENDEL_XS "\n<xs:import namespace='urn:x' schemaLocation='fifo'/></xs:schema>\n", nullptr,
+     "/fifo: it is not a regular file"},
+    {"entity_expansion", QUENDEL_LAUGHS, nullptr, "entity references expanded"},
+    // Each document that a schema includes is held to the same.
+    {"included_expansion", QUENDEL_XS "<xs:include schemaLocation='part.xsd'/></xs:schema>\n",
+     QUENDEL_LAUGHS, "part.xsd:"},
+    {"included_external_entity", QUENDEL_XS "<xs:include schemaLocation='part.xsd'/></xs:schema>\n",
+     "<!DOCTYPE xs:schema [<!ENTITY e SYSTEM 'local.txt'>]>\n" QUENDEL_XS
+     "<xs:annotation><xs:documentation>&e;</xs:documentation></xs:annotation></xs:schema>\n",
+     "part.xsd:1:52: the external entity \"e\""},
+};
+
+#undef QUENDEL_LAUGHS
+#undef QUENDEL_XS
+
+INSTANTIATE_TEST_SUITE_P(Documents, HostileSchema, ::testing::ValuesIn(hostileCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The DTD a schema's document type names (XMLSchema.dtd, in W3C schemas) is never read: here a
+// FIFO that no one writes, under a watchdog.
+TEST(SchemaFile, NamingAnExternalDtdDoesNotReadIt) {
+  const fs::path dir = workDir("external_dtd");
+  fs::remove_all(dir / "out");
+  write(dir, "dtd.xsd",
+        "<!DOCTYPE xs:schema PUBLIC '-//W3C//DTD XMLSCHEMA 200102//EN' 'fifo'\n"
+        " [<!ENTITY t 'xs:string'>]>\n" +
+            std::string(head) + "<xs:element name='e' type='&t;'/>\n" + tail);
+  const fs::path fifo = dir / "fifo";
+  if (!fs::exists(fifo)) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  const Outcome run = generate(dir, "--output-dir out dtd.xsd", "timeout 60 ");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(dir / "out" / "dtd.hpp"));
+}
+
+// The schema named on the command line is read once, so a FIFO (or a shell's <(...)) works, and
+// an internal entity declared in it is expanded.
+TEST(SchemaFile, IsReadOnceFromAFifoWithItsInternalEntities) {
+  const fs::path dir = workDir("schema_fifo");
+  fs::remove_all(dir / "out");
+  write(dir, "good.xsd",
+        "<!DOCTYPE xs:schema [<!ENTITY t 'xs:string'>]>\n" + std::string(head) +
+            "<xs:element name='e' type='&t;'/>\n" + tail);
+  const fs::path fifo = dir / "fifo";
+  if (!fs::exists(fifo)) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  // Writer and generator both under a watchdog: neither may be left waiting on the FIFO.
+  const Outcome run = generate(dir, "--output-dir out --name good fifo",
+                               "(timeout 60 sh -c 'cat good.xsd > fifo' &) && timeout 60 ");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(dir / "out" / "good.hpp"));
 }
 
 struct CommandCase {
@@ -273,8 +407,7 @@ TEST(Boxing, OnlyMembersOnACycleAreBoxed) {
   header << in.rdbuf();
   EXPECT_NE(header.str().find("  B b;"), std::string::npos) << header.str();
   EXPECT_NE(header.str().find("  std::optional<R> r;"), std::string::npos) << header.str();
-  EXPECT_NE(header.str().find("std::optional<quendel::Box<R>> r;"), std::string::npos)
-      << header.str();
+  EXPECT_NE(header.str().find("quendel::OptionalBox<R> r;"), std::string::npos) << header.str();
 }
 
 TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {

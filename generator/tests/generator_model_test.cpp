@@ -270,3 +270,50 @@ TEST(Model, DoesNotStreamARootOfAnImportedSchemasType) {
     EXPECT_EQ(root.streams.size(), own ? 1u : 0u) << root.element.ns;
   }
 }
+
+// Polymorphism in the model: an element of a type with derivations holds a family class (one per
+// set of types, the element's block leaving some out), a substitution group head a choice of its
+// members by name; mixed content, nillable and anyType as flags and kinds.
+TEST(Model, KeepsFamiliesSubstitutionGroupsMixedNilAndAnyType) {
+  const Model model =
+      modelOf("polymorphic",
+              "<xs:complexType name='P'><xs:sequence><xs:element name='n' type='xs:string'/>"
+              "</xs:sequence></xs:complexType>"
+              "<xs:complexType name='E'><xs:complexContent><xs:extension base='P'/>"
+              "</xs:complexContent></xs:complexType>"
+              "<xs:complexType name='R'><xs:complexContent><xs:restriction base='P'><xs:sequence>"
+              "<xs:element name='n' type='xs:string'/></xs:sequence></xs:restriction>"
+              "</xs:complexContent></xs:complexType>"
+              "<xs:element name='head' type='xs:string' abstract='true'/>"
+              "<xs:element name='m1' type='xs:string' substitutionGroup='head'/>"
+              "<xs:element name='m2' type='xs:string' substitutionGroup='m1'/>"
+              "<xs:element name='root'><xs:complexType mixed='true'><xs:sequence>"
+              "<xs:element name='a' type='P'/><xs:element name='b' type='P' block='restriction'/>"
+              "<xs:element name='c' type='P'/><xs:element ref='head' maxOccurs='2'/>"
+              "<xs:element name='d' type='xs:string' nillable='true'/><xs:element name='e'/>"
+              "</xs:sequence></xs:complexType></xs:element>");
+  const Class& root = classNamed(model, "Root");
+  ASSERT_EQ(root.items.size(), 6u);
+  EXPECT_TRUE(root.mixed);
+  EXPECT_EQ(root.textMember, "text");
+  const Class& all = model.classes[root.items[0].type.index];
+  const Class& blocked = model.classes[root.items[1].type.index];
+  EXPECT_TRUE(all.isFamily);
+  EXPECT_EQ(all.name, "POrDerived");
+  ASSERT_EQ(all.items.front().alternatives.size(), 3u);
+  EXPECT_FALSE(all.items.front().alternatives[0].xsiType.has_value());
+  EXPECT_EQ(all.items.front().alternatives[2].xsiType->local, "R");
+  EXPECT_EQ(blocked.items.front().alternatives.size(), 2u);       // R is a restriction
+  EXPECT_EQ(root.items[2].type.index, root.items[0].type.index);  // one class per set of types
+  const Item& head = root.items[3];
+  ASSERT_EQ(head.kind, Item::Kind::Choice);
+  EXPECT_TRUE(head.simpleChoice);
+  EXPECT_EQ(head.member, "head");
+  ASSERT_EQ(head.alternatives.size(), 2u);  // not the abstract head; m2 through m1
+  EXPECT_EQ(head.alternatives[0].name.local, "m1");
+  EXPECT_EQ(head.alternatives[1].name.local, "m2");
+  EXPECT_EQ(head.occurs.max, 2u);
+  EXPECT_TRUE(root.items[4].type.nillable);
+  EXPECT_EQ(root.items[5].type.kind, ValueType::Kind::Any);
+  EXPECT_TRUE(model.textBetweenElementsMatters);
+}

@@ -9,11 +9,14 @@
 #include "derivation.hpp"
 #include "groups.hpp"
 #include "invoice.hpp"
+#include "mixed.hpp"
 #include "names.hpp"
 #include "namespaces.hpp"
 #include "occurs.hpp"
 #include "order.hpp"
+#include "polymorphism.hpp"
 #include "recursion.hpp"
+#include "recursion_cycles.hpp"
 #include "sequence.hpp"
 #include "simple_content.hpp"
 #include "values.hpp"
@@ -146,6 +149,46 @@ const RoundTripCase roundTripCases[] = {
      "<tree><label>root</label><left><label>l</label></left><child><label>c1</label>"
      "<child><label>c2</label></child></child><link><target><label>t</label></target></link>"
      "</tree>"},
+    // A required choice whose first alternative is the element itself.
+    {"recursion_choice_of_itself",
+     roundTrip(recursion_cycles::parseOp, recursion_cycles::serialiseOp),
+     "<op><op><op><value>v</value></op></op></op>"},
+    // A cycle through a repeated choice, then an optional member.
+    {"recursion_through_repeated_then_optional",
+     roundTrip(recursion_cycles::parseRoot, recursion_cycles::serialiseRoot),
+     "<root><text>a</text><plugin><fallback><plugin/><text>b</text></fallback></plugin>"
+     "<plugin/></root>"},
+    // Text between typed elements, in document order, whitespace included.
+    {"mixed_paragraphs", roundTrip(mixed::parseDoc, mixed::serialiseDoc),
+     "<doc xmlns=\"urn:example:mixed\"><title lang=\"en\">The title</title>"
+     "<p>Some <b>bold <b>and deeper</b></b> text, <a href=\"u\">a <img>i</img> link</a><br/>"
+     "\n  and a tail.</p><p/><p><br/><br/></p><note>n</note></doc>"},
+    {"nil_and_any", roundTrip(mixed::parseDoc, mixed::serialiseDoc),
+     "<doc xmlns=\"urn:example:mixed\"><title/><p>x</p>"
+     "<extra xmlns:o=\"urn:other\" o:a=\"1\">t<o:y/> <z/></extra>"
+     "<note xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>"
+     "<note/><count xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:nil=\"true\"/><link xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:nil=\"true\"/><data xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:nil=\"true\"/></doc>"},
+    {"any_type_root", roundTrip(mixed::parseAnything, mixed::serialiseAnything),
+     "<anything xmlns=\"urn:example:mixed\" a=\"1\">text<b>x</b><c><d/></c> tail</anything>"},
+    {"nil_root", roundTrip(mixed::parseNothing, mixed::serialiseNothing),
+     "<nothing xmlns=\"urn:example:mixed\" "
+     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>"},
+    // xsi:type on elements whose declared type has derived types; substitution group members.
+    {"polymorphism", roundTrip(shapes::parseDrawing, shapes::serialiseDrawing),
+     "<drawing xmlns=\"urn:example:shapes\"><owner reports=\"2\" xmlns:xsi=\"http://www.w3.org/"
+     "2001/XMLSchema-instance\" xsi:type=\"Manager\"><name>m</name><department>d</department>"
+     "</owner><staff><name>p</name></staff><staff xmlns:xsi=\"http://www.w3.org/2001/"
+     "XMLSchema-instance\" xsi:type=\"Employee\"><name>e</name><department>x</department>"
+     "</staff><any weight=\"3\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:type=\"Right\"/><circle radius=\"1\"/><group colour=\"red\"><square corners=\"4\"/>"
+     "<group/></group><label>t</label></drawing>"},
+    {"polymorphic_document_element", roundTrip(shapes::parsePerson, shapes::serialisePerson),
+     "<person xmlns=\"urn:example:shapes\" reports=\"1\" xmlns:xsi=\"http://www.w3.org/2001/"
+     "XMLSchema-instance\" xsi:type=\"Manager\"><name>m</name><department>d</department>"
+     "</person>"},
     {"wildcards", roundTrip(ext::parseRecord, ext::serialiseRecord),
      "<record xmlns=\"urn:example:ext\" a=\"1\" id=\"i\"><name>n</name>"
      "<o:x xmlns:o=\"urn:other\" o:y=\"2\"><o:z>text</o:z></o:x></record>"},
@@ -254,7 +297,7 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   const recursion::Node tree =
       recursion::parseTree("<tree><label>a</label><left><label>b</label></left></tree>", "t");
   ASSERT_TRUE(tree.left.has_value());
-  EXPECT_EQ((*tree.left)->label, TEXT("b"));
+  EXPECT_EQ(tree.left->label, TEXT("b"));
 }
 
 TEST(GeneratedParse, ReadsTheSameObjectsWithOrWithoutWhitespaceAndThroughAReusedParser) {
@@ -298,6 +341,99 @@ TEST(GeneratedValues, RecursiveTypesReadAndWriteAsDeepAsTheParserAllows) {
   EXPECT_TRUE(copy == tree);
 }
 
+TEST(GeneratedValues, RecursiveChoicesAreDefaultBuiltWithoutRecursion) {
+  // A default Op holds the alternative whose default is finite; an empty box reads as a default
+  // Op, equal to a box holding one, and allocates only when written through.
+  const recursion_cycles::Op op;
+  ASSERT_EQ(op.content.index(), 1u);
+  EXPECT_EQ(recursion_cycles::serialiseOp(op, compact), "<op><value/></op>");
+  recursion_cycles::Op outer;
+  outer.content.emplace<0>();
+  const recursion_cycles::Op copy = outer;
+  EXPECT_TRUE(copy == outer);
+  EXPECT_EQ(std::get<0>(copy.content)->content.index(), 1u);
+  recursion_cycles::Op filled = outer;
+  std::get<0>(filled.content)->content.emplace<1>(TEXT("v"));
+  EXPECT_FALSE(filled == outer);
+  std::get<1>(std::get<0>(filled.content)->content).clear();
+  EXPECT_TRUE(filled == outer);
+  EXPECT_EQ(recursion_cycles::serialiseOp(outer, compact), "<op><op><value/></op></op>");
+}
+
+TEST(GeneratedValues, MixedTextNilAndAnyContentAreHeldAsDocumented) {
+  const mixed::Doc doc = mixed::parseDoc(
+      "<doc xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+      "<title>T</title><p>a<b>b</b>c<br/></p><note xsi:nil='1'/><note/><note>x</note>"
+      "<count xsi:nil=' true '/><data><any>thing</any></data></doc>",
+      "doc.xml");
+  EXPECT_EQ(doc.title.text, std::vector<std::u16string>{u"T"});
+  EXPECT_EQ(doc.p.at(0).text, (std::vector<std::u16string>{u"a", u"c", u""}));
+  ASSERT_EQ(doc.p.at(0).content.size(), 2u);
+  EXPECT_EQ(std::get<0>(doc.p.at(0).content[0]).text, std::vector<std::u16string>{u"b"});
+  ASSERT_EQ(doc.note.size(), 3u);
+  EXPECT_TRUE(doc.note[0].nil);
+  EXPECT_FALSE(doc.note[1].nil);
+  EXPECT_EQ(doc.note[2].value, TEXT("x"));
+  EXPECT_FALSE(doc.note[0] == doc.note[1]);  // nil is not empty text
+  ASSERT_TRUE(doc.count.has_value());
+  EXPECT_TRUE(doc.count->nil);
+  ASSERT_TRUE(doc.data.has_value());
+  ASSERT_NE(doc.data->value.element(), nullptr);
+  EXPECT_FALSE(doc.data->nil);
+
+  // Text where the class has no element takes no allocation; nil is written back as nil.
+  mixed::Doc built;
+  built.p.emplace_back();
+  built.note.push_back({true, TEXT("dropped")});
+  EXPECT_TRUE(built.p[0].text.empty());
+  EXPECT_EQ(mixed::serialiseDoc(built, compact),
+            "<doc xmlns=\"urn:example:mixed\"><title/><p/><note "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/></doc>");
+  // More text entries than elements: the rest follows the last element.
+  built.p[0].text = {u"a", u"b", u"c"};
+  built.p[0].content.emplace_back(quendel::nil{});
+  EXPECT_NE(mixed::serialiseDoc(built, compact).find("<p>a<br/>bc</p>"), std::string::npos);
+}
+
+TEST(GeneratedValues, PolymorphicMembersHoldTheTypeTheDocumentNames) {
+  const shapes::Drawing drawing = shapes::parseDrawing(
+      "<drawing xmlns='urn:example:shapes' xmlns:s='urn:example:shapes' "
+      "xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+      "<owner xsi:type=' s:Employee '><name>n</name><department>d</department></owner>"
+      "<any xsi:type='Left' id='l'/><square corners='4'/><circle radius='2'/><label>l</label>"
+      "</drawing>",
+      "d.xml");
+  ASSERT_EQ(drawing.owner.index(), 1u);
+  EXPECT_EQ(std::get<shapes::Employee>(drawing.owner).department, TEXT("d"));
+  ASSERT_TRUE(drawing.any.has_value());
+  EXPECT_EQ(drawing.any->index(), 0u);
+  ASSERT_EQ(drawing.shape.size(), 2u);
+  EXPECT_EQ(drawing.shape[0].index(), 2u);  // <square>, of Polygon
+#ifdef QUENDEL_TEXT_VALUES
+  EXPECT_EQ(std::get<shapes::Circle>(drawing.shape[1]).radius, u"2");
+#else
+  EXPECT_EQ(std::get<shapes::Circle>(drawing.shape[1]).radius, quendel::Decimal(2));
+#endif
+  ASSERT_TRUE(drawing.labelOrOther.has_value());
+  EXPECT_EQ(drawing.labelOrOther->index(), 0u);
+
+  // The declared type is written without xsi:type, a derived one with it (a default decimal
+  // is 0; as text, empty).
+#ifdef QUENDEL_TEXT_VALUES
+#define RADIUS ""
+#else
+#define RADIUS "0"
+#endif
+  shapes::Drawing built;
+  built.owner = shapes::Manager{};
+  built.shape.emplace_back(shapes::Circle{});
+  EXPECT_EQ(shapes::serialiseDrawing(built, compact),
+            "<drawing xmlns=\"urn:example:shapes\"><owner "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"Manager\">"
+            "<name/><department/></owner><circle radius=\"" RADIUS "\"/></drawing>");
+#undef RADIUS
+}
+
 struct BadDocument {
   const char* name;
   std::function<void(const std::string&)> read;
@@ -325,6 +461,52 @@ TEST_P(BadDocuments, FailToReadSayingWhere) {
 }
 
 const BadDocument badDocuments[] = {
+    {"xsi_type_unknown", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<owner xsi:type='Robot'><name/></owner><circle radius='1'/></drawing>",
+     "/drawing/owner: expected xsi:type naming {urn:example:shapes}Employee, "
+     "{urn:example:shapes}Manager or {urn:example:shapes}Nameless, found xsi:type=\"Robot\""},
+    {"xsi_type_blocked", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<owner><name/></owner><staff xsi:type='Nameless'><name/></staff><circle radius='1'/>"
+     "</drawing>",
+     "/drawing/staff: expected xsi:type naming"},
+    {"xsi_type_abstract_absent", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes'><owner><name/></owner><any/><circle radius='1'/>"
+     "</drawing>",
+     "/drawing/any: expected xsi:type naming {urn:example:shapes}Left or "
+     "{urn:example:shapes}Right (the declared type is abstract), found none"},
+    {"xsi_type_abstract_named", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<owner><name/></owner><any xsi:type='Base'/><circle radius='1'/></drawing>",
+     "/drawing/any: expected xsi:type naming"},
+    {"xsi_type_unbound_prefix", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<owner xsi:type='q:Employee'><name/></owner><circle radius='1'/></drawing>",
+     "(its prefix is not bound)"},
+    {"abstract_head_itself", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes'><owner><name/></owner><shape/></drawing>",
+     "/drawing: expected at least 1 of <{urn:example:shapes}circle>, <{urn:example:shapes}group>, "
+     "<{urn:example:shapes}square> (0 read), found <shape>"},
+    {"substitution_abstract_member", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes'><owner><name/></owner><circle radius='1'/>"
+     "<polygon/></drawing>",
+     "/drawing: expected the end of <drawing>, found <polygon>"},
+    {"substitution_blocked", reader(shapes::parseDrawing),
+     "<drawing xmlns='urn:example:shapes'><owner><name/></owner><circle radius='1'/>"
+     "<title/></drawing>",
+     "/drawing: expected the end of <drawing>, found <title>"},
+    {"xsi_nil_with_content", reader(mixed::parseNothing),
+     "<nothing xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+     "xsi:nil='true'>x</nothing>",
+     "/nothing: expected no content in an element with xsi:nil=\"true\", found the text"},
+    {"xsi_nil_with_attribute", reader(mixed::parseDoc),
+     "<doc xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<title/><p/><note/><link href='h' xsi:nil='true'/></doc>",
+     "/doc/link: expected no attributes, found the attribute href"},
+    {"text_in_element_content", reader(mixed::parseDoc),
+     "<doc xmlns='urn:example:mixed'>stray<title/><p/><note/></doc>",
+     "/doc: expected <{urn:example:mixed}title>, found the text \"stray\""},
     {"too_many", reader(sequence::parseOrder),
      "<order><id/><line><sku/><quantity>1</quantity><quantity>1</quantity></line><line><sku/>"
      "<quantity>1</quantity><quantity>1</quantity></line><line><sku/><quantity>1</quantity>"

@@ -183,6 +183,39 @@ void readMemberContent(const xercesc::DOMElement* element, OptionalBox<T>& value
   readContent(element, value);
 }
 
+// Whether `element` says xsi:nil="true" (or "1", whitespace around it allowed). A nil element
+// may hold nothing (no element, no text) and no attribute but namespace declarations and those of
+// the XML Schema instance namespace: throws DocumentShapeError otherwise.
+QUENDEL_API bool readNil(const xercesc::DOMElement* element);
+// Sets xsi:nil="true" on `element` (declaring the prefix xsi where it is not bound).
+QUENDEL_API void writeNil(xercesc::DOMElement* element);
+// The element of a nillable member: nil, or its content read by the type.
+template <class T>
+void readMemberContent(const xercesc::DOMElement* element, Nillable<T>& value) {
+  if (readNil(element)) {
+    value.nil = true;
+    return;
+  }
+  readMemberContent(element, value.value);
+  value.nil = false;
+}
+template <class T>
+void readContent(const xercesc::DOMElement* element, Nillable<T>& value) {
+  readMemberContent(element, value);
+}
+
+// The text of mixed content: the text before each child element of `element`, then the text after
+// the last, as `text` (one more entry than child elements; text and CDATA sections joined, other
+// nodes left out). Left empty when all of it is empty, so that elements without text cost no
+// allocation. On an exception `text` is unchanged.
+QUENDEL_API void readMixedText(const xercesc::DOMElement* element,
+                               std::vector<std::u16string>& text);
+// Puts `text` back between the child elements of `element` (which its members were written to):
+// entry i before child element i, the entries past the last child element after it. Empty entries
+// make no node.
+QUENDEL_API void writeMixedText(xercesc::DOMElement* element,
+                                const std::vector<std::u16string>& text);
+
 // Appends text (nothing for empty text), "true"/"false", nothing, a binding class's content.
 QUENDEL_API void writeContent(xercesc::DOMElement* element, const std::u16string& value);
 // UTF-8 text (an ill-formed sequence becomes U+FFFD).
@@ -198,6 +231,14 @@ void writeContent(xercesc::DOMElement* element, const T& value) {
 template <class T>
 void writeContent(xercesc::DOMElement* element, const Box<T>& value) {
   writeContent(element, *value);
+}
+// xsi:nil="true" when nil; the value's content otherwise.
+template <class T>
+void writeContent(xercesc::DOMElement* element, const Nillable<T>& value) {
+  if (value.nil)
+    writeNil(element);
+  else
+    writeContent(element, value.value);
 }
 
 namespace detail {
@@ -217,12 +258,20 @@ auto readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value
 
 // ---- Reading members ---------------------------------------------------------------------------
 
+// Tells Members that text between members is content of its own (mixed content, read with
+// readMixedText), to be stepped over like whitespace.
+struct MixedContent {};
+inline constexpr MixedContent mixedContent{};
+
 // A cursor over the children of one element, for reading its members in order. Whitespace-only
-// text between members is skipped. The element must outlive the cursor.
+// text between members is skipped (all text, for mixed content). The element must outlive the
+// cursor.
 class QUENDEL_API Members {
  public:
   // At the first child of `element`.
   explicit Members(const xercesc::DOMElement* element) noexcept;
+  // At the first child of `element`, whose text is mixed content.
+  Members(const xercesc::DOMElement* element, MixedContent) noexcept;
 
   const xercesc::DOMElement* element() const noexcept { return element_; }
   // The next child still to be read; null at the end.
@@ -393,6 +442,7 @@ class QUENDEL_API Members {
   const xercesc::DOMNode* cursor_;
   mutable const xercesc::DOMNode* next_ = nullptr;
   mutable bool nextKnown_ = false;
+  bool mixed_ = false;
 };
 
 // ---- Writing members ---------------------------------------------------------------------------
@@ -420,6 +470,16 @@ template <class T>
 void writeMember(xercesc::DOMElement* parent, XMLName name, const std::vector<T>& values) {
   for (const T& value : values) writeMember(parent, name, value);
 }
+// The type an element names with xsi:type (a QName resolved in the element's scope), as the
+// index among the `count` types at `types`; `count` when it has no xsi:type. Throws
+// DocumentShapeError located at the element when xsi:type names none of them (an unknown type,
+// one not derived from the element's declared type, or an abstract one), when its prefix is not
+// bound, or, with `required` (the declared type is abstract), when it has none.
+QUENDEL_API std::size_t xsiTypeIndex(const xercesc::DOMElement* element, const XMLName* types,
+                                     std::size_t count, bool required);
+// Sets xsi:type on `element` to the QName of `type`, with the prefix in scope for its namespace
+// or a new declaration of one (none for no namespace).
+QUENDEL_API void writeXsiType(xercesc::DOMElement* element, XMLName type);
 template <class... T>
 void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
                  const std::variant<T...>& value) {

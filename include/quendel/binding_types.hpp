@@ -128,32 +128,72 @@ auto operator!=(const U& a, const Defaulted<T>& b) -> decltype(!(a == b.get())) 
 }
 
 // A copyable owning pointer for members whose type contains itself (directly or not), where a
-// complete type is not at hand. It always holds a value, except after being moved from, when it
-// may only be assigned to or destroyed. Compares by value.
+// complete type is not at hand. It always reads as a value: a default-built (or moved-from) box
+// allocates nothing and reads as a default-built T, so that a class holding its own type in a
+// Box (or a std::variant whose first alternative is one) is default-constructible without
+// recursion. Const access to an empty box returns one shared default T (a function-local static,
+// never written); non-const access allocates the value first. Copies are deep, an empty box copies
+// as empty; comparison is by value, an empty box equal to one holding a default T.
+//
+// T may be incomplete where a Box<T> member is declared; it must be complete where the box is
+// constructed from a value, copied, compared, accessed or destroyed.
+// Throws: std::bad_alloc, and what T's copy throws, from the functions that allocate.
 template <class T>
 class Box {
  public:
-  Box() : value_(std::make_unique<T>()) {}
+  Box() noexcept = default;
   Box(T value) : value_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Box(const Box& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
   Box(Box&& other) noexcept = default;
+  // Strong guarantee: on an exception this keeps its value.
   Box& operator=(const Box& other) {
-    if (this != &other) value_ = std::make_unique<T>(*other.value_);
+    if (this != &other) {
+      std::unique_ptr<T> copy = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+      value_ = std::move(copy);
+    }
     return *this;
   }
   Box& operator=(Box&& other) noexcept = default;
   ~Box() = default;
 
-  T& operator*() noexcept { return *value_; }
-  const T& operator*() const noexcept { return *value_; }
-  T* operator->() noexcept { return value_.get(); }
-  const T* operator->() const noexcept { return value_.get(); }
+  // The value; an empty box allocates a default T first.
+  T& operator*() { return *held(); }
+  T* operator->() { return held(); }
+  // The value; an empty box gives the shared default T.
+  const T& operator*() const { return value_ ? *value_ : defaultValue(); }
+  const T* operator->() const { return &**this; }
 
-  bool operator==(const Box& other) const { return *value_ == *other.value_; }
+  bool operator==(const Box& other) const {
+    if (!value_ && !other.value_) return true;
+    return **this == *other;
+  }
   bool operator!=(const Box& other) const { return !(*this == other); }
 
  private:
+  T* held() {
+    if (!value_) value_ = std::make_unique<T>();
+    return value_.get();
+  }
+  static const T& defaultValue() {
+    static const T value{};
+    return value;
+  }
+
   std::unique_ptr<T> value_;
+};
+
+// The value of a nillable element: nil (the element says xsi:nil="true" and has no content) or
+// a value. A default-built one is not nil and holds a default T; `value` is kept as it is when
+// `nil` is set, and not written. Compares nil with nil, values with values.
+template <class T>
+struct Nillable {
+  bool nil = false;
+  T value{};
+
+  bool operator==(const Nillable& other) const {
+    return nil == other.nil && (nil || value == other.value);
+  }
+  bool operator!=(const Nillable& other) const { return !(*this == other); }
 };
 
 // An owned deep copy of an element matched by a wildcard (xs:any), kept so that it is written

@@ -16,7 +16,7 @@
 // alternative is read.
 #pragma once
 
-#include <quendel/members.hpp>
+#include <quendel/binding_support.hpp>
 
 #include <xercesc/dom/DOMElement.hpp>
 

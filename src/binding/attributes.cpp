@@ -252,3 +252,70 @@ void writeAnyAttributes(DOMElement* element, const std::vector<AnyAttribute>& va
 }
 
 }  // namespace quendel
+
+// ---- xsi:type ------------------------------------------------------------------------------
+
+namespace quendel {
+
+namespace {
+
+// "{ns}local" or "local" of each of the types, for messages.
+std::string typesText(const XMLName* types, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+    text += detail::nameText(types[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::size_t xsiTypeIndex(const DOMElement* element, const XMLName* types, std::size_t count,
+                         bool required) {
+  const DOMAttr* attribute = element->getAttributeNodeNS(detail::kXsiNamespace, u"type");
+  const std::string expected = "xsi:type naming " + typesText(types, count);
+  if (attribute == nullptr) {
+    if (required) failAttribute(element, expected + " (the declared type is abstract)", "none");
+    return count;
+  }
+  const Value read = valueOf(attribute);
+  const XMLCh* text = read.data;
+  std::size_t first = 0, last = read.size;
+  auto space = [](XMLCh c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  while (first < last && space(text[first])) ++first;
+  while (last > first && space(text[last - 1])) --last;
+  const std::u16string value(text + first, text + last);
+  const std::size_t colon = value.find(u':');
+  const std::u16string prefix = colon == std::u16string::npos ? u"" : value.substr(0, colon);
+  const std::u16string local = colon == std::u16string::npos ? value : value.substr(colon + 1);
+  const std::string found = "xsi:type=\"" + platform::toNarrow(value.c_str()) + "\"";
+  const XMLCh* ns = detail::namespaceInScope(element, prefix.empty() ? nullptr : prefix.c_str());
+  if (ns == nullptr && !prefix.empty())
+    failAttribute(element, expected, found + " (its prefix is not bound)");
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool sameNamespace = detail::isNoNamespace(types[i].ns)
+                                   ? detail::isNoNamespace(ns)
+                                   : XMLString::equals(types[i].ns, ns);
+    if (sameNamespace && XMLString::equals(types[i].local, local.c_str())) return i;
+  }
+  failAttribute(element, expected, found);
+}
+
+void writeXsiType(DOMElement* element, XMLName type) {
+  std::u16string value;
+  if (!detail::isNoNamespace(type.ns) &&
+      !XMLString::equals(detail::namespaceInScope(element, nullptr), type.ns)) {
+    if (const XMLCh* prefix = detail::prefixInScope(element, type.ns)) {
+      value = prefix;
+    } else {
+      value = freePrefix(element, type.ns);
+      element->setAttributeNS(detail::kXmlnsNamespace, (u"xmlns:" + value).c_str(), type.ns);
+    }
+    value += u':';
+  }
+  value += type.local;
+  writeAttribute(element, XMLName{detail::kXsiNamespace, u"type"}, value);
+}
+
+}  // namespace quendel

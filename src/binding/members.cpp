@@ -7,7 +7,9 @@
 #include "document/node_path.hpp"
 #include "platform/text_conversion.hpp"
 
+#include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLString.hpp>
 
@@ -319,9 +321,13 @@ void failValue(const DOMElement* element, const ValueError& error) {
 Members::Members(const DOMElement* element) noexcept
     : element_(element), cursor_(element != nullptr ? element->getFirstChild() : nullptr) {}
 
+Members::Members(const DOMElement* element, MixedContent) noexcept : Members(element) {
+  mixed_ = true;
+}
+
 const DOMNode* Members::next() const {
   if (!nextKnown_) {
-    next_ = detail::skipBlankText(cursor_);
+    next_ = mixed_ ? detail::skipText(cursor_) : detail::skipBlankText(cursor_);
     nextKnown_ = true;
   }
   return next_;
@@ -423,6 +429,69 @@ DOMElement* appendElement(DOMNode* parent, XMLName name) {
   }
   parent->appendChild(element);
   return element;
+}
+
+}  // namespace quendel
+
+// ---- Nil and mixed content -----------------------------------------------------------------
+
+namespace quendel {
+
+bool readNil(const DOMElement* element) {
+  const xercesc::DOMAttr* attribute = element->getAttributeNodeNS(detail::kXsiNamespace, u"nil");
+  if (attribute == nullptr) return false;
+  const XMLCh* text = attribute->getValue();
+  std::size_t first = 0, last = xercesc::XMLString::stringLen(text);
+  auto space = [](XMLCh c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  while (first < last && space(text[first])) ++first;
+  while (last > first && space(text[last - 1])) --last;
+  const std::u16string_view word(reinterpret_cast<const char16_t*>(text) + first, last - first);
+  if (word != u"true" && word != u"1") return false;
+  if (const DOMNode* child = element->getFirstChild())
+    failAt(element, child, "no content in an element with xsi:nil=\"true\"");
+  if (element->getAttributes()->getLength() > 1) checkAttributes(element, nullptr, 0);
+  return true;
+}
+
+void writeNil(DOMElement* element) {
+  writeAttribute(element, XMLName{detail::kXsiNamespace, u"nil"}, std::u16string(u"true"));
+}
+
+void readMixedText(const DOMElement* element, std::vector<std::u16string>& text) {
+  std::vector<std::u16string> found(1);
+  bool any = false;
+  for (const DOMNode* child = element->getFirstChild(); child != nullptr;
+       child = child->getNextSibling()) {
+    switch (child->getNodeType()) {
+      case DOMNode::ELEMENT_NODE:
+        found.emplace_back();
+        break;
+      case DOMNode::TEXT_NODE:
+      case DOMNode::CDATA_SECTION_NODE:
+        found.back().append(asText(child)->getData(), asText(child)->getLength());
+        any = any || asText(child)->getLength() != 0;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!any) found.clear();
+  text.swap(found);
+}
+
+void writeMixedText(DOMElement* element, const std::vector<std::u16string>& text) {
+  if (text.empty()) return;
+  DOMDocument* document = element->getOwnerDocument();
+  std::size_t index = 0;
+  for (DOMNode* child = element->getFirstChild(); child != nullptr && index < text.size();
+       child = child->getNextSibling()) {
+    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    if (!text[index].empty())
+      element->insertBefore(document->createTextNode(text[index].c_str()), child);
+    ++index;
+  }
+  for (; index < text.size(); ++index)
+    if (!text[index].empty()) element->appendChild(document->createTextNode(text[index].c_str()));
 }
 
 }  // namespace quendel

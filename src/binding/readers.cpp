@@ -119,6 +119,15 @@ const DOMNode* skipBlankText(const DOMNode* cursor) {
   return cursor;
 }
 
+// Steps over every text node and CDATA section: between the members of mixed content, text is
+// read by readMixedText, not stepped over here.
+const DOMNode* skipText(const DOMNode* cursor) noexcept {
+  while (cursor != nullptr && (cursor->getNodeType() == DOMNode::TEXT_NODE ||
+                               cursor->getNodeType() == DOMNode::CDATA_SECTION_NODE))
+    cursor = cursor->getNextSibling();
+  return cursor;
+}
+
 // A unit below 0x80 has the same value as its UTF-8 byte and every other character becomes
 // bytes of 0x80 and above, so testing the units tests the narrow text without making it.
 bool isTrueText(const char16_t* text, std::size_t size) noexcept {

@@ -12,6 +12,8 @@ namespace quendel::detail {
 // eatSpace itself: the first node from `cursor` on that is not whitespace-only text (null at the
 // end). A direct call inside the library, not one through the exported, interposable symbol.
 const xercesc::DOMNode* skipSpace(const xercesc::DOMNode* cursor);
+// The first node from `cursor` on that is not text or a CDATA section (mixed content's text).
+const xercesc::DOMNode* skipText(const xercesc::DOMNode* cursor) noexcept;
 
 // The member readers' skipping: skipSpace, with a CDATA section taken as text, so that a
 // whitespace-only one is skipped as well. A DOM whose parser kept CDATA sections as nodes then

@@ -1,5 +1,6 @@
 #include <quendel/document.hpp>
 
+#include "document/file_replacement.hpp"
 #include "document/node_path.hpp"
 #include "platform/text_conversion.hpp"
 
@@ -33,8 +34,6 @@
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +43,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -244,6 +242,8 @@ bool sameDefaults(const DOMNode* element,
   return true;
 }
 
+std::string withoutAddedCommentSpaces(const std::string& subset);
+
 void checkDocumentType(const xercesc::DOMDocumentType* type) {
   checkText(type, type->getName(), "the document type's name");
   checkText(type, type->getPublicId(), "the document type's public id");
@@ -303,6 +303,18 @@ void checkDocumentType(const xercesc::DOMDocumentType* type) {
       }
       while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
       node = node == root ? nullptr : node->getNextSibling();
+    }
+    // The parser holds an entity's value after replacing its character references, and writes
+    // it so: "&#38;#60;b/>" (text) comes out as "&#60;b/>" and reads back as markup, a carriage
+    // return from "&#13;" reads back as a line feed. Read again, the subset must give the text
+    // it was read from (but for the space the parser adds around each comment again).
+    const xercesc::DOMDocument* reread = reader.getDocument();
+    const xercesc::DOMDocumentType* rereadType = reread != nullptr ? reread->getDoctype() : nullptr;
+    if (rereadType == nullptr || withoutAddedCommentSpaces(narrowText(
+                                     rereadType->getInternalSubset())) != narrowText(subset)) {
+      throw Unfaithful{
+          "the document type's internal subset would not read back as written (its "
+          "declarations read back as other text)"};
     }
   } catch (const Unfaithful& failure) {
     throw SerialiseError(detail::pathOf(type), failure.message);
@@ -649,69 +661,6 @@ xercesc::DOMImplementation* implementation() {
   throw std::system_error(error, std::generic_category(), "cannot replace " + path + ": " + step);
 }
 
-// The permission bits that a new file gets from the process's umask.
-mode_t newFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 6, "Umask:") == 0) {
-      return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
-    }
-  }
-  return 0644;
-}
-
-// Writing past the file size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default action ends the
-// process with the temporary file left behind; the write is to fail with EFBIG instead. The signal
-// is blocked for the calling thread only while it writes, and one that the writes raised is taken
-// before the thread's mask is restored: the process's signal dispositions are never changed. A
-// caller that blocks SIGXFSZ itself keeps what it blocked.
-class FileSizeSignalBlock {
- public:
-  FileSizeSignalBlock() noexcept {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGXFSZ);
-    active_ = ::pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0 &&
-              sigismember(&previous_, SIGXFSZ) == 0;
-  }
-  ~FileSizeSignalBlock() {
-    if (!active_) return;
-    sigset_t pending;
-    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
-      sigset_t set;
-      sigemptyset(&set);
-      sigaddset(&set, SIGXFSZ);
-      const timespec now{0, 0};
-      while (::sigtimedwait(&set, nullptr, &now) < 0 && errno == EINTR) {
-      }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  FileSizeSignalBlock(const FileSizeSignalBlock&) = delete;
-  FileSizeSignalBlock& operator=(const FileSizeSignalBlock&) = delete;
-
- private:
-  sigset_t previous_{};
-  bool active_ = false;
-};
-
-// The name of the temporary file for `name` in `directory`: "." + name + ".XXXXXX", with the name
-// cut (on a character boundary) where that would be longer than the directory allows, so that
-// every name that can be replaced has a temporary.
-std::string temporaryName(const std::string& directory, const std::string& name) {
-  constexpr std::size_t extra = 8;  // "." and ".XXXXXX"
-  const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
-  const std::size_t longest =
-      limit > static_cast<long>(extra) ? static_cast<std::size_t>(limit) : std::size_t{255};
-  std::size_t keep = name.size();
-  if (keep + extra > longest) {
-    keep = longest - extra;
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0u) == 0x80u) --keep;
-  }
-  return directory + "/." + name.substr(0, keep) + ".XXXXXX";
-}
-
 }  // namespace
 
 SerialiseError::SerialiseError(std::string path, const std::string& message)
@@ -800,9 +749,10 @@ void replaceFile(const std::string& path, std::string_view bytes) {
                                                            : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+  const mode_t mode =
+      ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : detail::newFileMode();
   // Everything that allocates comes before the temporary file exists.
-  std::string temporary = temporaryName(directory, name);
+  std::string temporary = detail::temporaryName(directory, name);
   const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0) throwSystemError(errno, path, "cannot create a temporary file");
   int error = 0;
@@ -812,7 +762,7 @@ void replaceFile(const std::string& path, std::string_view bytes) {
     step = "cannot set the permissions of the temporary file";
   }
   {
-    const FileSizeSignalBlock block;
+    const detail::FileSizeSignalBlock block;
     for (std::size_t done = 0; step == nullptr && done < bytes.size();) {
       const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0) {

@@ -4,6 +4,8 @@
 // namespace declarations of the root in scope), without the whole document ever being held.
 #include <quendel/stream.hpp>
 
+#include "document/file_replacement.hpp"
+
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
@@ -15,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,18 +33,6 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
 [[noreturn]] void throwSystemError(int error, const std::string& path, const char* step) {
   throw std::system_error(error, std::generic_category(), "cannot replace " + path + ": " + step);
-}
-
-// The permission bits that a new file gets from the process's umask.
-mode_t newFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 6, "Umask:") == 0) {
-      return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
-    }
-  }
-  return 0644;
 }
 
 const xercesc::DOMElement* elementOf(const xercesc::DOMNode* node) {
@@ -193,13 +182,22 @@ class ElementWriterImpl {
   static DocumentPtr copyOfRoot(const xercesc::DOMElement* root) {
     DocumentPtr document(
         xercesc::DOMImplementation::getImplementation()->createDocument(nullptr, nullptr, nullptr));
+    // A node made by a DOM Level 1 call (createElement, setAttribute) has no local name, and its
+    // name need not be a namespace-well-formed one ("xmlns:p" set as a plain attribute): it is
+    // made again the same way, as the serialiser writes it.
     xercesc::DOMElement* copy =
-        document->createElementNS(root->getNamespaceURI(), root->getTagName());
+        root->getLocalName() == nullptr
+            ? document->createElement(root->getTagName())
+            : document->createElementNS(root->getNamespaceURI(), root->getTagName());
     const xercesc::DOMNamedNodeMap* attributes = root->getAttributes();
     for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
       const xercesc::DOMNode* attribute = attributes->item(i);
-      copy->setAttributeNS(attribute->getNamespaceURI(), attribute->getNodeName(),
-                           attribute->getNodeValue());
+      if (attribute->getLocalName() == nullptr) {
+        copy->setAttribute(attribute->getNodeName(), attribute->getNodeValue());
+      } else {
+        copy->setAttributeNS(attribute->getNamespaceURI(), attribute->getNodeName(),
+                             attribute->getNodeValue());
+      }
     }
     document->appendChild(copy);
     return document;
@@ -213,7 +211,7 @@ class ElementWriterImpl {
     const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     struct stat old {};
     const mode_t mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
-    temporary_ = directory_ + "/." + name + ".XXXXXX";
+    temporary_ = temporaryName(directory_, name);
     buffer_.reserve(kFlushAt + (kFlushAt >> 2));
     fd_ = ::mkostemp(&temporary_[0], O_CLOEXEC);
     if (fd_ < 0) throwSystemError(errno, path_, "cannot create a temporary file");
@@ -227,6 +225,7 @@ class ElementWriterImpl {
   void append(std::string_view bytes) { buffer_.append(bytes.data(), bytes.size()); }
 
   void flush() {
+    const FileSizeSignalBlock block;
     for (std::size_t done = 0; done < buffer_.size();) {
       const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
       if (n < 0) {

@@ -62,9 +62,9 @@ class Node {
 
   // elements
   std::string label;  // <label> of xs:string, 1
-  std::optional<quendel::Box<Node>> left;  // <left> of Node, 0..1
+  quendel::OptionalBox<Node> left;  // <left> of Node, 0..1
   std::vector<Node> child;  // <child> of Node, 0..unbounded
-  std::optional<quendel::Box<Link>> link;  // <link> of Link, 0..1
+  quendel::OptionalBox<Link> link;  // <link> of Link, 0..1
 };
 
 // complexType Link.
