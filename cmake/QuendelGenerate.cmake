@@ -1,5 +1,6 @@
 # quendel_generate(<target> SCHEMA <file.xsd> [NAMESPACE <ns>] [NAME <base>] [DEPENDS <file>...]
-#                  [IMPORTS <imported.xsd>...] [INLINE_IMPORTS])
+#                  [IMPORTS <imported.xsd>...] [INLINE_IMPORTS]
+#                  [OPTIONS <quendel-gen option>...])
 #
 # Generates binding classes for the XML Schema <file.xsd> with quendel-gen at build time, adds
 # <base>.cpp to <target>'s sources and the directory holding <base>.hpp to its include path. The
@@ -12,14 +13,18 @@
 # A schema that imports another (another target namespace) uses that schema's classes rather
 # than defining its own: name each imported schema in IMPORTS, and it is generated into <target>
 # too (with the default namespace and name), once however many schemas import it. Generating the
-# same schema twice for a target is a no-op. INLINE_IMPORTS puts the classes of every imported
-# schema into <base>.hpp/.cpp instead (quendel-gen --inline-imports), as schemas whose namespaces
-# refer to each other need (a substitution group whose members are in the schemas importing it).
+# same schema under the same name twice for a target is a no-op. INLINE_IMPORTS puts the classes of
+# every imported schema into <base>.hpp/.cpp instead (quendel-gen --inline-imports), as schemas
+# whose namespaces refer to each other need (a substitution group whose members are in the schemas
+# importing it). OPTIONS are passed to quendel-gen for the schema and the schemas it imports (for
+# example `OPTIONS --values text --strings utf16`, the classes of quendel 0.1: every simple value
+# as its text, in UTF-16).
 #
 # Works in quendel's own build, through add_subdirectory (the quendel-gen target) and from the
 # installed package (the imported quendel::quendel-gen).
 function(quendel_generate target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "INLINE_IMPORTS" "SCHEMA;NAMESPACE;NAME" "DEPENDS;IMPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "INLINE_IMPORTS" "SCHEMA;NAMESPACE;NAME"
+    "DEPENDS;IMPORTS;OPTIONS")
   if(NOT ARG_SCHEMA)
     message(FATAL_ERROR "quendel_generate(${target}): SCHEMA is required")
   endif()
@@ -36,23 +41,24 @@ function(quendel_generate target)
   endif()
 
   get_filename_component(schema "${ARG_SCHEMA}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-  get_target_property(generated ${target} QUENDEL_GENERATED_SCHEMAS)
-  if(NOT generated)
-    set(generated)
-  endif()
-  if(schema IN_LIST generated)
-    return()
-  endif()
-  set_property(TARGET ${target} APPEND PROPERTY QUENDEL_GENERATED_SCHEMAS "${schema}")
-  foreach(imported IN LISTS ARG_IMPORTS)
-    quendel_generate(${target} SCHEMA "${imported}")
-  endforeach()
   if(ARG_NAME)
     set(base "${ARG_NAME}")
   else()
     get_filename_component(base "${schema}" NAME_WE)
   endif()
-  set(options --name ${base})
+  # One schema may be generated under two names (with other options, say), each name once.
+  get_target_property(generated ${target} QUENDEL_GENERATED_SCHEMAS)
+  if(NOT generated)
+    set(generated)
+  endif()
+  if("${schema}|${base}" IN_LIST generated)
+    return()
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY QUENDEL_GENERATED_SCHEMAS "${schema}|${base}")
+  foreach(imported IN LISTS ARG_IMPORTS)
+    quendel_generate(${target} SCHEMA "${imported}" OPTIONS ${ARG_OPTIONS})
+  endforeach()
+  set(options ${ARG_OPTIONS} --name ${base})
   if(ARG_NAMESPACE)
     list(APPEND options --namespace ${ARG_NAMESPACE})
   endif()

@@ -373,7 +373,12 @@ Failure parseFailure(const quendel::ParseError& error, const Options& options) {
 }
 
 // The document's text as printed in the summary.
-std::string shown(const std::u16string& text) { return printable(toUtf8(text)); }
+// Text members are UTF-8; typed values (the price, the issue date) are shown in their XML form.
+std::string shown(const std::string& text) { return printable(text); }
+template <class T>
+auto shown(const T& value) -> decltype(quendel::format(value)) {
+  return quendel::format(value);
+}
 
 void printSummary(std::ostream& out, const catalogue::Catalogue& value,
                   const std::vector<std::string>& ids, const Options& options) {
@@ -501,7 +506,7 @@ Exit rewrite(const Options& options) {
   quendel::IDGenerator identifiers;
   std::vector<std::string> ids;
   ids.reserve(value.item.size());
-  for (const catalogue::Item& item : value.item) ids.push_back(identifiers(toUtf8(item.name)));
+  for (const catalogue::Item& item : value.item) ids.push_back(identifiers(item.name));
   timer.step("identify");
 
   const quendel::DocumentPtr written = catalogue::writeCatalogue(value);

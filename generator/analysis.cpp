@@ -6,10 +6,18 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace quendel::gen {
 namespace {
+
+// `text` without leading and trailing XML whitespace.
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
 
 // Calls `each(index, boxed)` for every class `item` holds: an element's class, a group's class,
 // and the class or group of each alternative; `boxed` is the flag of the member or alternative
@@ -29,18 +37,111 @@ void forEachHeldClass(ItemT& item, Each each) {
 
 // Attribute defaults as C++: the initialiser of the member and the value assigned when the
 // attribute is absent.
-void spellDefaults(Model& model) {
+void spellDefaults(Model& model, const Options& options) {
   for (Class& c : model.classes) {
     for (Attribute& a : c.attributes) {
       if (!a.defaultValue) continue;
       const SimpleType& type = model.simpleTypes[a.type];
+      const std::string literal = textLiteral(*a.defaultValue, options.stringType);
       if (type.isBool) {
-        const bool truth = *a.defaultValue == "true" || *a.defaultValue == "1";
-        a.defaultInitialiser = a.defaultExpression = truth ? "true" : "false";
+        const std::string word = trimmed(*a.defaultValue);
+        a.defaultInitialiser = word == "true" || word == "1" ? "true" : "false";
+      } else if (!type.enumName.empty()) {
+        const std::string word = trimmed(*a.defaultValue);
+        a.defaultInitialiser = type.enumName + "::" + type.enumerators.front();
+        for (std::size_t i = 0; i < type.values.size(); ++i)
+          if (type.values[i] == *a.defaultValue || type.values[i] == word)
+            a.defaultInitialiser = type.enumName + "::" + type.enumerators[i];
+      } else if (!type.codec.empty()) {
+        // A restriction's default is read by its built-in type's codec: the schema's checks
+        // passed it, and a pattern would need the parser where a class is only constructed.
+        const std::string& codec =
+            !type.ownCodec.empty() && !type.builtinCodec.empty() ? type.builtinCodec : type.codec;
+        a.defaultInitialiser = codec + "::parse(" + narrowLiteral(*a.defaultValue) + ", nullptr)";
       } else {
-        a.defaultInitialiser = cppLiteral(*a.defaultValue);
-        a.defaultExpression = type.cpp + "(" + a.defaultInitialiser + ")";
+        a.defaultInitialiser = literal;
       }
+      a.defaultExpression = a.defaultInitialiser;
+    }
+  }
+}
+
+// Classes as a C++ programmer would write them, before they are named: a choice of one
+// alternative is that alternative; a group of one element (held once) is that element; the
+// alternatives of a choice that share a C++ type get types of their own (a class with the value
+// for a simple type or nil, a class derived from the class for a class), so that each has a type
+// of its own in the variant.
+void simplify(Model& model, const Options& options) {
+  for (Class& c : model.classes) {
+    for (Item& item : c.items) {
+      if (item.kind == Item::Kind::Choice && item.alternatives.size() == 1) {
+        const Alternative a = item.alternatives.front();
+        item.alternatives.clear();
+        if (a.isElement) {
+          item.kind = Item::Kind::Element;
+          item.name = a.name;
+          item.type = a.type;
+        } else {
+          item.kind = Item::Kind::Group;
+          item.groupClass = a.groupClass;
+        }
+      }
+      if (item.kind == Item::Kind::Group) {
+        const Class& g = model.classes[item.groupClass];
+        if (g.items.size() == 1 && g.items.front().kind == Item::Kind::Element &&
+            g.items.front().occurs.one() && g.attributes.empty()) {
+          const Item inner = g.items.front();
+          item.kind = Item::Kind::Element;
+          item.name = inner.name;
+          item.type = inner.type;
+        }
+      }
+    }
+  }
+  // What each simple type will be spelled as, to tell alternatives of one C++ type.
+  Model spelled = model;
+  spellSimpleTypes(spelled, options);
+  auto key = [&](const Alternative& a) -> std::string {
+    switch (a.type.kind) {
+      case ValueType::Kind::Simple:
+        return "simple " + spelled.simpleTypes[a.type.index].cpp;
+      case ValueType::Kind::Nil:
+        return "nil";
+      case ValueType::Kind::Any:
+        return "any";
+      case ValueType::Kind::Class:
+        break;
+    }
+    return "class " + std::to_string(a.type.index);
+  };
+  const std::size_t count = model.classes.size();
+  for (std::size_t ci = 0; ci < count; ++ci) {
+    for (std::size_t ii = 0; ii < model.classes[ci].items.size(); ++ii) {
+      Item& item = model.classes[ci].items[ii];
+      if (item.kind != Item::Kind::Choice) continue;
+      std::map<std::string, std::size_t> uses;
+      for (const Alternative& a : item.alternatives)
+        if (a.isElement) ++uses[key(a)];
+      std::vector<Class> wrappers;
+      for (Alternative& a : item.alternatives) {
+        if (!a.isElement || uses[key(a)] < 2) continue;
+        Class w;
+        w.nameHint = a.name.local;
+        w.unit = model.classes[ci].unit;
+        w.comment = "alternative <" + a.name.local + "> of a choice of " +
+                    (model.classes[ci].typeName.local.empty() ? model.classes[ci].nameHint
+                                                              : model.classes[ci].typeName.local);
+        if (a.type.kind == ValueType::Kind::Class) {
+          w.wraps = a.type.index;
+          w.content = model.classes[a.type.index].content;
+        } else if (a.type.kind == ValueType::Kind::Simple) {
+          w.content = Class::Content::Simple;
+          w.simpleType = a.type.index;
+        }
+        a.type = {ValueType::Kind::Class, model.classes.size() + wrappers.size()};
+        wrappers.push_back(std::move(w));
+      }
+      for (Class& w : wrappers) model.classes.push_back(std::move(w));
     }
   }
 }
@@ -54,6 +155,7 @@ void box(Model& model) {
       if (item.occurs.max != 1) continue;
       forEachHeldClass(item, [&](std::size_t held, bool) { edges[i].push_back(held); });
     }
+    if (model.classes[i].wraps != none) edges[i].push_back(model.classes[i].wraps);
   }
   // Reachability is enough at schema sizes: i and j share a cycle when each reaches the other.
   std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
@@ -237,6 +339,7 @@ void order(Model& model) {
     std::function<void(std::size_t)> visit = [&](std::size_t i) {
       if (state[i] != 0) return;
       state[i] = 1;
+      if (model.classes[i].wraps != none) visit(model.classes[i].wraps);
       for (const Item& item : model.classes[i].items) {
         if (item.occurs.max != 1 && !repeatedToo) continue;
         forEachHeldClass(item, [&](std::size_t held, bool boxed) {
@@ -273,6 +376,7 @@ void order(Model& model) {
       forEachHeldClass(item, [&](std::size_t& held, bool) { remap(held); });
     remap(c.owner);
     remap(c.derivation.baseClass);
+    remap(c.wraps);
   }
   for (Root& root : model.roots)
     if (root.type.kind == ValueType::Kind::Class) remap(root.type.index);
@@ -344,9 +448,11 @@ void layoutUnits(Model& model, const Options& options, Diagnostics& diagnostics)
     const std::size_t to = model.classes[cls].unit;
     if (to != from) imports[from].insert(to);
   };
-  for (const Class& c : model.classes)
+  for (const Class& c : model.classes) {
     for (const Item& item : c.items)
       forEachHeldClass(item, [&](std::size_t held, bool) { refer(c.unit, held); });
+    if (c.wraps != none) refer(c.unit, c.wraps);
+  }
   for (const Root& root : model.roots)
     if (root.type.kind == ValueType::Kind::Class) refer(root.unit, root.type.index);
   // A header cannot include one that includes it: units that refer to each other are refused.
@@ -372,11 +478,12 @@ void layoutUnits(Model& model, const Options& options, Diagnostics& diagnostics)
 }  // namespace
 
 void analyse(Model& model, const Options& options, Diagnostics& diagnostics) {
+  simplify(model, options);
   layoutUnits(model, options, diagnostics);
   streams(model);
   nameDeclarations(model);
   spellSimpleTypes(model, options);
-  spellDefaults(model);
+  spellDefaults(model, options);
   box(model);
   firstSets(model);
   defaultAlternatives(model);

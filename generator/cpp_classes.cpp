@@ -5,23 +5,57 @@
 namespace quendel::gen::emit {
 namespace {
 
+// The schema type of a value, in words: "xs:int", "Colour", "an anonymous type".
+std::string schemaType(const Context& ctx, const ValueType& type) {
+  switch (type.kind) {
+    case ValueType::Kind::Simple: {
+      const SimpleType& t = ctx.model.simpleTypes[type.index];
+      if (t.name.local.empty()) return "an anonymous simple type";
+      return t.variety == SimpleType::Variety::Builtin ? "xs:" + t.name.local : t.name.local;
+    }
+    case ValueType::Kind::Nil:
+      return "an empty type";
+    case ValueType::Kind::Any:
+      return "xs:anyType";
+    case ValueType::Kind::Class:
+      break;
+  }
+  const Class& c = ctx.model.classes[type.index];
+  if (c.wraps != none) return schemaType(ctx, {ValueType::Kind::Class, c.wraps});
+  return c.typeName.local.empty() ? "an anonymous type" : c.typeName.local;
+}
+
+// "1", "0..1", "2..unbounded".
+std::string occurrence(const Occurs& o) {
+  if (o.min == o.max) return std::to_string(o.min);
+  return std::to_string(o.min) + ".." +
+         (o.max == unboundedOccurs ? std::string("unbounded") : std::to_string(o.max));
+}
+
 void attributeDeclarations(Printer& p, const Context& ctx, const Class& c) {
   if (c.attributes.empty() && !c.anyAttribute) return;
   p.emit("\n// attributes\n");
   for (const Attribute& a : c.attributes) {
     const SimpleType& type = ctx.model.simpleTypes[a.type];
-    if (a.defaultValue) {
-      p.emit({{"type", type.cpp},
+    const std::string cpp = ctx.simpleType(a.type);
+    if (a.defaultValue && a.required) {
+      p.emit({{"type", cpp},
+              {"member", a.member},
+              {"init", a.defaultInitialiser},
+              {"value", quoted(*a.defaultValue)}},
+             "$type$ $member$ = $init$;  // fixed $value$\n");
+    } else if (a.defaultValue) {
+      p.emit({{"type", cpp},
               {"member", a.member},
               {"init", a.defaultInitialiser},
               {"kind", a.fixed ? "fixed" : "default"},
               {"value", quoted(*a.defaultValue)}},
-             "$type$ $member$ = $init$;  // $kind$ $value$ when absent\n");
+             "quendel::Defaulted<$type$> $member${$init$};  // $kind$ $value$ when absent\n");
     } else if (a.required) {
-      p.emit({{"type", type.cpp}, {"member", a.member}, {"zero", type.zero}},
+      p.emit({{"type", cpp}, {"member", a.member}, {"zero", type.zero}},
              "$type$ $member$$zero$;\n");
     } else {
-      p.emit({{"type", type.cpp}, {"member", a.member}}, "std::optional<$type$> $member$;\n");
+      p.emit({{"type", cpp}, {"member", a.member}}, "std::optional<$type$> $member$;\n");
     }
   }
   if (c.anyAttribute)
@@ -38,13 +72,19 @@ void elementDeclarations(Printer& p, const Context& ctx, const Class& c) {
     const bool scalar = item.kind == Item::Kind::Element && item.occurs.max == 1 &&
                         item.occurs.min >= 1 && !item.heldOptional;
     std::string note;
-    if (item.kind == Item::Kind::Any)
-      note = Context::wildcardWords(item.wildcard, "elements");
-    else if (item.kind == Item::Kind::Choice)
-      note = "one of " + ctx.describeChoice(item);
-    if (item.occurs.max != 1) {
-      const std::string b = Context::bounds(item.occurs);
-      if (!b.empty()) note += (note.empty() ? "" : "; ") + b;
+    if (item.kind == Item::Kind::Element) {
+      // Its XML name, schema type and occurrence.
+      note = "<" + item.name.local + "> of " + schemaType(ctx, item.type) + ", " +
+             occurrence(item.occurs);
+    } else {
+      if (item.kind == Item::Kind::Any)
+        note = Context::wildcardWords(item.wildcard, "elements");
+      else if (item.kind == Item::Kind::Choice)
+        note = "one of " + ctx.describeChoice(item);
+      if (item.occurs.max != 1) {
+        const std::string b = Context::bounds(item.occurs);
+        if (!b.empty()) note += (note.empty() ? "" : "; ") + b;
+      }
     }
     std::string zero = scalar ? ctx.zero(item.type) : "";
     if (item.kind == Item::Kind::Choice && item.defaultAlternative != 0 && item.occurs.one())
@@ -86,6 +126,20 @@ void familyDeclaration(Printer& p, const Context& ctx, const Class& c) {
 }
 
 void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
+  if (c.wraps != none) {
+    p.emit(
+        {{"comment", c.comment}, {"name", c.name}, {"base", ctx.className(c.wraps)}},
+        "// $comment$: a $base$ of its own type in the variant.\n"
+        "class $name$ : public $base$ {\n"
+        " public:\n"
+        "  using $base$::$base$;\n"
+        "  $name$() = default;\n"
+        "  $name$(const $base$& value) : $base$(value) {}  // NOLINT(google-explicit-constructor)\n"
+        "  $name$($base$&& value) : $base$(std::move(value)) {}  // "
+        "NOLINT(google-explicit-constructor)\n"
+        "};\n\n");
+    return;
+  }
   if (c.isFamily) {
     familyDeclaration(p, ctx, c);
     return;
@@ -115,8 +169,9 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
     attributeDeclarations(p, ctx, c);
     if (c.content == Class::Content::Simple) {
       const SimpleType& type = ctx.model.simpleTypes[c.simpleType];
-      p.emit({{"type", type.cpp}, {"member", c.valueMember}, {"zero", type.zero}},
-             "\n// text content\n$type$ $member$$zero$;\n");
+      p.emit(
+          {{"type", ctx.simpleType(c.simpleType)}, {"member", c.valueMember}, {"zero", type.zero}},
+          "\n// text content\n$type$ $member$$zero$;\n");
     }
     elementDeclarations(p, ctx, c);
     if (c.mixed) {

@@ -45,6 +45,13 @@ class Context {
   std::string valueType(const ValueType& type, bool boxed) const;
   std::string alternativeType(const Alternative& a) const;
   std::string memberType(const Item& item) const;
+  // The C++ type of simple type `index` as this unit names it, and its codec (empty: text or a
+  // boolean, read by the toolkit's overloads).
+  std::string simpleType(std::size_t index) const;
+  std::string codec(std::size_t index) const;
+  std::string codec(const ValueType& type) const {
+    return type.kind == ValueType::Kind::Simple ? codec(type.index) : std::string();
+  }
   // The initialiser of a member of `type` held as it is (" = false"), or empty.
   std::string zero(const ValueType& type) const;
 
@@ -80,6 +87,9 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c);
 void attributeWriting(Printer& p, const Context& ctx, const Class& c);
 void itemWriting(Printer& p, const Context& ctx, const Item& item, const std::string& target);
 void equalityDefinition(Printer& p, const Context& ctx, const Class& c);
+// cpp_values.cpp: the enum classes and codecs of the unit's simple types.
+void valueDeclarations(Printer& p, const Context& ctx);
+void valueDefinitions(Printer& p, const Context& ctx);
 // cpp_roots.cpp: the document functions of a global element.
 void rootDeclarations(Printer& p, const Context& ctx, const Root& root);
 void rootDefinitions(Printer& p, const Context& ctx, const Root& root);

@@ -31,11 +31,27 @@ std::string count(std::size_t n) {
   return n == unboundedOccurs ? "quendel::unbounded" : std::to_string(n);
 }
 
+std::string Context::simpleType(std::size_t index) const {
+  const SimpleType& t = model.simpleTypes[index];
+  if (!t.enumName.empty() && t.cpp == t.enumName && t.unit != none && t.unit != unitIndex)
+    return "::" + model.units[t.unit].cppNamespace + "::" + t.enumName;
+  return t.cpp;
+}
+
+std::string Context::codec(std::size_t index) const {
+  const SimpleType& t = model.simpleTypes[index];
+  if (t.unit == none || t.unit == unitIndex) return t.codec;
+  const std::string ns = "::" + model.units[t.unit].cppNamespace + "::";
+  if (!t.ownCodec.empty()) return ns + "codecs::" + t.ownCodec;
+  if (!t.enumName.empty()) return "quendel::codec::Enumeration<" + ns + t.enumName + ">";
+  return t.codec;
+}
+
 std::string Context::valueType(const ValueType& type, bool boxed) const {
   std::string held;
   switch (type.kind) {
     case ValueType::Kind::Simple:
-      held = model.simpleTypes[type.index].cpp;
+      held = simpleType(type.index);
       break;
     case ValueType::Kind::Nil:
       held = "quendel::nil";

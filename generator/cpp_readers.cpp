@@ -24,7 +24,11 @@ std::string boundsArguments(const Occurs& o) {
 std::string readAlternative(const Context& ctx, const Alternative& a, std::size_t index,
                             const std::string& variant) {
   const std::string emplaced = variant + ".emplace<" + std::to_string(index) + ">()";
-  if (a.isElement) return "members.read(" + ctx.xmlName(a.name) + ", " + emplaced + ")";
+  if (a.isElement) {
+    const std::string codec = ctx.codec(a.type);
+    return "members." + (codec.empty() ? std::string("read") : "readValue<" + codec + ">") + "(" +
+           ctx.xmlName(a.name) + ", " + emplaced + ")";
+  }
   return emplaced + (a.boxed ? "->" : ".") + "read(members)";
 }
 
@@ -90,7 +94,15 @@ void readGeneralChoice(Printer& p, const Context& ctx, const Item& item) {
         p.emit({{"read", readAlternative(ctx, item.alternatives[empty], empty, variant)}},
                "$read$;\n  break");
       } else {
-        p.emit({{"words", ctx.describeChoice(item)}}, "members.fail(\"$words$\")");
+        // Element alternatives are named as Members::readChoice names them.
+        bool elements = true;
+        std::string names = "one of ";
+        for (std::size_t i = 0; i < n; ++i) {
+          elements = elements && item.alternatives[i].isElement;
+          names += (i ? ", " : "") + Context::xmlText(item.alternatives[i].name);
+        }
+        p.emit({{"words", elements ? names : ctx.describeChoice(item)}},
+               "members.fail(\"$words$\")");
       }
       p.emit(";\n");
     }
@@ -140,11 +152,15 @@ void readItems(Printer& p, const Context& ctx, const std::vector<Item>& items) {
   for (const Item& item : items) {
     const Occurs& o = item.occurs;
     switch (item.kind) {
-      case Item::Kind::Element:
-        p.emit(
-            {{"name", ctx.xmlName(item.name)}, {"m", item.member}, {"bounds", boundsArguments(o)}},
-            "members.read($name$, $m$$bounds$);\n");
+      case Item::Kind::Element: {
+        const std::string codec = ctx.codec(item.type);
+        p.emit({{"name", ctx.xmlName(item.name)},
+                {"m", item.member},
+                {"bounds", boundsArguments(o)},
+                {"read", codec.empty() ? "read" : "readValue<" + codec + ">"}},
+               "members.$read$($name$, $m$$bounds$);\n");
         break;
+      }
       case Item::Kind::Any:
         p.emit(
             {{"m", item.member},
@@ -192,20 +208,14 @@ void readAttributes(Printer& p, const Context& ctx, const Class& c) {
   if (counting && anyOptional)
     p.emit({{"required", std::to_string(required)}}, "XMLSize_t found = $required$;\n");
   for (const Attribute& a : c.attributes) {
-    const SimpleType& type = ctx.model.simpleTypes[a.type];
-    if (a.defaultValue && !a.required) {
-      p.emit({{"type", type.cpp}, {"name", ctx.xmlName(a.name)}},
-             "{\n"
-             "  std::optional<$type$> present;\n"
-             "  quendel::readAttribute(element, $name$, present);\n");
-      if (counting) p.emit("  if (present) ++found;\n");
-      p.emit({{"m", a.member}, {"default", a.defaultExpression}},
-             "  $m$ = present ? std::move(*present) : $default$;\n}\n");
-    } else {
-      p.emit({{"name", ctx.xmlName(a.name)}, {"m", a.member}},
-             "quendel::readAttribute(element, $name$, $m$);\n");
-      if (counting && !a.required) p.emit({{"m", a.member}}, "if ($m$) ++found;\n");
-    }
+    const std::string codec = ctx.codec(a.type);
+    p.emit({{"name", ctx.xmlName(a.name)},
+            {"m", a.member},
+            {"read", codec.empty() ? "readAttribute" : "readAttributeValue<" + codec + ">"}},
+           "quendel::$read$(element, $name$, $m$);\n");
+    if (counting && !a.required)
+      p.emit({{"m", a.member}, {"set", a.defaultValue ? ".isSet()" : ""}},
+             "if ($m$$set$) ++found;\n");
   }
   if (counting) {
     p.emit({{"expected", anyOptional ? std::string("found") : std::to_string(required)},
@@ -216,7 +226,7 @@ void readAttributes(Printer& p, const Context& ctx, const Class& c) {
   }
 }
 
-void readAll(Printer& p, const Context&, const Class& c) {
+void readAll(Printer& p, const Context& ctx, const Class& c) {
   const std::size_t count = c.items.size();
   const std::string n = std::to_string(count);
   p.emit(c.mixed ? "quendel::Members members(element, quendel::mixedContent);\n"
@@ -234,10 +244,14 @@ void readAll(Printer& p, const Context&, const Class& c) {
            "  switch (index) {\n");
     for (std::size_t i = 0; i < count; ++i) {
       const Item& item = c.items[i];
-      p.emit({{"i", std::to_string(i)}, {"text", Context::xmlText(item.name)}, {"m", item.member}},
+      const std::string codec = ctx.codec(item.type);
+      p.emit({{"i", std::to_string(i)},
+              {"text", Context::xmlText(item.name)},
+              {"m", item.member},
+              {"read", codec.empty() ? "readMemberContent" : "readMemberValue<" + codec + ">"}},
              "    case $i$:\n"
              "      if (seen[$i$]) members.fail(\"at most one $text$\");\n"
-             "      quendel::readMemberContent(next, $m$);\n"
+             "      quendel::$read$(next, $m$);\n"
              "      break;\n");
     }
     p.emit({{"order", c.orderMember}, {"n", n}},
@@ -345,7 +359,11 @@ void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
         p.emit("quendel::Members(element).end();\n");
         break;
       case Class::Content::Simple:
-        p.emit({{"m", c.valueMember}}, "quendel::readContent(element, $m$);\n");
+        p.emit({{"m", c.valueMember},
+                {"read", ctx.codec(c.simpleType).empty()
+                             ? std::string("readContent")
+                             : "readContentValue<" + ctx.codec(c.simpleType) + ">"}},
+               "quendel::$read$(element, $m$);\n");
         break;
       case Class::Content::Sequence:
         p.emit(c.mixed ? "quendel::Members members(element, quendel::mixedContent);\n"

@@ -185,9 +185,13 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
     if (o.max != unboundedOccurs)
       p.emit({{"max", std::to_string(o.max)}, {"child", s.child}},
              "  if (stream.count() > $max$) around.fail(\"at most $max$ $child$\");\n");
-    p.emit({{"name", name}, {"t", s.itemType}, {"zero", ctx.zero(s.item.type)}},
+    const std::string codec = ctx.codec(s.item.type);
+    p.emit({{"name", name},
+            {"t", s.itemType},
+            {"zero", ctx.zero(s.item.type)},
+            {"read", codec.empty() ? "readMemberContent" : "readMemberValue<" + codec + ">"}},
            "  $t$ item$zero$;\n"
-           "  quendel::readMemberContent(child, item);\n"
+           "  quendel::$read$(child, item);\n"
            "  handle(std::move(item));\n"
            "}\n"
            "const xercesc::DOMElement* element = stream.root();\n"
@@ -231,7 +235,10 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
           {"w", stream.writer},
           {"t", s.itemType},
           {"m", s.item.member},
-          {"childName", childName}},
+          {"childName", childName},
+          {"write", ctx.codec(s.item.type).empty()
+                        ? std::string("writeMember")
+                        : "writeMemberValue<" + ctx.codec(s.item.type) + ">"}},
          "}\n\n"
          "$w$::$w$(const std::string& path, $v$ head,\n"
          "    const quendel::SerialiseOptions& options)\n"
@@ -241,7 +248,7 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
          "}\n\n"
          "void $w$::write(const $t$& item) {\n"
          "  const quendel::DocumentPtr child = writer_.newChildDocument();\n"
-         "  quendel::writeMember(child->getDocumentElement(), $childName$, item);\n"
+         "  quendel::$write$(child->getDocumentElement(), $childName$, item);\n"
          "  writer_.writeChildren(child->getDocumentElement());\n"
          "}\n\n"
          "void $w$::finish() {\n"
@@ -312,7 +319,13 @@ void rootDefinitions(Printer& p, const Context& ctx, const Root& root) {
           {"fast", fast},
           {"options", drop ? "fast" : "options"},
           {"name", name},
-          {"zero", ctx.zero(root.type)}},
+          {"zero", ctx.zero(root.type)},
+          {"readContent", ctx.codec(root.type).empty()
+                              ? std::string("readMemberContent")
+                              : "readMemberValue<" + ctx.codec(root.type) + ">"},
+          {"writeContent", ctx.codec(root.type).empty()
+                               ? std::string("writeContent")
+                               : "writeContentValue<" + ctx.codec(root.type) + ">"}},
          "$v$ parse$n$(std::string_view bytes, const std::string& systemId,\n"
          "    const quendel::ParseOptions& options) {\n"
          "$fast$"
@@ -327,11 +340,11 @@ void rootDefinitions(Printer& p, const Context& ctx, const Root& root) {
          "  return read$n$(document.get());\n}\n\n"
          "$v$ read$n$(const xercesc::DOMDocument* document) {\n"
          "  $v$ value$zero$;\n"
-         "  quendel::readMemberContent(quendel::documentElement(document, $name$), value);\n"
+         "  quendel::$readContent$(quendel::documentElement(document, $name$), value);\n"
          "  return value;\n}\n\n"
          "quendel::DocumentPtr write$n$(const $v$& value) {\n"
          "  quendel::DocumentPtr document = quendel::newDocument($name$.ns, $name$.local);\n"
-         "  quendel::writeContent(document->getDocumentElement(), value);\n"
+         "  quendel::$writeContent$(document->getDocumentElement(), value);\n"
          "  return document;\n}\n\n"
          "std::string serialise$n$(const $v$& value, const quendel::SerialiseOptions& options) {\n"
          "  return quendel::serialiseDocument(write$n$(value).get(), options);\n}\n\n"

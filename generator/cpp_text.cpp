@@ -47,6 +47,26 @@ std::string cppLiteral(const std::string& text) {
   return out + "\"";
 }
 
+std::string narrowLiteral(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c == '?' && out.back() == '?') {
+      out += "\\?";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += ch;
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\%03o", static_cast<unsigned>(c));
+      out += buffer;
+    }
+  }
+  return out + "\"";
+}
+
 std::string commentText(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {

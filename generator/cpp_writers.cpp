@@ -14,8 +14,13 @@ void writeAlternatives(Printer& p, const Context& ctx, const Item& item, const s
       const std::string got = "std::get<" + std::to_string(i) + ">(" + variant + ")";
       p.emit({{"i", std::to_string(i)}}, "case $i$:\n");
       if (a.isElement)
-        p.emit({{"target", target}, {"name", ctx.xmlName(a.name)}, {"got", got}},
-               "  quendel::writeMember($target$, $name$, $got$);\n");
+        p.emit(
+            {{"target", target},
+             {"name", ctx.xmlName(a.name)},
+             {"got", got},
+             {"write", ctx.codec(a.type).empty() ? std::string("writeMember")
+                                                 : "writeMemberValue<" + ctx.codec(a.type) + ">"}},
+            "  quendel::$write$($target$, $name$, $got$);\n");
       else
         p.emit({{"got", got}, {"arrow", a.boxed ? "->" : "."}, {"target", target}},
                "  $got$$arrow$write($target$);\n");
@@ -29,8 +34,13 @@ void writeAlternatives(Printer& p, const Context& ctx, const Item& item, const s
 void writeItem(Printer& p, const Context& ctx, const Item& item, const std::string& target) {
   switch (item.kind) {
     case Item::Kind::Element:
-      p.emit({{"target", target}, {"name", ctx.xmlName(item.name)}, {"m", item.member}},
-             "quendel::writeMember($target$, $name$, $m$);\n");
+      p.emit({{"target", target},
+              {"name", ctx.xmlName(item.name)},
+              {"m", item.member},
+              {"write", ctx.codec(item.type).empty()
+                            ? std::string("writeMember")
+                            : "writeMemberValue<" + ctx.codec(item.type) + ">"}},
+             "quendel::$write$($target$, $name$, $m$);\n");
       break;
     case Item::Kind::Any:
       p.emit({{"target", target}, {"m", item.member}}, "quendel::writeAny($target$, $m$);\n");
@@ -119,8 +129,12 @@ void familyWriter(Printer& p, const Context& ctx, const Class& c) {
 
 void attributeWriting(Printer& p, const Context& ctx, const Class& c) {
   for (const Attribute& a : c.attributes)
-    p.emit({{"name", ctx.xmlName(a.name)}, {"m", a.member}},
-           "quendel::writeAttribute(element, $name$, $m$);\n");
+    p.emit(
+        {{"name", ctx.xmlName(a.name)},
+         {"m", a.member},
+         {"write", ctx.codec(a.type).empty() ? std::string("writeAttribute")
+                                             : "writeAttributeValue<" + ctx.codec(a.type) + ">"}},
+        "quendel::$write$(element, $name$, $m$);\n");
   if (c.anyAttribute)
     p.emit({{"m", c.anyAttributeMember}}, "quendel::writeAnyAttributes(element, $m$);\n");
 }
@@ -142,7 +156,11 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
     Printer::Indent in(p);
     attributeWriting(p, ctx, c);
     if (c.content == Class::Content::Simple)
-      p.emit({{"m", c.valueMember}}, "quendel::writeContent(element, $m$);\n");
+      p.emit({{"m", c.valueMember},
+              {"write", ctx.codec(c.simpleType).empty()
+                            ? std::string("writeContent")
+                            : "writeContentValue<" + ctx.codec(c.simpleType) + ">"}},
+             "quendel::$write$(element, $m$);\n");
     if (c.orderMember.empty()) {
       for (const Item& item : c.items) writeItem(p, ctx, item, target);
     } else {

@@ -32,7 +32,8 @@ using gen::GeneratorError;
 
 const char* const usage =
     "usage: quendel-gen [--namespace NS] [--output-dir DIR] [--name BASE] [--depfile FILE]\n"
-    "                   [--root ELEMENT]... [--inline-imports] SCHEMA.xsd\n"
+    "                   [--root ELEMENT]... [--inline-imports] [--strings utf8|utf16]\n"
+    "                   [--values typed|text] SCHEMA.xsd\n"
     "\n"
     "Writes BASE.hpp and BASE.cpp, binding classes for the XML Schema SCHEMA.xsd that read and\n"
     "write documents through the quendel library. The classes of a schema it imports (another\n"
@@ -49,6 +50,10 @@ const char* const usage =
     "  --root ELEMENT    document functions for the global element ELEMENT only (repeatable);\n"
     "                    default: every global element\n"
     "  --inline-imports  the classes of imported schemas go into these files too\n"
+    "  --strings ENC     text members as std::string in UTF-8 (utf8, the default) or as\n"
+    "                    std::u16string (utf16)\n"
+    "  --values MODE     simple types as typed values, their text checked on read (typed, the\n"
+    "                    default), or every one but xs:boolean as its exact text (text)\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -170,6 +175,17 @@ int run(int argc, char** argv) {
     }
     if (arg == "--inline-imports") {
       options.unitPerImport = false;
+      continue;
+    }
+    std::string word;
+    if (option("--strings", word)) {
+      if (word != "utf8" && word != "utf16") usageError("--strings " + word + ": utf8 or utf16");
+      options.stringType = word == "utf8" ? "std::string" : "std::u16string";
+      continue;
+    }
+    if (option("--values", word)) {
+      if (word != "typed" && word != "text") usageError("--values " + word + ": typed or text");
+      options.typedValues = word == "typed";
       continue;
     }
     std::string root;

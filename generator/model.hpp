@@ -50,6 +50,20 @@ struct SimpleType {
   std::string cpp;      // the C++ type
   std::string zero;     // its initialiser when none is written (" = false"), or empty
   bool isBool = false;  // read and written by the boolean rule
+  // The codec its values are read and written through (quendel::codec::Int, codecs::Opcode);
+  // empty for text and booleans, which the toolkit's overloads read.
+  std::string codec;
+  // A codec the source defines (a restriction with facets, an enumeration that is not text, a
+  // union): its name in the source's codecs namespace, and the codec of the restricted type.
+  std::string ownCodec;
+  std::string baseCodec;
+  // The codec of its built-in type, which reads the default values given in the schema.
+  std::string builtinCodec;
+  // An enumeration of text as an enum class: its name, its enumerators (one per value) and the
+  // unit whose header declares it.
+  std::string enumName;
+  std::vector<std::string> enumerators;
+  std::size_t unit = none;
 };
 
 // What a value is held as: a simple type, nil (empty content), an instance of a class, or any
@@ -180,6 +194,10 @@ struct Class {
   std::string anyAttributeMember;
   std::vector<Item> items;
   bool allOptional = false;  // Content::All with minOccurs 0
+  // A choice alternative's own type for a class that another alternative of the choice holds
+  // too: derived from that class, adding nothing (so that each alternative has a type of its
+  // own in the variant).
+  std::size_t wraps = none;
   // Mixed content: the text between the elements is kept in `textMember`.
   bool mixed = false;
   std::string textMember;

@@ -255,7 +255,7 @@ const std::set<std::string>& generatedLocals() {
   static const std::set<std::string> locals = {
       "writeToDOM", "read", "write", "startsAt", "element",     "members", "other",
       "parent",     "next", "seen",  "start",    "alternative", "present", "index",
-      "attribute",  "ns",   "group", "writeAt",  "written",     "found"};
+      "attribute",  "ns",   "group", "writeAt",  "written",     "found",   "codecs"};
   return locals;
 }
 
@@ -287,7 +287,7 @@ std::string firstElementName(const Model& model, const std::vector<Item>& items)
 namespace {
 
 // The name a member is made from, before it is made unique in its class.
-std::string memberBase(const Model& model, const Item& item) {
+std::string memberBase(const Model& model, const Class& owner, const Item& item) {
   switch (item.kind) {
     case Item::Kind::Element:
       return identifier(item.name.local, false);
@@ -300,13 +300,13 @@ std::string memberBase(const Model& model, const Item& item) {
           false);
     case Item::Kind::Choice: {
       if (!item.memberHint.empty()) return identifier(item.memberHint, false);
-      std::string name;
-      for (const Alternative& a : item.alternatives) {
-        const std::string part =
-            a.isElement ? a.name.local : firstElementName(model, model.classes[a.groupClass].items);
-        name += name.empty() ? identifier(part, false) : "Or" + identifier(part, true);
-      }
-      return identifier(name, false);
+      // The whole content of its class is the class's content; otherwise the choice is named
+      // after its first alternative and the others are "other".
+      if (owner.items.size() == 1) return "content";
+      const Alternative& a = item.alternatives.front();
+      const std::string first =
+          a.isElement ? a.name.local : firstElementName(model, model.classes[a.groupClass].items);
+      return identifier(identifier(first, false) + "OrOther", false);
     }
   }
   return "member";
@@ -353,7 +353,7 @@ void nameDeclarations(Model& model) {
       for (Attribute& a : c.attributes) a.member = members.claim(identifier(a.name.local, false));
       if (c.anyAttribute) c.anyAttributeMember = members.claim("anyAttribute");
       if (c.content == Class::Content::Simple) c.valueMember = members.claim("value");
-      for (Item& item : c.items) item.member = members.claim(memberBase(model, item));
+      for (Item& item : c.items) item.member = members.claim(memberBase(model, c, item));
       if (c.content == Class::Content::All && !c.items.empty())
         c.orderMember = members.claim("memberOrder");
       if (c.mixed) c.textMember = members.claim("text");

@@ -11,8 +11,11 @@ struct Options {
   // The C++ namespace of the given schema's classes (a::b nests). Empty: from its target
   // namespace, else from the schema file's stem.
   std::string cppNamespace;
-  // The C++ type text is held as (every simple type but xs:boolean and its restrictions).
-  std::string stringType = "std::u16string";
+  // The C++ type text is held as: std::string (UTF-8) or std::u16string.
+  std::string stringType = "std::string";
+  // Whether simple types are held as typed values (numbers, dates, enumerations, lists, ...;
+  // their text checked on read) or every one but xs:boolean as its text exactly.
+  bool typedValues = true;
   // The local names of the global elements that get document functions; empty: every one.
   std::vector<std::string> roots;
   // Output layout: the base name of the given schema's files, and whether each imported schema

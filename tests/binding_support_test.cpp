@@ -5,11 +5,13 @@
 #include <quendel/binding_support.hpp>
 #include <quendel/document.hpp>
 #include <quendel/readers.hpp>
+#include <quendel/value_codecs.hpp>
 #include <quendel/values.hpp>
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +128,111 @@ TEST(ReadContent, TellsTheNilCheckFromAClassesOwnCheckByType) {
             "parse a malformed document");
   EXPECT_EQ(shapeError([&] { readContent(item, nilChecked); }),
             "a.xml:1:10: /a/item: expected the end of <item>, found more content");
+}
+
+// ---- UTF-8 text and typed values --------------------------------------------------------
+
+TEST(Utf8Text, ReadsAndWritesContentAndAttributesInUtf8) {
+  const DocumentPtr document = parseDocument(
+      "<r a='Caf\xC3\xA9 \xF0\x9F\x98\x80'><m>\xE5\x90\xBE<!--c-->\xE8\xBC\xA9</m><e/></r>",
+      "utf8.xml");
+  const DOMElement* root = document->getDocumentElement();
+  std::string attribute;
+  readAttribute(root, {nullptr, u"a"}, attribute);
+  EXPECT_EQ(attribute, "Caf\xC3\xA9 \xF0\x9F\x98\x80");  // a supplementary character whole
+  std::optional<std::string> missing = "x";
+  readAttribute(root, {nullptr, u"b"}, missing);
+  EXPECT_FALSE(missing.has_value());
+  Members members(root);
+  std::string text = "old";
+  members.read({nullptr, u"m"}, text);  // text nodes joined across the comment
+  EXPECT_EQ(text, "\xE5\x90\xBE\xE8\xBC\xA9");
+  members.read({nullptr, u"e"}, text);
+  EXPECT_EQ(text, "");
+
+  const DocumentPtr out = newDocument(nullptr, u"out");
+  DOMElement* element = out->getDocumentElement();
+  writeAttribute(element, {nullptr, u"a"}, std::string("\xC3\xA9"));
+  writeMember(element, {nullptr, u"m"}, std::string("\xF0\x9F\x98\x80 <&>"));
+  writeMember(element, {nullptr, u"e"}, std::string());
+  EXPECT_EQ(serialiseDocument(out.get(), {false, false}),
+            "<out a=\"\xC3\xA9\"><m>\xF0\x9F\x98\x80 &lt;&amp;&gt;</m><e/></out>");
+}
+
+// A value not of its codec's type is refused at its element or attribute, by type and words.
+TEST(TypedValues, RefuseTextNotOfTheirTypeWhereItIs) {
+  const DocumentPtr document = parseDocument(
+      "<protocol>\n<request opcode='1'/><request opcode='2'/>\n  <request opcode='zero'/>"
+      "<size> 300 </size></protocol>",
+      "protocol.xml");
+  const DOMElement* root = document->getDocumentElement();
+  const DOMElement* third =
+      root->getFirstElementChild()->getNextElementSibling()->getNextElementSibling();
+  std::uint8_t opcode = 9;
+  try {
+    readAttributeValue<codec::UnsignedByte>(third, {nullptr, u"opcode"}, opcode);
+    FAIL();
+  } catch (const InvalidValueError& error) {
+    EXPECT_STREQ(error.what(),
+                 "protocol.xml:3:27: /protocol/request[3]/@opcode: \"zero\" is not an "
+                 "xs:unsignedByte");
+    EXPECT_EQ(error.path(), "/protocol/request[3]/@opcode");
+    EXPECT_EQ(error.expected(), "an xs:unsignedByte");
+    EXPECT_EQ(error.found(), "\"zero\"");
+    EXPECT_EQ(error.reason(), "");
+  }
+  EXPECT_EQ(opcode, 9);  // unchanged
+
+  Members members(root);
+  while (members.take({nullptr, u"request"}) != nullptr) {
+  }
+  std::optional<std::uint8_t> size;
+  const std::string message = shapeError([&] {
+    members.readValue<codec::UnsignedByte>({nullptr, u"size"}, size);
+  });
+  EXPECT_EQ(message,
+            "protocol.xml:3:33: /protocol/size: \"300\" is not an xs:unsignedByte (out of range 0 "
+            "to 255)");
+  std::optional<std::uint16_t> wide;
+  readAttributeValue<codec::UnsignedShort>(third, {nullptr, u"absent"}, wide);
+  EXPECT_FALSE(wide.has_value());
+}
+
+TEST(TypedValues, WriteTheirCanonicalForm) {
+  const DocumentPtr out = newDocument(nullptr, u"out");
+  DOMElement* element = out->getDocumentElement();
+  writeAttributeValue<codec::Double>(element, {nullptr, u"d"}, 0.1);
+  writeAttributeValue<codec::Decimal>(element, {nullptr, u"p"},
+                                      std::optional<Decimal>(parseDecimal("+024.90")));
+  writeMemberValue<codec::List<codec::Int>>(element, {nullptr, u"l"},
+                                            std::vector<std::int32_t>{1, -2});
+  writeMemberValue<codec::HexBinary>(element, {nullptr, u"h"}, Bytes{0xAB});
+  writeMemberValue<codec::Float>(element, {nullptr, u"f"}, std::vector<float>{1e20f, -0.0f});
+  EXPECT_EQ(serialiseDocument(out.get(), {false, false}),
+            "<out d=\"0.1\" p=\"24.90\"><l>1 -2</l><h>AB</h><f>1e+20</f><f>-0</f></out>");
+}
+
+TEST(Defaulted, ReadsAsItsDefaultUntilSetAndIsWrittenOnlyWhenSet) {
+  Defaulted<std::string> unit("mm");
+  EXPECT_FALSE(unit.isSet());
+  EXPECT_EQ(unit, "mm");
+  EXPECT_TRUE(unit == Defaulted<std::string>("mm"));
+  const DocumentPtr document = parseDocument("<r unit='cm'/>", "d.xml");
+  readAttribute(document->getDocumentElement(), {nullptr, u"absent"}, unit);
+  EXPECT_FALSE(unit.isSet());
+  readAttribute(document->getDocumentElement(), {nullptr, u"unit"}, unit);
+  EXPECT_TRUE(unit.isSet());
+  EXPECT_EQ(unit.get(), "cm");
+
+  const DocumentPtr out = newDocument(nullptr, u"out");
+  DOMElement* element = out->getDocumentElement();
+  Defaulted<std::int32_t> count(3);
+  writeAttributeValue<codec::Int>(element, {nullptr, u"count"}, count);  // unset: not written
+  count = 3;  // set to the default: written
+  writeAttributeValue<codec::Int>(element, {nullptr, u"again"}, count);
+  unit.reset();
+  writeAttribute(element, {nullptr, u"unit"}, unit);
+  EXPECT_EQ(serialiseDocument(out.get(), {false, false}), "<out again=\"3\"/>");
 }
 
 }  // namespace

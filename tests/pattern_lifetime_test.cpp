@@ -27,4 +27,27 @@ TEST(PatternLifetime, OutlivesTheParserSafely) {
   pattern.reset();
 }
 
+// An expression without the escapes of shared character classes (\\s, \\i, \\c, \\d, \\w, \\p and
+// their complements) holds no table of the parser's: compiled in one initialisation, it matches
+// in a later one (generated codecs keep such patterns compiled; AddressSanitizer would see a
+// freed table used).
+TEST(PatternLifetime, AnExpressionOfItsOwnClassesMatchesInALaterInitialisation) {
+  std::unique_ptr<quendel::Pattern> pattern;
+  {
+    const quendel::XercesInitializerGuard guard;
+    pattern = std::make_unique<quendel::Pattern>("opt/[a-zA-Z0-9]([a-zA-Z0-9_\\.-])*|[^x-z]{2}");
+    EXPECT_TRUE(pattern->matches("opt/a.b-c"));
+  }
+  {
+    const quendel::XercesInitializerGuard guard;
+    const quendel::Pattern other("\\p{Lu}\\i\\c*\\d\\s?\\w");  // the tables made again
+    EXPECT_TRUE(other.matches("A_b1x"));
+    EXPECT_TRUE(pattern->matches("opt/a.b-c"));
+    EXPECT_TRUE(pattern->matches("ab"));
+    EXPECT_FALSE(pattern->matches("opt/"));
+    EXPECT_FALSE(pattern->matches("az"));
+  }
+  pattern.reset();
+}
+
 }  // namespace

@@ -32,9 +32,13 @@
 #include "pairs.hpp"
 
 #include "catalogue.hpp"
+#include "catalogue_typed.hpp"
 #include "driver.hpp"
+#include "driver_text.hpp"
 #include "option.hpp"
+#include "option_text.hpp"
 #include "printer.hpp"
+#include "printer_text.hpp"
 
 #include "peer/catalogue/catalogue.hxx"
 #include "peer/driver/driver.hxx"
@@ -270,10 +274,13 @@ void registerCataloguePairs() {
     const std::string name = "catalogue-" + size + ".xml";
     auto dom = [items] { catalogueDocument(items); };
     auto text = [items] { catalogueBytes(items); };
+    // The typed classes (the default) against the peer; the text classes against the bare walk,
+    // which fills them, and the typed against the text: what checking and converting the values
+    // (UTF-8 text, a decimal, a date) costs.
     registerPair(
         "bind_vs_xsd", size, 0.5, n,
         loop(dom, [items] {
-          benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
+          benchmark::DoNotOptimize(catalogue_typed::readCatalogue(catalogueDocument(items)));
         }),
         loop(dom, [items] {
           benchmark::DoNotOptimize(
@@ -285,11 +292,21 @@ void registerCataloguePairs() {
           benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
         }),
         loop(dom, [items] { benchmark::DoNotOptimize(quendel::bench::walkCatalogue(catalogueDocument(items))); }));
+    registerPair(
+        "bind_typed_vs_text", size, 0, n,
+        loop(dom, [items] {
+          benchmark::DoNotOptimize(catalogue_typed::readCatalogue(catalogueDocument(items)));
+        }),
+        loop(dom, [items] {
+          benchmark::DoNotOptimize(catalogue::readCatalogue(catalogueDocument(items)));
+        }));
 
     auto value = std::make_shared<catalogue::Catalogue>();
+    auto typed = std::make_shared<catalogue_typed::Catalogue>();
     auto xsdValue = std::make_shared<std::unique_ptr<peer_catalogue::Catalogue>>();
-    auto bound = [items, value, xsdValue] {
+    auto bound = [items, value, typed, xsdValue] {
       if (value->item.empty()) *value = catalogue::readCatalogue(catalogueDocument(items));
+      if (typed->item.empty()) *typed = catalogue_typed::readCatalogue(catalogueDocument(items));
       if (!*xsdValue) *xsdValue = peer_catalogue::catalogue(*catalogueDocument(items), kXsdNoValidation);
     };
     registerPair(
@@ -297,18 +314,32 @@ void registerCataloguePairs() {
         writing(bound, [value] { return catalogue::writeCatalogue(*value); }),
         writing(bound, [value] { return writeCatalogueBare(*value); }));
     registerPair(
+        "write_typed_vs_text", size, 0, n,
+        writing(bound, [typed] { return catalogue_typed::writeCatalogue(*typed); }),
+        writing(bound, [value] { return catalogue::writeCatalogue(*value); }));
+    registerPair(
         "write_vs_xsd", size, 0, n,
-        writing(bound, [value] { return catalogue::writeCatalogue(*value); }),
+        writing(bound, [typed] { return catalogue_typed::writeCatalogue(*typed); }),
         writing(bound, [xsdValue] {
           return peer_catalogue::catalogue(**xsdValue, xml_schema::namespace_infomap(),
                                            xml_schema::flags::dont_initialize);
         }));
 
     registerPair(
-        "parse_vs_xsd", size, 0.75, n,
+        "parse_typed_vs_text", size, 0, n,
+        loop(text, [items, name] {
+          benchmark::DoNotOptimize(
+              catalogue_typed::parseCatalogue(documentParser(""), catalogueBytes(items), name));
+        }),
         loop(text, [items, name] {
           benchmark::DoNotOptimize(
               catalogue::parseCatalogue(documentParser(""), catalogueBytes(items), name));
+        }));
+    registerPair(
+        "parse_vs_xsd", size, 0.75, n,
+        loop(text, [items, name] {
+          benchmark::DoNotOptimize(
+              catalogue_typed::parseCatalogue(documentParser(""), catalogueBytes(items), name));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -317,8 +348,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsd", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(documentParser(kCatalogueSchema),
-                                                             catalogueBytes(items), name));
+          benchmark::DoNotOptimize(catalogue_typed::parseCatalogue(
+              documentParser(kCatalogueSchema), catalogueBytes(items), name));
         }),
         loop(text, [items, name] {
           MemBufInputSource source(bytesOf(catalogueBytes(items)), catalogueBytes(items).size(), name.c_str());
@@ -328,8 +359,8 @@ void registerCataloguePairs() {
     registerPair(
         "parse_valid_vs_xsdpool", size, 0.75, n,
         loop([text] { text(); validating(kCatalogueSchema); }, [items, name] {
-          benchmark::DoNotOptimize(catalogue::parseCatalogue(documentParser(kCatalogueSchema),
-                                                             catalogueBytes(items), name));
+          benchmark::DoNotOptimize(catalogue_typed::parseCatalogue(
+              documentParser(kCatalogueSchema), catalogueBytes(items), name));
         }),
         loop([text] { text(); pooledParser(kCatalogueSchema); }, [items, name] {
           quendel::DocumentPtr document =
@@ -340,10 +371,12 @@ void registerCataloguePairs() {
 }
 
 // One foomatic vocabulary: its folder, schema, and both sides' functions.
-template <class Parse, class Read, class XsdFromSource, class XsdFromDocument>
+// `textRead` reads with the classes of --values text --strings utf16: what the typed classes'
+// conversions cost.
+template <class Parse, class Read, class XsdFromSource, class XsdFromDocument, class TextRead>
 void registerVocabulary(const std::string& vocabulary, const std::string& folder,
                         Parse parse, Read read, XsdFromSource xsdParse,
-                        XsdFromDocument xsdRead) {
+                        XsdFromDocument xsdRead, TextRead textRead) {
   const std::string schema = kFoomaticRoot + "/xmlschema/" + vocabulary + ".xsd";
   auto documents = [folder, schema] { return &foomaticDocuments(kFoomaticRoot, folder, schema); };
   const auto n = static_cast<std::int64_t>(documents()->size());
@@ -410,6 +443,14 @@ void registerVocabulary(const std::string& vocabulary, const std::string& folder
       loop(parsed, [parsed, xsdRead] {
         for (const DOMDocument* d : *parsed()) benchmark::DoNotOptimize(xsdRead(*d));
       }));
+  registerPair(
+      vocabulary + "_bind_typed_vs_text", size, 0, n,
+      loop(parsed, [parsed, read] {
+        for (const DOMDocument* d : *parsed()) benchmark::DoNotOptimize(read(d));
+      }),
+      loop(parsed, [parsed, textRead] {
+        for (const DOMDocument* d : *parsed()) benchmark::DoNotOptimize(textRead(d));
+      }));
 }
 
 void registerFoomaticPairs() {
@@ -422,7 +463,8 @@ void registerFoomaticPairs() {
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
         return peer_printer::printer_(s, f, p);
       },
-      [](const DOMDocument& d) { return peer_printer::printer_(d, kXsdNoValidation); });
+      [](const DOMDocument& d) { return peer_printer::printer_(d, kXsdNoValidation); },
+      [](const DOMDocument* d) { return foomatic_printer_text::readPrinter(d); });
   registerVocabulary(
       "driver", "driver",
       [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
@@ -432,7 +474,8 @@ void registerFoomaticPairs() {
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
         return peer_driver::driver_(s, f, p);
       },
-      [](const DOMDocument& d) { return peer_driver::driver_(d, kXsdNoValidation); });
+      [](const DOMDocument& d) { return peer_driver::driver_(d, kXsdNoValidation); },
+      [](const DOMDocument* d) { return foomatic_driver_text::readDriver(d); });
   registerVocabulary(
       "option", "opt",
       [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
@@ -442,7 +485,8 @@ void registerFoomaticPairs() {
       [](InputSource& s, xml_schema::flags f, const xml_schema::properties& p) {
         return peer_option::option_(s, f, p);
       },
-      [](const DOMDocument& d) { return peer_option::option_(d, kXsdNoValidation); });
+      [](const DOMDocument& d) { return peer_option::option_(d, kXsdNoValidation); },
+      [](const DOMDocument* d) { return foomatic_option_text::readOption(d); });
 }
 
 // ---- peak memory ------------------------------------------------------------------------------
@@ -482,13 +526,13 @@ void printMemory() {
     const quendel::ParseOptions& options = validating(kCatalogueSchema);
     const xml_schema::properties properties = xsdValidating(kCatalogueSchema);
     measure(input.c_str(), "quendel parse", bytes.size(),
-            [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml"); });
+            [&] { return catalogue_typed::parseCatalogue(bytes, "catalogue.xml"); });
     measure(input.c_str(), "quendel parse, validating", bytes.size(),
-            [&] { return catalogue::parseCatalogue(bytes, "catalogue.xml", options); });
+            [&] { return catalogue_typed::parseCatalogue(bytes, "catalogue.xml", options); });
     measure(input.c_str(), "quendel reused parser", bytes.size(),
-            [&] { return catalogue::parseCatalogue(documentParser(""), bytes, "catalogue.xml"); });
+            [&] { return catalogue_typed::parseCatalogue(documentParser(""), bytes, "catalogue.xml"); });
     measure(input.c_str(), "quendel reused, validating", bytes.size(), [&] {
-      return catalogue::parseCatalogue(documentParser(kCatalogueSchema), bytes, "catalogue.xml");
+      return catalogue_typed::parseCatalogue(documentParser(kCatalogueSchema), bytes, "catalogue.xml");
     });
     measure(input.c_str(), "C++/Tree parse", bytes.size(), [&] {
       MemBufInputSource source(bytesOf(bytes), bytes.size(), "catalogue.xml");

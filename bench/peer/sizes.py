@@ -24,7 +24,8 @@ def classes(path, pattern):
     found, namespace = [], None
     for line in open(path, encoding="utf-8"):
         m = re.match(r"^namespace ([\w:]+)\s*\{?\s*$", line)
-        if m:
+        # quendel-gen's codecs of simple types are in a namespace within the classes' one.
+        if m and m.group(1) != "codecs":
             namespace = m.group(1)
             continue
         m = re.match(pattern, line)

@@ -48,32 +48,31 @@ class CatalogueBinding : public ::testing::Test {
 TEST_F(CatalogueBinding, ReadsTheSampleMemberByMember) {
   const catalogue::Catalogue value = read(readFile(kSamples + "/catalogue.xml"), "catalogue.xml");
 
-  EXPECT_EQ(value.edition, u"Herbst 2026");
-  EXPECT_EQ(value.issued, u"2026-09-01");
-  EXPECT_EQ(value.currency, u"EUR");
-  EXPECT_EQ(value.title, u"Bücher & Karten — Herbstkatalog");
+  EXPECT_EQ(value.edition, "Herbst 2026");
+  EXPECT_EQ(quendel::format(value.issued), "2026-09-01");  // a quendel::Date
+  EXPECT_EQ(value.currency, "EUR");
+  EXPECT_EQ(value.title, "Bücher & Karten — Herbstkatalog");
   EXPECT_TRUE(value.openForOrders);
   ASSERT_EQ(value.item.size(), 7u);
 
   const catalogue::Item& first = value.item[0];
-  EXPECT_EQ(first.sku, u"B-1001");
-  EXPECT_EQ(first.price, u"24.90");
-  EXPECT_EQ(first.name, u"Der Zauberberg");
-  EXPECT_EQ(first.author, std::vector<std::u16string>{u"Thomas Mann"});
-  EXPECT_EQ(first.language, std::optional<std::u16string>(u"de"));
+  EXPECT_EQ(first.sku, "B-1001");
+  EXPECT_EQ(quendel::format(first.price), "24.90");  // a quendel::Decimal, its scale kept
+  EXPECT_EQ(first.name, "Der Zauberberg");
+  EXPECT_EQ(first.author, std::vector<std::string>{"Thomas Mann"});
+  EXPECT_EQ(first.language, std::optional<std::string>("de"));
   EXPECT_TRUE(first.inStock);
   EXPECT_FALSE(first.onSale);
   EXPECT_FALSE(first.discontinued);
 
   EXPECT_TRUE(value.item[1].discontinued) << "<discontinued/>";
-  EXPECT_EQ(value.item[2].name, u"吾輩は猫である");
+  EXPECT_EQ(value.item[2].name, "吾輩は猫である");
   EXPECT_TRUE(value.item[3].author.empty());
   EXPECT_FALSE(value.item[3].language);
   EXPECT_TRUE(value.item[4].onSale) << "<onSale>1</onSale>";
   EXPECT_TRUE(value.item[4].discontinued) << "<discontinued></discontinued>";
-  EXPECT_EQ(value.item[5].author,
-            (std::vector<std::u16string>{u"Terry Pratchett", u"Neil Gaiman"}));
-  EXPECT_EQ(value.item[6].name, u"Ὀδύσσεια");
+  EXPECT_EQ(value.item[5].author, (std::vector<std::string>{"Terry Pratchett", "Neil Gaiman"}));
+  EXPECT_EQ(value.item[6].name, "Ὀδύσσεια");
 }
 
 TEST_F(CatalogueBinding, ReadsCDATASectionsAsText) {
@@ -82,7 +81,7 @@ TEST_F(CatalogueBinding, ReadsCDATASectionsAsText) {
       "<title>A <![CDATA[<b> & ]]>C</title><openForOrders><![CDATA[true]]></openForOrders>"
       "</catalogue>",
       "cdata.xml");
-  EXPECT_EQ(value.title, u"A <b> & C");
+  EXPECT_EQ(value.title, "A <b> & C");
   EXPECT_TRUE(value.openForOrders);
 }
 
@@ -94,12 +93,12 @@ TEST_F(CatalogueBinding, KeepsTextExactlyWhitespaceOnlyTextIncluded) {
       "<inStock>false</inStock><onSale>true</onSale></item>"
       "</catalogue>";
   const catalogue::Catalogue value = read(document, "spaces.xml");
-  EXPECT_EQ(value.edition, u" 1 ");
-  EXPECT_EQ(value.title, u"  two  spaces  ");
+  EXPECT_EQ(value.edition, " 1 ");
+  EXPECT_EQ(value.title, "  two  spaces  ");
   EXPECT_TRUE(value.openForOrders);
   ASSERT_EQ(value.item.size(), 1u);
-  EXPECT_EQ(value.item[0].name, u"\tN\n");
-  EXPECT_EQ(value.item[0].author, std::vector<std::u16string>{u" "});
+  EXPECT_EQ(value.item[0].name, "\tN\n");
+  EXPECT_EQ(value.item[0].author, std::vector<std::string>{" "});
   // The written document is valid again (it is read with the schema) and holds the same text.
   EXPECT_EQ(read(write(value), "the written document"), value);
 }
@@ -134,14 +133,14 @@ INSTANTIATE_TEST_SUITE_P(Samples, CatalogueRoundTrip,
 
 TEST_F(CatalogueBinding, WritesPrettyPrintedUTF8WithEveryMember) {
   catalogue::Catalogue value;
-  value.edition = u"1";
-  value.issued = u"2026-01-01";
-  value.currency = u"EUR";
-  value.title = u"A < B & C";
+  value.edition = "1";
+  value.issued = quendel::parseDate("2026-01-01");
+  value.currency = "EUR";
+  value.title = "A < B & C";
   value.item.resize(1);
-  value.item[0].sku = u"S";
-  value.item[0].price = u"1.00";
-  value.item[0].name = u"Café";
+  value.item[0].sku = "S";
+  value.item[0].price = quendel::parseDecimal("1.00");
+  value.item[0].name = "Café";
   value.item[0].inStock = true;
   value.item[0].discontinued.emplace();
 

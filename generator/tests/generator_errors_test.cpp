@@ -171,7 +171,10 @@ TEST(GeneratedSchemaFile, RedefineGivesTheRedefinedTypes) {
   std::ifstream in(dir / "redefine.hpp");
   std::stringstream header;
   header << in.rdbuf();
-  EXPECT_NE(header.str().find("  std::u16string a;\n  std::u16string b;\n"), std::string::npos)
+  EXPECT_NE(
+      header.str().find(
+          "  std::string a;  // <a> of xs:string, 1\n  std::string b;  // <b> of xs:string, 1\n"),
+      std::string::npos)
       << header.str();
   std::ifstream deps(dir / "redefine.d");
   std::stringstream depfile;

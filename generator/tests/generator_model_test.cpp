@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace quendel::gen;
 
 // The model of `schema` (the body of an xs:schema element), analysed with default options.
-Model modelOf(const std::string& name, const std::string& schema) {
+Model modelOf(const std::string& name, const std::string& schema, Options options = {}) {
   const fs::path dir = fs::temp_directory_path() / ("quendel_gen_model_" + name);
   fs::create_directories(dir);
   const fs::path file = dir / (name + ".xsd");
@@ -26,7 +26,6 @@ Model modelOf(const std::string& name, const std::string& schema) {
                       << "</xs:schema>";
   Diagnostics diagnostics;
   Model model = loadSchema(file.string(), false, diagnostics);
-  Options options;
   options.base = name;
   analyse(model, options, diagnostics);
   fs::remove_all(dir);
@@ -88,23 +87,27 @@ TEST(Model, KeepsBlockAndFinal) {
   EXPECT_FALSE(closed.abstract);
 }
 
+// The schema of the spelling tests: a restricted string, an enumeration, a restricted boolean, a
+// list and a union of them.
+const char* const spellingSchema =
+    "<xs:simpleType name='Code'><xs:restriction base='xs:string'><xs:maxLength value='8'/>"
+    "<xs:pattern value='[A-Z]+'/></xs:restriction></xs:simpleType>"
+    "<xs:simpleType name='Colour'><xs:restriction base='xs:token'><xs:enumeration value='red'/>"
+    "<xs:enumeration value='blue'/></xs:restriction></xs:simpleType>"
+    "<xs:simpleType name='Flag'><xs:restriction base='xs:boolean'/></xs:simpleType>"
+    "<xs:simpleType name='Codes'><xs:list itemType='Code'/></xs:simpleType>"
+    "<xs:simpleType name='CodeOrFlag'><xs:union memberTypes='Code Flag'/></xs:simpleType>"
+    "<xs:element name='r'><xs:complexType><xs:sequence>"
+    "<xs:element name='a' type='Code'/><xs:element name='b' type='Colour'/>"
+    "<xs:element name='c' type='Flag'/><xs:element name='d' type='Codes'/>"
+    "<xs:element name='e' type='CodeOrFlag'/><xs:element name='f' type='Code'/>"
+    "<xs:element name='g' type='xs:unsignedByte'/>"
+    "</xs:sequence></xs:complexType></xs:element>";
+
 TEST(Model, DescribesEachSimpleTypeOnceWithItsSpelling) {
-  const Model model = modelOf(
-      "simple",
-      "<xs:simpleType name='Code'><xs:restriction base='xs:string'><xs:maxLength value='8'/>"
-      "<xs:pattern value='[A-Z]+'/></xs:restriction></xs:simpleType>"
-      "<xs:simpleType name='Colour'><xs:restriction base='xs:token'><xs:enumeration value='red'/>"
-      "<xs:enumeration value='blue'/></xs:restriction></xs:simpleType>"
-      "<xs:simpleType name='Flag'><xs:restriction base='xs:boolean'/></xs:simpleType>"
-      "<xs:simpleType name='Codes'><xs:list itemType='Code'/></xs:simpleType>"
-      "<xs:simpleType name='CodeOrFlag'><xs:union memberTypes='Code Flag'/></xs:simpleType>"
-      "<xs:element name='r'><xs:complexType><xs:sequence>"
-      "<xs:element name='a' type='Code'/><xs:element name='b' type='Colour'/>"
-      "<xs:element name='c' type='Flag'/><xs:element name='d' type='Codes'/>"
-      "<xs:element name='e' type='CodeOrFlag'/><xs:element name='f' type='Code'/>"
-      "</xs:sequence></xs:complexType></xs:element>");
+  const Model model = modelOf("simple", spellingSchema);
   const Class& r = classNamed(model, "R");
-  ASSERT_EQ(r.items.size(), 6u);
+  ASSERT_EQ(r.items.size(), 7u);
   auto typeOf = [&](std::size_t i) -> const SimpleType& {
     return model.simpleTypes.at(r.items[i].type.index);
   };
@@ -118,7 +121,6 @@ TEST(Model, DescribesEachSimpleTypeOnceWithItsSpelling) {
   }
   EXPECT_TRUE(maxLength);
   EXPECT_TRUE(pattern);
-  EXPECT_EQ(code.cpp, "std::u16string");
   EXPECT_EQ(r.items[5].type.index, r.items[0].type.index);  // one description per type
   EXPECT_EQ(typeOf(1).variety, SimpleType::Variety::Enumeration);
   EXPECT_EQ(typeOf(1).values, (std::vector<std::string>{"red", "blue"}));
@@ -129,7 +131,35 @@ TEST(Model, DescribesEachSimpleTypeOnceWithItsSpelling) {
   EXPECT_EQ(typeOf(3).itemType, r.items[0].type.index);
   EXPECT_EQ(typeOf(4).variety, SimpleType::Variety::Union);
   EXPECT_EQ(typeOf(4).memberTypes.size(), 2u);
-  EXPECT_EQ(typeOf(4).cpp, "std::u16string");
+
+  // Typed values, text in UTF-8: the facets of a restriction checked by a codec of its own, an
+  // enumeration of text an enum class, a list a vector of its items, a union a variant.
+  EXPECT_EQ(code.cpp, "std::string");
+  EXPECT_EQ(code.codec, "codecs::Code");
+  EXPECT_EQ(code.baseCodec, "quendel::codec::String");
+  EXPECT_EQ(typeOf(1).cpp, "Colour");
+  EXPECT_EQ(typeOf(1).enumerators, (std::vector<std::string>{"red", "blue"}));
+  EXPECT_EQ(typeOf(1).codec, "quendel::codec::Enumeration<Colour>");
+  EXPECT_EQ(typeOf(2).codec, "");  // booleans keep the boolean reader's rule
+  EXPECT_EQ(typeOf(3).cpp, "std::vector<std::string>");
+  EXPECT_EQ(typeOf(3).codec, "quendel::codec::List<codecs::Code>");
+  EXPECT_EQ(typeOf(4).cpp, "std::variant<std::string, bool>");
+  EXPECT_EQ(typeOf(6).cpp, "std::uint8_t");
+  EXPECT_EQ(typeOf(6).codec, "quendel::codec::UnsignedByte");
+  EXPECT_EQ(typeOf(6).zero, " = 0");
+}
+
+TEST(Model, SpellsEverySimpleTypeButBooleansAsTextWithValuesText) {
+  Options options;
+  options.typedValues = false;
+  options.stringType = "std::u16string";
+  const Model model = modelOf("simple_text", spellingSchema, options);
+  const Class& r = classNamed(model, "R");
+  for (std::size_t i = 0; i < r.items.size(); ++i) {
+    const SimpleType& type = model.simpleTypes.at(r.items[i].type.index);
+    EXPECT_EQ(type.cpp, i == 2 ? "bool" : "std::u16string") << i;
+    EXPECT_EQ(type.codec, "") << i;
+  }
 }
 
 TEST(Model, AnalysesFirstSetsAndEmptiness) {

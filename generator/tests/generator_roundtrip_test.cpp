@@ -19,15 +19,28 @@
 #include "recursion_cycles.hpp"
 #include "sequence.hpp"
 #include "simple_content.hpp"
+#include "values.hpp"
 #include "wildcards.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace {
+
+// Text as the classes hold it: UTF-8 by default, UTF-16 with --strings utf16.
+#ifdef QUENDEL_TEXT_VALUES
+#define TEXT(literal) u##literal
+#else
+#define TEXT(literal) literal
+#endif
 
 const quendel::SerialiseOptions compact{false, false};
 
@@ -56,7 +69,34 @@ class GeneratedClasses : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(GeneratedClasses, ReadWriteReadKeepsTheDocument) { GetParam().check(GetParam().document); }
 
+// Every built-in type (QNames and NaN aside: below), in its canonical form: typed classes write
+// it as it was read.
+const char* const everyValue =
+    "<values opcode=\"7\" weight=\"0.1\"><byte>-128</byte><short>-32768</short>"
+    "<int>2147483647</int><long>-9223372036854775808</long><unsignedByte>255</unsignedByte>"
+    "<unsignedShort>65535</unsignedShort><unsignedInt>4294967295</unsignedInt>"
+    "<unsignedLong>18446744073709551615</unsignedLong>"
+    "<integer>-123456789012345678901234567890</integer>"
+    "<nonNegativeInteger>0</nonNegativeInteger><positiveInteger>1</positiveInteger>"
+    "<nonPositiveInteger>0</nonPositiveInteger><negativeInteger>-1</negativeInteger>"
+    "<decimal>24.90</decimal><float>2147483648</float><double>12.37</double><double>INF</double>"
+    "<double>-INF</double><double>1e+300</double><double>-0</double>"
+    "<boolean>true</boolean><date>2026-12-25</date><time>10:19:01.500Z</time>"
+    "<dateTime>2026-12-25T10:19:01+01:00</dateTime><gYear>2026</gYear>"
+    "<gYearMonth>2026-12</gYearMonth><gMonth>--12</gMonth><gMonthDay>--12-25</gMonthDay>"
+    "<gDay>---25</gDay><duration>P1Y2M3DT4H5M6.7S</duration><base64Binary>AQID</base64Binary>"
+    "<hexBinary>0A0B</hexBinary>"
+    "<string> a  b </string><normalizedString>n</normalizedString><token>t</token>"
+    "<language>de-CH</language><name>a:b</name><ncname>n</ncname><nmtoken>1.0</nmtoken>"
+    "<nmtokens>a b</nmtokens><id>i</id><idref>i</idref><anyURI>urn:x</anyURI><code>AB</code>"
+    "<colour>red</colour><colour>dark blue</colour><sizes>1 2 3</sizes><size>auto</size>"
+    "<percent>100</percent><price>9999.99</price><digest>01020304</digest><level>3</level>"
+    "</values>";
+
 const RoundTripCase roundTripCases[] = {
+    {"every_value", roundTrip(values::parseValues, values::serialiseValues), everyValue},
+    {"simple_root_number", roundTrip(values::parseCount, values::serialiseCount),
+     "<count>42</count>"},
     {"sequence", roundTrip(sequence::parseOrder, sequence::serialiseOrder),
      "<order><id>7</id><line><sku>a</sku><quantity>1</quantity><quantity>2</quantity></line>"
      "<line><sku> b </sku><quantity>3</quantity><quantity>4</quantity></line>"
@@ -83,7 +123,8 @@ const RoundTripCase roundTripCases[] = {
      "<phone>1</phone><phone>2</phone><key>k1</key><value>v1</value><key>k2</key>"
      "<from>2024-01-01</from><to>2024-02-01</to></contact>"},
     {"groups_element_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
-     "<contact by=\"me\" created=\"t\"><name>n</name><poBox>9</poBox></contact>"},
+     "<contact by=\"me\" created=\"2024-01-01T00:00:00\"><name>n</name><poBox>9</poBox>"
+     "</contact>"},
     {"choice_empty_alternative", roundTrip(groups::parseNote, groups::serialiseNote), "<note/>"},
     {"choice_empty_alternative_partly_there", roundTrip(groups::parseNote, groups::serialiseNote),
      "<note><page>3</page></note>"},
@@ -95,7 +136,7 @@ const RoundTripCase roundTripCases[] = {
      "ns1:shelf=\"s\">"
      "<title>t</title><isbn xmlns=\"\">1</isbn></book>"},
     {"simple_content", roundTrip(simple_content::parsePrice, simple_content::serialisePrice),
-     "<price currency=\"EUR\"> 12.370 </price>"},
+     "<price currency=\"EUR\">12.370</price>"},
     {"simple_root_text", roundTrip(simple_content::parseNote, simple_content::serialiseNote),
      "<note>  spaced  </note>"},
     {"simple_root_bool", roundTrip(simple_content::parseEnabled, simple_content::serialiseEnabled),
@@ -204,7 +245,7 @@ TEST(GeneratedImports, ShareTheImportedSchemasClasses) {
   bill.payer.push_back(bought.buyer);
   const invoice::Invoice read = invoice::parseInvoice(invoice::serialiseInvoice(bill), "bill.xml");
   ASSERT_EQ(read.payer.size(), 1u);
-  EXPECT_EQ(read.payer[0].id, u"b");
+  EXPECT_EQ(read.payer[0].id, TEXT("b"));
   EXPECT_TRUE(read.payer[0] == bought.buyer);
   EXPECT_TRUE(common::parseParty(common::serialiseParty(read.payer[0]), "party.xml") ==
               bought.buyer);
@@ -216,35 +257,47 @@ TEST(GeneratedValues, SimpleMembersAcceptNamespaceDeclarationsAndSchemaInstanceA
                                       "'http://www.w3.org/2001/XMLSchema-instance' "
                                       "xsi:type='x:t'>text</note>",
                                       "note.xml"),
-            u"text");
+            TEXT("text"));
 }
 
 TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
   const attributes::Setting setting =
       attributes::parseSetting("<setting key='k' locked='1' format='1'/>", "s");
-  EXPECT_EQ(setting.key, u"k");
+  EXPECT_EQ(setting.key, TEXT("k"));
   EXPECT_TRUE(setting.locked);
   EXPECT_FALSE(setting.comment.has_value());
-  EXPECT_EQ(setting.unit, u"mm");
-  EXPECT_EQ(setting.separator, u"one\ntwo\\");  // the default, line break and backslash kept
-  EXPECT_EQ(setting.version, u"2");
+  EXPECT_EQ(setting.unit, TEXT("mm"));
+  EXPECT_EQ(setting.separator, TEXT("one\ntwo\\"));  // the default, line break and backslash kept
+  EXPECT_EQ(setting.version, TEXT("2"));
   EXPECT_TRUE(setting.visible);
   EXPECT_FALSE(setting.hidden.has_value());
 
   const simple_content::Price price =
       simple_content::parsePrice("<price currency='X'> 1.0 </price>", "p");
+#ifdef QUENDEL_TEXT_VALUES
   EXPECT_EQ(price.value, u" 1.0 ");
+#else
+  EXPECT_TRUE(price.value.sameRepresentation(quendel::parseDecimal("1.0")));
+#endif
 
   const choice::Shape shape =
       choice::parseShape("<shape><square>2</square><red>r</red></shape>", "c");
-  ASSERT_EQ(shape.circleOrSquareOrPointOrFilled.index(), 1u);
-  EXPECT_EQ(std::get<1>(shape.circleOrSquareOrPointOrFilled), u"2");
-  ASSERT_EQ(shape.redOrBlue.size(), 1u);
+  // A choice is named after its first alternative; alternatives of one C++ type (two decimals,
+  // two strings) have types of their own, so that std::get_if finds each.
+  const choice::Square* square = std::get_if<choice::Square>(&shape.circleOrOther);
+  ASSERT_NE(square, nullptr);
+#ifdef QUENDEL_TEXT_VALUES
+  EXPECT_EQ(square->value, u"2");
+#else
+  EXPECT_EQ(square->value, quendel::Decimal(2));
+#endif
+  ASSERT_EQ(shape.redOrOther.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<choice::Red>(shape.redOrOther[0]));
 
   const recursion::Node tree =
       recursion::parseTree("<tree><label>a</label><left><label>b</label></left></tree>", "t");
   ASSERT_TRUE(tree.left.has_value());
-  EXPECT_EQ(tree.left->label, u"b");
+  EXPECT_EQ(tree.left->label, TEXT("b"));
 }
 
 TEST(GeneratedParse, ReadsTheSameObjectsWithOrWithoutWhitespaceAndThroughAReusedParser) {
@@ -255,7 +308,7 @@ TEST(GeneratedParse, ReadsTheSameObjectsWithOrWithoutWhitespaceAndThroughAReused
       "<order>\n  <id>7</id>\n  <line>\n    <sku> b </sku>\n    <quantity>1</quantity>\n"
       "    <quantity>2</quantity>\n  </line>\n  <paid>true</paid>\n</order>\n";
   const sequence::Order expected = sequence::parseOrder(tight, "tight.xml");
-  EXPECT_EQ(expected.line.at(0).sku, u" b ");
+  EXPECT_EQ(expected.line.at(0).sku, TEXT(" b "));
   quendel::ParseOptions fastest;
   fastest.dropWhitespaceBetweenElements = true;
   fastest.recordLocations = false;
@@ -292,17 +345,17 @@ TEST(GeneratedValues, RecursiveChoicesAreDefaultBuiltWithoutRecursion) {
   // A default Op holds the alternative whose default is finite; an empty box reads as a default
   // Op, equal to a box holding one, and allocates only when written through.
   const recursion_cycles::Op op;
-  ASSERT_EQ(op.opOrValue.index(), 1u);
+  ASSERT_EQ(op.content.index(), 1u);
   EXPECT_EQ(recursion_cycles::serialiseOp(op, compact), "<op><value/></op>");
   recursion_cycles::Op outer;
-  outer.opOrValue.emplace<0>();
+  outer.content.emplace<0>();
   const recursion_cycles::Op copy = outer;
   EXPECT_TRUE(copy == outer);
-  EXPECT_EQ(std::get<0>(copy.opOrValue)->opOrValue.index(), 1u);
+  EXPECT_EQ(std::get<0>(copy.content)->content.index(), 1u);
   recursion_cycles::Op filled = outer;
-  std::get<0>(filled.opOrValue)->opOrValue.emplace<1>(1, u'v');
+  std::get<0>(filled.content)->content.emplace<1>(TEXT("v"));
   EXPECT_FALSE(filled == outer);
-  std::get<1>(std::get<0>(filled.opOrValue)->opOrValue).clear();
+  std::get<1>(std::get<0>(filled.content)->content).clear();
   EXPECT_TRUE(filled == outer);
   EXPECT_EQ(recursion_cycles::serialiseOp(outer, compact), "<op><op><value/></op></op>");
 }
@@ -315,12 +368,12 @@ TEST(GeneratedValues, MixedTextNilAndAnyContentAreHeldAsDocumented) {
       "doc.xml");
   EXPECT_EQ(doc.title.text, std::vector<std::u16string>{u"T"});
   EXPECT_EQ(doc.p.at(0).text, (std::vector<std::u16string>{u"a", u"c", u""}));
-  ASSERT_EQ(doc.p.at(0).bOrAOrBr.size(), 2u);
-  EXPECT_EQ(std::get<0>(doc.p.at(0).bOrAOrBr[0]).text, std::vector<std::u16string>{u"b"});
+  ASSERT_EQ(doc.p.at(0).content.size(), 2u);
+  EXPECT_EQ(std::get<0>(doc.p.at(0).content[0]).text, std::vector<std::u16string>{u"b"});
   ASSERT_EQ(doc.note.size(), 3u);
   EXPECT_TRUE(doc.note[0].nil);
   EXPECT_FALSE(doc.note[1].nil);
-  EXPECT_EQ(doc.note[2].value, u"x");
+  EXPECT_EQ(doc.note[2].value, TEXT("x"));
   EXPECT_FALSE(doc.note[0] == doc.note[1]);  // nil is not empty text
   ASSERT_TRUE(doc.count.has_value());
   EXPECT_TRUE(doc.count->nil);
@@ -331,14 +384,14 @@ TEST(GeneratedValues, MixedTextNilAndAnyContentAreHeldAsDocumented) {
   // Text where the class has no element takes no allocation; nil is written back as nil.
   mixed::Doc built;
   built.p.emplace_back();
-  built.note.push_back({true, u"dropped"});
+  built.note.push_back({true, TEXT("dropped")});
   EXPECT_TRUE(built.p[0].text.empty());
   EXPECT_EQ(mixed::serialiseDoc(built, compact),
             "<doc xmlns=\"urn:example:mixed\"><title/><p/><note "
             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/></doc>");
   // More text entries than elements: the rest follows the last element.
   built.p[0].text = {u"a", u"b", u"c"};
-  built.p[0].bOrAOrBr.emplace_back(quendel::nil{});
+  built.p[0].content.emplace_back(quendel::nil{});
   EXPECT_NE(mixed::serialiseDoc(built, compact).find("<p>a<br/>bc</p>"), std::string::npos);
 }
 
@@ -351,23 +404,34 @@ TEST(GeneratedValues, PolymorphicMembersHoldTheTypeTheDocumentNames) {
       "</drawing>",
       "d.xml");
   ASSERT_EQ(drawing.owner.index(), 1u);
-  EXPECT_EQ(std::get<shapes::Employee>(drawing.owner).department, u"d");
+  EXPECT_EQ(std::get<shapes::Employee>(drawing.owner).department, TEXT("d"));
   ASSERT_TRUE(drawing.any.has_value());
   EXPECT_EQ(drawing.any->index(), 0u);
   ASSERT_EQ(drawing.shape.size(), 2u);
   EXPECT_EQ(drawing.shape[0].index(), 2u);  // <square>, of Polygon
+#ifdef QUENDEL_TEXT_VALUES
   EXPECT_EQ(std::get<shapes::Circle>(drawing.shape[1]).radius, u"2");
-  ASSERT_TRUE(drawing.labelOrCaption.has_value());
-  EXPECT_EQ(drawing.labelOrCaption->index(), 0u);
+#else
+  EXPECT_EQ(std::get<shapes::Circle>(drawing.shape[1]).radius, quendel::Decimal(2));
+#endif
+  ASSERT_TRUE(drawing.labelOrOther.has_value());
+  EXPECT_EQ(drawing.labelOrOther->index(), 0u);
 
-  // The declared type is written without xsi:type, a derived one with it.
+  // The declared type is written without xsi:type, a derived one with it (a default decimal
+  // is 0; as text, empty).
+#ifdef QUENDEL_TEXT_VALUES
+#define RADIUS ""
+#else
+#define RADIUS "0"
+#endif
   shapes::Drawing built;
   built.owner = shapes::Manager{};
   built.shape.emplace_back(shapes::Circle{});
   EXPECT_EQ(shapes::serialiseDrawing(built, compact),
             "<drawing xmlns=\"urn:example:shapes\"><owner "
             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"Manager\">"
-            "<name/><department/></owner><circle radius=\"\"/></drawing>");
+            "<name/><department/></owner><circle radius=\"" RADIUS "\"/></drawing>");
+#undef RADIUS
 }
 
 struct BadDocument {
@@ -444,9 +508,10 @@ const BadDocument badDocuments[] = {
      "<doc xmlns='urn:example:mixed'>stray<title/><p/><note/></doc>",
      "/doc: expected <{urn:example:mixed}title>, found the text \"stray\""},
     {"too_many", reader(sequence::parseOrder),
-     "<order><id/><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/>"
-     "</line><line><sku/><quantity/><quantity/></line><line><sku/><quantity/><quantity/></line>"
-     "<paid>true</paid></order>",
+     "<order><id/><line><sku/><quantity>1</quantity><quantity>1</quantity></line><line><sku/>"
+     "<quantity>1</quantity><quantity>1</quantity></line><line><sku/><quantity>1</quantity>"
+     "<quantity>1</quantity></line><line><sku/><quantity>1</quantity><quantity>1</quantity>"
+     "</line><paid>true</paid></order>",
      "/order: expected at most 3 <line>, found <line>"},
     {"too_few", reader(sequence::parseOrder),
      "<order><id/><line><sku/><quantity/></line><paid>true</paid></order>", "/order/line"},
@@ -464,7 +529,7 @@ const BadDocument badDocuments[] = {
     {"choice_none", reader(choice::parseShape), "<shape><label/></shape>",
      "expected one of <circle>, <square>, <point>, <filled>, found <label>"},
     {"choice_too_many", reader(choice::parseShape),
-     "<shape><circle/><red/><red/><red/><red/><blue/></shape>", "<blue>"},
+     "<shape><circle>1</circle><red/><red/><red/><red/><blue/></shape>", "<blue>"},
     {"nil_with_content", reader(choice::parseShape), "<shape><point>x</point></shape>",
      "/shape/point"},
     {"wildcard_own_namespace", reader(ext::parseRecord),
@@ -512,5 +577,169 @@ const BadDocument badDocuments[] = {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BadDocuments, ::testing::ValuesIn(badDocuments),
                          [](const auto& test) { return std::string(test.param.name); });
+
+#ifndef QUENDEL_TEXT_VALUES
+// ---- Typed values -------------------------------------------------------------------------
+
+TEST(TypedValues, HoldTheValuesOfTheirTypes) {
+  const values::Values v = values::parseValues(everyValue, "values.xml");
+  static_assert(std::is_same_v<decltype(v.opcode), std::uint8_t>);
+  EXPECT_EQ(v.opcode, 7);
+  EXPECT_EQ(v.int_, 2147483647);
+  EXPECT_EQ(v.unsignedLong, 18446744073709551615u);
+  EXPECT_EQ(quendel::format(v.integer), "-123456789012345678901234567890");
+  EXPECT_TRUE(v.decimal.sameRepresentation(quendel::parseDecimal("24.90")));
+  EXPECT_EQ(v.float_, 2147483648.0f);
+  EXPECT_EQ(v.double_.at(0), 12.37);
+  EXPECT_EQ(v.date.year, 2026);
+  EXPECT_EQ(v.hexBinary, (quendel::Bytes{0x0A, 0x0B}));
+  EXPECT_EQ(v.nmtokens, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(v.colour,
+            (std::vector<values::Colour>{values::Colour::red, values::Colour::dark_blue}));
+  EXPECT_EQ(values::toText(values::Colour::dark_blue), "dark blue");
+  EXPECT_EQ(v.sizes, (std::vector<std::int32_t>{1, 2, 3}));
+  ASSERT_TRUE(std::holds_alternative<values::Auto>(v.size));  // the int member tried first
+  EXPECT_EQ(v.percent, 100);
+  EXPECT_EQ(v.level, quendel::Integer(3));
+  // Attributes with a default that were absent read as the default and are not set.
+  EXPECT_FALSE(v.version.isSet());
+  EXPECT_TRUE(v.version.get().sameRepresentation(quendel::parseDecimal("1.0")));
+  EXPECT_EQ(v.shade, values::Colour::green);
+  EXPECT_EQ(v.kinds.get(), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(values::parseCount("<count> 42 </count>", "count.xml"), 42u);
+}
+
+TEST(TypedValues, DefaultsAreWrittenOnlyWhenSet) {
+  values::Values v = values::parseValues(everyValue, "values.xml");
+  std::string written = values::serialiseValues(v, compact);
+  EXPECT_EQ(written.find("version="), std::string::npos) << written;
+  EXPECT_EQ(written.find("shade="), std::string::npos) << written;
+  v.shade = values::Colour::green;  // the default, set by the program: written
+  v.version = quendel::parseDecimal("2.50");
+  written = values::serialiseValues(v, compact);
+  EXPECT_NE(written.find("shade=\"green\""), std::string::npos) << written;
+  EXPECT_NE(written.find("version=\"2.50\""), std::string::npos) << written;
+  const values::Values again = values::parseValues(written, "again.xml");
+  EXPECT_TRUE(again.shade.isSet());
+  EXPECT_TRUE(again == v);
+}
+
+TEST(TypedValues, QNamesResolveInScopeAndDeclareTheirPrefixWhenWritten) {
+  std::string document = everyValue;
+  document.replace(document.find("</hexBinary>") + 12, 0, "<qname xmlns:p='urn:p'>p:local</qname>");
+  const values::Values v = values::parseValues(document, "values.xml");
+  ASSERT_TRUE(v.qname.has_value());
+  EXPECT_EQ(*v.qname, (quendel::QName{"urn:p", "local"}));
+  const std::string written = values::serialiseValues(v, compact);
+  EXPECT_NE(written.find("<qname xmlns:ns1=\"urn:p\">ns1:local</qname>"), std::string::npos)
+      << written;
+  EXPECT_TRUE(values::parseValues(written, "written.xml") == v);
+}
+
+TEST(TypedValues, NotANumberIsWrittenAsNaN) {
+  values::Values v = values::parseValues(everyValue, "values.xml");
+  v.double_ = {std::numeric_limits<double>::quiet_NaN()};
+  const std::string written = values::serialiseValues(v, compact);
+  EXPECT_NE(written.find("<double>NaN</double>"), std::string::npos) << written;
+  EXPECT_TRUE(std::isnan(values::parseValues(written, "nan.xml").double_.at(0)));
+}
+
+// A value that is not of its type, or breaks a facet, is refused where it is.
+struct BadValue {
+  const char* name;
+  const char* from;  // replaced in everyValue
+  const char* to;
+  const char* message;  // a fragment of what()
+};
+
+class BadValues : public ::testing::TestWithParam<BadValue> {};
+
+TEST_P(BadValues, FailToReadSayingWhereAndWhy) {
+  const BadValue& c = GetParam();
+  std::string document = everyValue;
+  const std::size_t at = document.find(c.from);
+  ASSERT_NE(at, std::string::npos) << c.from;
+  document.replace(at, std::string(c.from).size(), c.to);
+  try {
+    values::parseValues(document, "bad.xml");
+    FAIL() << "read " << document;
+  } catch (const quendel::InvalidValueError& error) {
+    EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()).rfind("bad.xml:1:", 0), 0u) << error.what();
+  }
+}
+
+const BadValue badValues[] = {
+    {"attribute_not_a_number", "opcode=\"7\"", "opcode=\"zero\"",
+     "/values/@opcode: \"zero\" is not an xs:unsignedByte"},
+    {"attribute_out_of_range", "opcode=\"7\"", "opcode=\"256\"",
+     "/values/@opcode: \"256\" is not an xs:unsignedByte (out of range 0 to 255)"},
+    {"defaulted_attribute", "weight=\"0.1\"", "version=\"1.0.0\"",
+     "/values/@version: \"1.0.0\" is not an xs:decimal"},
+    {"element_out_of_range", "<byte>-128</byte>", "<byte>128</byte>",
+     "/values/byte: \"128\" is not an xs:byte"},
+    {"unbounded_integer_sign", "<negativeInteger>-1</negativeInteger>",
+     "<negativeInteger>0</negativeInteger>", "/values/negativeInteger: \"0\" is not"},
+    {"repeated_element", "<double>INF</double>", "<double>+INF</double>",
+     "/values/double[2]: \"+INF\" is not an xs:double"},
+    {"date", "<date>2026-12-25</date>", "<date>2026-02-30</date>", "/values/date: \"2026-02-30\""},
+    {"binary", "<base64Binary>AQID</base64Binary>", "<base64Binary>AQI</base64Binary>",
+     "/values/base64Binary: \"AQI\" is not an xs:base64Binary"},
+    {"min_length", "<code>AB</code>", "<code>A</code>", "/values/code: \"A\" is not"},
+    {"max_length", "<code>AB</code>", "<code>ABCDE</code>", "/values/code: \"ABCDE\" is not"},
+    {"pattern", "<code>AB</code>", "<code>ab</code>",
+     "/values/code: \"ab\" is not matched by \"[A-Z]+\" (pattern)"},
+    {"enumeration_of_text", "<colour>red</colour>", "<colour>blue</colour>",
+     "/values/colour[1]: \"blue\" is not one of \"red\", \"green\", \"dark blue\""},
+    {"list_item", "<sizes>1 2 3</sizes>", "<sizes>1 x 3</sizes>",
+     "/values/sizes: \"x\" is not an xs:int"},
+    {"union", "<size>auto</size>", "<size>big</size>",
+     "/values/size: \"big\" is not a value of the simple type 'SizeOrAuto'"},
+    {"max_inclusive", "<percent>100</percent>", "<percent>101</percent>",
+     "/values/percent: \"101\" is not at most 100"},
+    {"min_exclusive", "<price>9999.99</price>", "<price>0</price>",
+     "/values/price: \"0\" is not greater than 0"},
+    {"max_exclusive", "<price>9999.99</price>", "<price>10000</price>",
+     "/values/price: \"10000\" is not less than 10000"},
+    {"fraction_digits", "<price>9999.99</price>", "<price>1.234</price>",
+     "/values/price: \"1.234\""},
+    {"total_digits", "<price>9999.99</price>", "<price>9999.991</price>",
+     "/values/price: \"9999.991\""},
+    {"length_of_binary", "<digest>01020304</digest>", "<digest>010203</digest>",
+     "/values/digest: \"010203\""},
+    {"enumeration_of_numbers", "<level>3</level>", "<level>4</level>",
+     "/values/level: \"4\" is not"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Typed, BadValues, ::testing::ValuesIn(badValues),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The codecs' compiled patterns and bounds are made on first use, which threads may race to, and
+// then shared by every thread that reads.
+TEST(TypedValues, ReadOnManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<std::vector<values::Values>> read(4);
+  for (std::size_t t = 0; t < read.size(); ++t) {
+    threads.emplace_back([&read, t] {
+      for (int i = 0; i < 20; ++i) read[t].push_back(values::parseValues(everyValue, "v.xml"));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const values::Values expected = values::parseValues(everyValue, "values.xml");
+  for (const std::vector<values::Values>& each : read)
+    for (const values::Values& v : each) EXPECT_TRUE(v == expected);
+}
+
+TEST(TypedValues, ASimpleDocumentElementIsCheckedToo) {
+  try {
+    values::parseCount("<count>-1</count>", "count.xml");
+    FAIL();
+  } catch (const quendel::InvalidValueError& error) {
+    EXPECT_STREQ(error.what(),
+                 "count.xml:1:8: /count: \"-1\" is not an xs:unsignedInt (out of range 0 to "
+                 "4294967295)");
+  }
+}
+#endif
 
 }  // namespace

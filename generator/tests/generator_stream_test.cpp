@@ -93,10 +93,10 @@ void checkShape(const Shape<V, T, Writer>& shape, const std::string& path, const
 const Shape<sequence::Order, sequence::Line, sequence::OrderLineWriter> orderLines{
     sequence::parseOrderFile, sequence::streamOrderLine, sequence::serialiseOrder,
     &sequence::Order::line};
-const Shape<sequence::Order, std::u16string, sequence::OrderTagWriter> orderTags{
+const Shape<sequence::Order, std::string, sequence::OrderTagWriter> orderTags{
     sequence::parseOrderFile, sequence::streamOrderTag, sequence::serialiseOrder,
     &sequence::Order::tag};
-const Shape<groups::Contact, std::u16string, groups::ContactPhoneWriter> contactPhones{
+const Shape<groups::Contact, std::string, groups::ContactPhoneWriter> contactPhones{
     groups::parseContactFile, groups::streamContactPhone, groups::serialiseContact,
     &groups::Contact::phone};
 const Shape<recursion::Node, recursion::Node, recursion::TreeChildWriter> treeChildren{
@@ -135,7 +135,8 @@ TEST_F(StreamFiles, StreamedReadAndWriteEqualWholeDocumentReadAndSerialise) {
            "<key>k2</key><from>2024-01-01</from><to>2024-02-01</to></contact>");
   checkShape(contactPhones, contact, path("contact.out.xml"), defaults);
   const std::string noPhones =
-      file("no_phones.xml", "<contact created=\"t\"><name>n</name><poBox>9</poBox></contact>");
+      file("no_phones.xml",
+           "<contact created=\"2024-01-01T00:00:00\"><name>n</name><poBox>9</poBox></contact>");
   checkShape(contactPhones, noPhones, path("no_phones.out.xml"), compact);
   // The streamed elements are whole trees of the root's own type.
   const std::string tree =
@@ -148,17 +149,17 @@ TEST_F(StreamFiles, StreamedReadAndWriteEqualWholeDocumentReadAndSerialise) {
 
 TEST_F(StreamFiles, StreamedReadHandsOutEachElementAsItComes) {
   const std::string in = file("order.xml", orders[2]);
-  std::vector<std::u16string> seen;
+  std::vector<std::string> seen;
   sequence::Order head;
   const std::uint64_t count = sequence::streamOrderLine(in, head, [&](sequence::Line&& line) {
     // The members before the first <line> are there by the first call.
-    EXPECT_EQ(head.id, u"1");
+    EXPECT_EQ(head.id, "1");
     EXPECT_TRUE(head.tag.empty());
     seen.push_back(line.sku);
   });
   EXPECT_EQ(count, 3u);
-  EXPECT_EQ(seen, (std::vector<std::u16string>{u"a", u"b", u"c"}));
-  EXPECT_EQ(head.tag, std::vector<std::u16string>{u""});
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(head.tag, std::vector<std::string>{""});
   EXPECT_TRUE(head.paid);
 
   // Without the head; what the handler throws passes, the stream released.
@@ -207,14 +208,14 @@ TEST_P(StreamedRead, RefusesWhatWholeDocumentReadRefusesAtTheSamePlace) {
   EXPECT_EQ(handedOut, c.handedOut);
 }
 
-#define LINE "<line><sku/><quantity/><quantity/></line>"
+#define LINE "<line><sku/><quantity>1</quantity><quantity>1</quantity></line>"
 
 const BadOrder badOrders[] = {
     {"too_many", "<order><id/>" LINE LINE LINE LINE "<paid>1</paid></order>", "", 3},
     {"too_few", "<order><id/><tag/><paid>1</paid></order>", "", 0},
     {"too_few_at_the_end", "<order><id/></order>", "", 0},
-    {"bad_element", "<order><id/>" LINE "<line><sku/><quantity/></line><paid>1</paid></order>", "",
-     1},
+    {"bad_element",
+     "<order><id/>" LINE "<line><sku/><quantity>1</quantity></line><paid>1</paid></order>", "", 1},
     {"trailing_missing", "<order><id/>" LINE LINE "<gift>1</gift></order>", "", 2},
     {"trailing_unknown", "<order><id/>" LINE "<paid>1</paid><bogus/></order>", "", 1},
     {"wrong_root", "<orders><id/>" LINE "<paid>1</paid></orders>", "", 0},
@@ -228,7 +229,7 @@ const BadOrder badOrders[] = {
     {"leading_missing", "<order>" LINE "<paid>1</paid></order>",
      "bad.xml:1:8: /order: expected <id>, found the end of the content", 0},
     {"between_lines", "<order><id/>" LINE "<tag/>" LINE "<paid>1</paid></order>",
-     "bad.xml:1:66: /order: expected the end of <order>, found <line>", 1},
+     "bad.xml:1:88: /order: expected the end of <order>, found <line>", 1},
 };
 
 #undef LINE

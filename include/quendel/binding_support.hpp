@@ -24,6 +24,7 @@
 #pragma once
 
 #include <quendel/binding_types.hpp>
+#include <quendel/datatypes.hpp>
 #include <quendel/document.hpp>
 #include <quendel/export.hpp>
 #include <quendel/values.hpp>
@@ -99,6 +100,8 @@ QUENDEL_API std::size_t nameIndex(const xercesc::DOMElement* element, const XMLN
 // included. Throws DocumentShapeError when it holds anything but text (an element, a comment,
 // ...). On an exception `value` is unchanged.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, std::u16string& value);
+// The same text in UTF-8.
+QUENDEL_API void readContent(const xercesc::DOMElement* element, std::string& value);
 // By the boolean reader's rule; nothing but the text may be there.
 QUENDEL_API void readContent(const xercesc::DOMElement* element, bool& value);
 // Nothing but whitespace-only text may be there.
@@ -107,13 +110,14 @@ namespace detail {
 // Whether T is read by constructing it from the member element (a binding class, AnyElement).
 template <class T>
 inline constexpr bool readsByConstruction =
-    std::is_class_v<T> && !std::is_same_v<T, std::u16string> &&
+    std::is_class_v<T> && !std::is_same_v<T, std::u16string> && !std::is_same_v<T, std::string> &&
     std::is_constructible_v<T, const xercesc::DOMElement*>;
 
 // Whether T is the value of simple content (text, a boolean) or of none (nil).
 template <class T>
 inline constexpr bool holdsSimpleContent =
-    std::is_same_v<T, std::u16string> || std::is_same_v<T, bool> || std::is_same_v<T, nil>;
+    std::is_same_v<T, std::u16string> || std::is_same_v<T, std::string> ||
+    std::is_same_v<T, bool> || std::is_same_v<T, nil>;
 
 // Calls `construct`, which builds a binding class from `element`; a plain MalformedDocumentError
 // from inside it (the nil check) is located at `element`.
@@ -214,6 +218,8 @@ QUENDEL_API void writeMixedText(xercesc::DOMElement* element,
 
 // Appends text (nothing for empty text), "true"/"false", nothing, a binding class's content.
 QUENDEL_API void writeContent(xercesc::DOMElement* element, const std::u16string& value);
+// UTF-8 text (an ill-formed sequence becomes U+FFFD).
+QUENDEL_API void writeContent(xercesc::DOMElement* element, const std::string& value);
 QUENDEL_API void writeContent(xercesc::DOMElement* element, bool value);
 QUENDEL_API void writeContent(xercesc::DOMElement* element, const nil& value);
 // The attributes and children of the element `value` holds, copied (nothing when it holds none).
@@ -234,6 +240,21 @@ void writeContent(xercesc::DOMElement* element, const Nillable<T>& value) {
   else
     writeContent(element, value.value);
 }
+
+namespace detail {
+// Whether W wraps values of Codec (std::optional<T>, std::vector<T>) rather than being one: a
+// codec's value may itself be a vector (binary data, a list).
+template <class Codec, class W>
+using IfWrapper = std::enable_if_t<!std::is_same_v<W, typename Codec::type>>;
+}  // namespace detail
+
+// The content of a member element of a typed simple value, read by Codec (defined below, with
+// the typed readers).
+template <class Codec, class T>
+void readMemberValue(const xercesc::DOMElement* element, T& value);
+template <class Codec, class T>
+auto readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>>;
 
 // ---- Reading members ---------------------------------------------------------------------------
 
@@ -312,6 +333,28 @@ class QUENDEL_API Members {
       } else {
         readMemberContent(member, values.emplace_back());
       }
+    }
+    if (values.size() < min) failTooFew(name, values.size(), min);
+  }
+
+  // The same for members of a typed simple value, read by Codec (see readContentValue).
+  template <class Codec, class T>
+  void readValue(XMLName name, T& value) {
+    readMemberValue<Codec>(expect(name), value);
+  }
+  template <class Codec, class T>
+  auto readValue(XMLName name, std::optional<T>& value)
+      -> detail::IfWrapper<Codec, std::optional<T>> {
+    value.reset();
+    if (const xercesc::DOMElement* member = take(name)) readMemberValue<Codec>(member, value);
+  }
+  template <class Codec, class T>
+  auto readValue(XMLName name, std::vector<T>& values, std::size_t min = 0,
+                 std::size_t max = unbounded) -> detail::IfWrapper<Codec, std::vector<T>> {
+    values.clear();
+    while (const xercesc::DOMElement* member = take(name)) {
+      if (values.size() == max) failTooMany(&name, 1, member, max);
+      readMemberValue<Codec>(member, values.emplace_back());
     }
     if (values.size() < min) failTooFew(name, values.size(), min);
   }
@@ -491,6 +534,11 @@ QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
 // none").
 QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
                                std::u16string& value);
+// The same in UTF-8.
+QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
+                               std::optional<std::string>& value);
+QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
+                               std::string& value);
 // Booleans by the boolean reader's rule.
 QUENDEL_API void readAttribute(const xercesc::DOMElement* element, XMLName name,
                                std::optional<bool>& value);
@@ -513,11 +561,132 @@ QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLNa
 QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name,
                                 const std::u16string& value);
 QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name, bool value);
+// UTF-8 text (an ill-formed sequence becomes U+FFFD).
+QUENDEL_API void writeAttribute(xercesc::DOMElement* element, XMLName name,
+                                const std::string& value);
 template <class T>
 void writeAttribute(xercesc::DOMElement* element, XMLName name, const std::optional<T>& value) {
   if (value) writeAttribute(element, name, *value);
 }
 QUENDEL_API void writeAnyAttributes(xercesc::DOMElement* element,
                                     const std::vector<AnyAttribute>& values);
+
+// An attribute with a default: read when there, else left unset (the value reads as the
+// default); written only when set.
+template <class T>
+void readAttribute(const xercesc::DOMElement* element, XMLName name, Defaulted<T>& value) {
+  std::optional<T> present;
+  readAttribute(element, name, present);
+  value.assign(std::move(present));
+}
+template <class T>
+void writeAttribute(xercesc::DOMElement* element, XMLName name, const Defaulted<T>& value) {
+  if (value.isSet()) writeAttribute(element, name, *value.set());
+}
+
+// ---- Typed simple values -----------------------------------------------------------------------
+// Values read and written through a codec (value_codecs.hpp): `Codec::parse` reads the text,
+// `Codec::format` writes it. A text that is not of the codec's type, or breaks a facet, throws
+// InvalidValueError located at the element or attribute that holds it, e.g.
+//   "order.xml:12:7: /protocol/request[3]/@opcode: \"zero\" is not an xs:unsignedByte"
+// A value that cannot be written (a list item holding whitespace) throws the codec's ValueError.
+
+// Throws InvalidValueError at `element`'s content for the refusal `error`.
+[[noreturn]] QUENDEL_API void failValue(const xercesc::DOMElement* element,
+                                        const ValueError& error);
+// Throws InvalidValueError at `element`'s attribute `name` for the refusal `error`.
+[[noreturn]] QUENDEL_API void failAttributeValue(const xercesc::DOMElement* element, XMLName name,
+                                                 const ValueError& error);
+
+// The text content of `element` (text only, as readContent) read by Codec.
+template <class Codec, class T>
+void readContentValue(const xercesc::DOMElement* element, T& value) {
+  std::string text;
+  readContent(element, text);
+  try {
+    value = Codec::parse(text, element);
+  } catch (const ValueError& error) {
+    failValue(element, error);
+  }
+}
+// The same for a member element: attributes there are refused, as for text members.
+template <class Codec, class T>
+void readMemberValue(const xercesc::DOMElement* element, T& value) {
+  if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
+  readContentValue<Codec>(element, value);
+}
+template <class Codec, class T>
+auto readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>> {
+  if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
+  readContentValue<Codec>(element, value.emplace());
+}
+template <class Codec, class T>
+void writeContentValue(xercesc::DOMElement* element, const T& value) {
+  writeContent(element, Codec::format(value, element));
+}
+
+// A required attribute (absent throws DocumentShapeError), an optional one (absent: nullopt)
+// and one with a default (absent: unset).
+template <class Codec, class T>
+void readAttributeValue(const xercesc::DOMElement* element, XMLName name, T& value) {
+  std::string text;
+  readAttribute(element, name, text);
+  try {
+    value = Codec::parse(text, element);
+  } catch (const ValueError& error) {
+    failAttributeValue(element, name, error);
+  }
+}
+template <class Codec, class T>
+auto readAttributeValue(const xercesc::DOMElement* element, XMLName name, std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>> {
+  std::optional<std::string> text;
+  readAttribute(element, name, text);
+  if (!text) {
+    value.reset();
+    return;
+  }
+  try {
+    value = Codec::parse(*text, element);
+  } catch (const ValueError& error) {
+    failAttributeValue(element, name, error);
+  }
+}
+template <class Codec, class T>
+void readAttributeValue(const xercesc::DOMElement* element, XMLName name, Defaulted<T>& value) {
+  std::optional<T> present;
+  readAttributeValue<Codec>(element, name, present);
+  value.assign(std::move(present));
+}
+template <class Codec, class T>
+void writeAttributeValue(xercesc::DOMElement* element, XMLName name, const T& value) {
+  writeAttribute(element, name, Codec::format(value, element));
+}
+template <class Codec, class T>
+auto writeAttributeValue(xercesc::DOMElement* element, XMLName name, const std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>> {
+  if (value) writeAttributeValue<Codec>(element, name, *value);
+}
+template <class Codec, class T>
+void writeAttributeValue(xercesc::DOMElement* element, XMLName name, const Defaulted<T>& value) {
+  if (value.isSet()) writeAttributeValue<Codec>(element, name, *value.set());
+}
+
+// Member elements of a typed simple value.
+template <class Codec, class T>
+void writeMemberValue(xercesc::DOMElement* parent, XMLName name, const T& value) {
+  writeContentValue<Codec>(appendElement(parent, name), value);
+}
+template <class Codec, class T>
+auto writeMemberValue(xercesc::DOMElement* parent, XMLName name, const std::optional<T>& value)
+    -> detail::IfWrapper<Codec, std::optional<T>> {
+  if (value) writeMemberValue<Codec>(parent, name, *value);
+}
+template <class Codec, class T>
+auto writeMemberValue(xercesc::DOMElement* parent, XMLName name, const std::vector<T>& values)
+    -> detail::IfWrapper<Codec, std::vector<T>> {
+  for (const T& value : values) writeMemberValue<Codec>(parent, name, value);
+}
 
 }  // namespace quendel

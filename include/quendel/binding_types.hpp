@@ -14,7 +14,9 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace quendel {
@@ -37,12 +39,93 @@ class QUENDEL_API DocumentShapeError : public MalformedDocumentError {
   const std::string& expected() const noexcept { return expected_; }
   const std::string& found() const noexcept { return found_; }
 
+ protected:
+  // For errors of other words: what() is `text`.
+  DocumentShapeError(Location location, std::string path, std::string expected, std::string found,
+                     const std::string& text);
+
  private:
   Location location_;
   std::string path_;
   std::string expected_;
   std::string found_;
 };
+
+// A value in a document that is not of its simple type, or breaks one of its facets, located.
+// what() is
+//   "<system id>:<line>:<column>: <path>: <text> is not <expected>[ (<reason>)]"
+// for example `order.xml:12:7: /protocol/request[3]/@opcode: "zero" is not an xs:unsignedByte`;
+// the path ends in "/@name" for an attribute. expected() is what the text should have been,
+// found() the text quoted (as ValueError shortens it), reason() why it is not (may be empty).
+class QUENDEL_API InvalidValueError : public DocumentShapeError {
+ public:
+  InvalidValueError(Location location, std::string path, std::string text, std::string expected,
+                    std::string reason);
+  InvalidValueError(const InvalidValueError& other);
+  InvalidValueError& operator=(const InvalidValueError& other);
+  ~InvalidValueError() override;
+
+  const std::string& reason() const noexcept { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// An attribute's value with a schema default: unset until read from a document that has the
+// attribute or assigned by the program, and then written; unset, it reads as the default and is
+// not written, so that a document read and written back keeps the attributes it had. Compares by
+// value (an unset value equals one set to the default). Copies own their values.
+template <class T>
+class Defaulted {
+ public:
+  explicit Defaulted(T fallback) : fallback_(std::move(fallback)) {}
+  Defaulted& operator=(T value) {
+    value_ = std::move(value);
+    return *this;
+  }
+  // The value: the one set, else the default.
+  const T& get() const noexcept { return value_ ? *value_ : fallback_; }
+  operator const T&() const noexcept { return get(); }  // NOLINT(google-explicit-constructor)
+  const T& fallback() const noexcept { return fallback_; }
+  // The value set (what is written), or none.
+  const std::optional<T>& set() const noexcept { return value_; }
+  bool isSet() const noexcept { return value_.has_value(); }
+  // Sets `value`, or unsets when it is none.
+  void assign(std::optional<T> value) { value_ = std::move(value); }
+  void reset() noexcept { value_.reset(); }
+
+  bool operator==(const Defaulted& other) const { return get() == other.get(); }
+  bool operator!=(const Defaulted& other) const { return !(get() == other.get()); }
+
+ private:
+  std::optional<T> value_;
+  T fallback_;
+};
+
+namespace detail {
+template <class T>
+inline constexpr bool isDefaulted = false;
+template <class T>
+inline constexpr bool isDefaulted<Defaulted<T>> = true;
+}  // namespace detail
+
+// A Defaulted compares with what its value compares with (`unit == "mm"`).
+template <class T, class U, std::enable_if_t<!detail::isDefaulted<U>, int> = 0>
+auto operator==(const Defaulted<T>& a, const U& b) -> decltype(a.get() == b) {
+  return a.get() == b;
+}
+template <class T, class U, std::enable_if_t<!detail::isDefaulted<U>, int> = 0>
+auto operator==(const U& a, const Defaulted<T>& b) -> decltype(a == b.get()) {
+  return a == b.get();
+}
+template <class T, class U, std::enable_if_t<!detail::isDefaulted<U>, int> = 0>
+auto operator!=(const Defaulted<T>& a, const U& b) -> decltype(!(a.get() == b)) {
+  return !(a.get() == b);
+}
+template <class T, class U, std::enable_if_t<!detail::isDefaulted<U>, int> = 0>
+auto operator!=(const U& a, const Defaulted<T>& b) -> decltype(!(a == b.get())) {
+  return !(a == b.get());
+}
 
 // A copyable owning pointer for members whose type contains itself (directly or not), where a
 // complete type is not at hand. It always reads as a value: a default-built (or moved-from) box

@@ -21,3 +21,4 @@
 #include <quendel/date_time.hpp>
 #include <quendel/facets.hpp>
 #include <quendel/qname.hpp>
+#include <quendel/value_codecs.hpp>

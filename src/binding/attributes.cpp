@@ -136,6 +136,34 @@ void readAttribute(const DOMElement* element, XMLName name, bool& value) {
   value = detail::isTrueText(text.data, text.size);
 }
 
+void readAttribute(const DOMElement* element, XMLName name, std::optional<std::string>& value) {
+  const DOMAttr* attribute = findAttribute(element, name);
+  if (attribute == nullptr) {
+    value.reset();
+    return;
+  }
+  const Value text = valueOf(attribute);
+  std::string narrow;  // converted aside, so that an exception leaves `value` as it was
+  platform::assignNarrow(narrow, text.data, text.size);
+  value = std::move(narrow);
+}
+
+void readAttribute(const DOMElement* element, XMLName name, std::string& value) {
+  const Value text = valueOf(element, name);
+  std::string narrow;
+  platform::assignNarrow(narrow, text.data, text.size);
+  value.swap(narrow);
+}
+
+void failAttributeValue(const DOMElement* element, XMLName name, const ValueError& error) {
+  const DOMAttr* attribute = findAttribute(element, name);
+  throw InvalidValueError(
+      locationOf(element),
+      detail::pathOf(attribute != nullptr ? static_cast<const DOMNode*>(attribute)
+                                          : static_cast<const DOMNode*>(element)),
+      error.text(), error.expected(), error.reason());
+}
+
 void readAnyAttributes(const DOMElement* element, const XMLName* declared, std::size_t count,
                        std::vector<AnyAttribute>& values) {
   std::vector<AnyAttribute> found;
@@ -182,6 +210,10 @@ void writeAttribute(DOMElement* element, XMLName name, const std::u16string& val
   qualified += u':';
   qualified += name.local;
   element->setAttributeNS(name.ns, qualified.c_str(), value.c_str());
+}
+
+void writeAttribute(DOMElement* element, XMLName name, const std::string& value) {
+  writeAttribute(element, name, platform::toUtf16(value.data(), value.size()));
 }
 
 void writeAttribute(DOMElement* element, XMLName name, bool value) {

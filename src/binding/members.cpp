@@ -90,6 +90,30 @@ std::u16string joinedText(const DOMElement* element) {
   return text;
 }
 
+// "<system id>:<line>:<column>: <path>: ", each part left out when unknown.
+std::string locationPrefix(const Location& location, const std::string& path) {
+  std::string message = location.systemId;
+  if (location.line != 0) {
+    if (!message.empty()) message += ':';
+    message += std::to_string(location.line);
+    message += ':';
+    message += std::to_string(location.column);
+  }
+  if (!message.empty()) message += ": ";
+  message += path;
+  message += ": ";
+  return message;
+}
+
+std::string quotedText(const std::string& text) { return '"' + text + '"'; }
+
+std::string valueMessage(const Location& location, const std::string& path, const std::string& text,
+                         const std::string& expected, const std::string& reason) {
+  std::string message = locationPrefix(location, path) + quotedText(text) + " is not " + expected;
+  if (!reason.empty()) message += " (" + reason + ")";
+  return message;
+}
+
 std::string composeMessage(const Location& location, const std::string& path,
                            const std::string& expected, const std::string& found) {
   std::string message = location.systemId;
@@ -115,6 +139,14 @@ std::string composeMessage(const Location& location, const std::string& path,
 DocumentShapeError::DocumentShapeError(Location location, std::string path, std::string expected,
                                        std::string found)
     : MalformedDocumentError(composeMessage(location, path, expected, found).c_str()),
+      location_(std::move(location)),
+      path_(std::move(path)),
+      expected_(std::move(expected)),
+      found_(std::move(found)) {}
+
+DocumentShapeError::DocumentShapeError(Location location, std::string path, std::string expected,
+                                       std::string found, const std::string& text)
+    : MalformedDocumentError(text.c_str()),
       location_(std::move(location)),
       path_(std::move(path)),
       expected_(std::move(expected)),
@@ -237,6 +269,52 @@ void writeContent(DOMElement* element, const std::u16string& value) {
 void writeContent(DOMElement* element, bool value) { writeToDOM(element, value); }
 
 void writeContent(DOMElement*, const nil&) {}
+
+void readContent(const DOMElement* element, std::string& value) {
+  const DOMNode* first = element->getFirstChild();
+  if (first == nullptr) {
+    value.clear();
+  } else if (isText(first) && first->getNextSibling() == nullptr) {
+    // Converted aside, so that an exception leaves `value` as it was.
+    std::string text;
+    platform::assignNarrow(text, asText(first)->getData(), asText(first)->getLength());
+    value.swap(text);
+  } else {
+    if (const DOMNode* other = firstNonText(element)) failAt(element, other, "text");
+    value = platform::toNarrow(joinedText(element));
+  }
+}
+
+void writeContent(DOMElement* element, const std::string& value) {
+  if (!value.empty()) writeToDOM(element, platform::toUtf16(value.data(), value.size()));
+}
+
+// ---- Typed values -------------------------------------------------------------------------
+
+InvalidValueError::InvalidValueError(Location location, std::string path, std::string text,
+                                     std::string expected, std::string reason)
+    : DocumentShapeError(location, path, expected, quotedText(text),
+                         valueMessage(location, path, text, expected, reason)),
+      reason_(std::move(reason)) {}
+
+InvalidValueError::InvalidValueError(const InvalidValueError& other) = default;
+
+InvalidValueError& InvalidValueError::operator=(const InvalidValueError& other) {
+  if (this != &other) {
+    InvalidValueError copy(other);
+    DocumentShapeError::operator=(copy);
+    reason_.swap(copy.reason_);
+  }
+  return *this;
+}
+
+// Out of line, so that the vtable and type information live in the library.
+InvalidValueError::~InvalidValueError() = default;
+
+void failValue(const DOMElement* element, const ValueError& error) {
+  throw InvalidValueError(locationOf(element), detail::pathOf(element), error.text(),
+                          error.expected(), error.reason());
+}
 
 // ---- Members ------------------------------------------------------------------------------
 

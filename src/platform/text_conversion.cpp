@@ -80,6 +80,22 @@ std::string toNarrow(const std::u16string& text) {
   return out;
 }
 
+void assignNarrow(std::string& out, const char16_t* text, std::size_t length) {
+  std::size_t ascii = 0;
+  while (ascii < length && text[ascii] < 0x80) ++ascii;
+  out.resize(ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == length) return;
+  // The rest through encodeUtf8At, which reads one unit ahead: from a terminated copy.
+  const std::u16string rest(text + ascii, length - ascii);
+  unsigned char bytes[4];
+  std::size_t consumed = 0;
+  for (std::size_t i = 0; i < rest.size(); i += consumed) {
+    const std::size_t n = encodeUtf8At(rest.data(), i, bytes, consumed);
+    out.append(reinterpret_cast<const char*>(bytes), n);
+  }
+}
+
 std::u16string toUtf16(const char* text) {
   if (text == nullptr) return std::u16string();
   return toUtf16(text, std::strlen(text));

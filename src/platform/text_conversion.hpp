@@ -12,6 +12,11 @@ namespace quendel::platform {
 // Throws: std::bad_alloc.
 std::string toNarrow(const std::u16string& text);
 
+// The UTF-8 form of the `length` code units at `text`, into `out` (whose storage is reused): the
+// same bytes as toNarrow, ASCII copied without an intermediate string.
+// Throws: std::bad_alloc (`out` is then unspecified).
+void assignNarrow(std::string& out, const char16_t* text, std::size_t length);
+
 // The UTF-16 form of the NUL-terminated UTF-8 text `text` (null reads as empty). ASCII bytes become
 // the code unit of the same value; each ill-formed sequence becomes U+FFFD.
 // Throws: std::bad_alloc.

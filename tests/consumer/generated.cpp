@@ -10,7 +10,7 @@ int main() {
   quendel::XercesInitializerGuard guard;
   const note::Note value =
       note::parseNote("<note lang=\"en\"><to>you</to><urgent>true</urgent></note>", "note.xml");
-  if (value.lang != u"en" || value.to != u"you" || !value.urgent) {
+  if (value.lang != "en" || value.to != "you" || !value.urgent) {
     std::cerr << "quendel-generated-consumer: the note was not read\n";
     return 1;
   }

@@ -1,6 +1,6 @@
 # Fails when an include in the library runs against the arrows between its rooms (src/<room>/):
 #
-#   binding  -> runtime, platform, document
+#   binding  -> runtime, platform, document, datatypes
 #   document -> runtime, platform
 #   runtime  -> platform
 #   ids      -> platform
@@ -26,7 +26,7 @@ set(rooms runtime platform binding document ids signing datatypes)
 
 set(uses_runtime platform)
 set(uses_platform)
-set(uses_binding runtime platform document)
+set(uses_binding runtime platform document datatypes)
 set(uses_document runtime platform)
 set(uses_ids platform)
 set(uses_signing platform)
@@ -35,7 +35,7 @@ set(uses_datatypes platform)
 set(headers_runtime xml_string xerces_initializer_guard)
 set(headers_platform crypto_error)
 set(headers_binding values readers writers attribute_reader members binding_types
-  binding_support optional_box utf8)
+  binding_support optional_box utf8 value_codecs)
 set(headers_document document stream)
 set(headers_ids id_generator)
 set(headers_signing signing)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that documents written back by binding classes carry the infoset of their originals.
 
-    infoset_equal.py SCHEMA ORIGINALS WRITTEN MANIFEST
+    infoset_equal.py [--exact] SCHEMA ORIGINALS WRITTEN MANIFEST
 
 MANIFEST lists one document a line, "written<TAB>NAME" or "rejected<TAB>NAME<TAB>REASON": NAME is
 a file in ORIGINALS and, when written, in WRITTEN. Both files of a written document are read with
@@ -12,18 +12,53 @@ and whitespace-only text between elements (formatting) is left out, as is whites
 an element whose type in SCHEMA has element-only or empty content; the text of any other element
 without element children is compared exactly. Children are compared in order, except those of an element
 whose content model in SCHEMA is xs:all, where the schema gives the order no meaning: there they
-are compared as a multiset.
+are compared as a multiset. The text of an element declared with a built-in numeric type
+(xs:float, xs:double, xs:decimal and the integers) is compared by value, as the typed classes
+read it: "2147483647" and "2147483648" are one xs:float, "24.90" and "24.9" one xs:decimal, and
+" 7 " is 7 (an xs:float value is made by rounding to a double and then to a float, which differs
+from rounding once only for texts within a hair of the midpoint between two floats). With --exact every text is compared exactly, as classes that
+keep every value as its text must write it.
 
 Prints the counts and every difference found (its element path); exits 1 if a written document
 differs or a manifest entry names a missing file, 2 on a usage error.
 """
 import concurrent.futures
+import decimal
 import os
+import struct
 import sys
 import xml.dom.minidom
 from xml.dom import Node
 
 XSD = "http://www.w3.org/2001/XMLSchema"
+
+# The built-in types whose text is compared by value, and how a value is made of a text.
+INTEGERS = ("integer", "nonNegativeInteger", "positiveInteger", "nonPositiveInteger",
+            "negativeInteger", "long", "int", "short", "byte", "unsignedLong", "unsignedInt",
+            "unsignedShort", "unsignedByte")
+VALUED = ("float", "double", "decimal") + INTEGERS
+
+
+def value_of(kind, text):
+    """A comparable value of `text` as the built-in type `kind`; the text itself when it is not
+    one."""
+    t = text.strip(" \t\r\n")
+    try:
+        if kind in INTEGERS:
+            return ("integer", int(t))
+        if kind == "decimal":
+            if "e" in t.lower() or t in ("", ".", "+", "-") or not t.lstrip("+-").replace(".", "", 1).isdigit():
+                return text
+            d = decimal.Decimal(t)
+            return ("decimal", "0" if d == 0 else str(d.normalize()))
+        if t in ("INF", "-INF", "NaN"):
+            return (kind, t)
+        number = float(t)
+        if kind == "float":
+            number = struct.unpack("<f", struct.pack("<f", number))[0]
+        return (kind, repr(number))
+    except (ValueError, OverflowError, decimal.InvalidOperation):
+        return text
 
 
 # ---- the schema: which element paths have xs:all content ----------------------------------
@@ -121,9 +156,11 @@ class SchemaModel:
 
     def content_paths(self):
         """Element paths (tuples of local names from the root) whose content is elements only,
-        and those of them whose content model is xs:all."""
+        those of them whose content model is xs:all, and those of a built-in numeric type (a
+        dictionary of path to type)."""
         element_only = set()
         unordered = set()
+        valued = {}
         stack = [((name,), element) for name, element in self.elements.items()]
         while stack:
             path, element = stack.pop()
@@ -131,6 +168,9 @@ class SchemaModel:
                 continue
             if element.getAttribute("ref"):
                 element = self.elements[_unprefixed(element.getAttribute("ref"))]
+            type_name = element.getAttribute("type")
+            if type_name and _unprefixed(type_name) in VALUED and ":" in type_name:
+                valued[path] = _unprefixed(type_name)
             complex_type = self._complex_type(element)
             if self._element_only(complex_type):
                 element_only.add(path)
@@ -142,12 +182,12 @@ class SchemaModel:
             for member in self._member_elements(model):
                 name = member.getAttribute("name") or _unprefixed(member.getAttribute("ref"))
                 stack.append((path + (name,), member))
-        return element_only, unordered
+        return element_only, unordered, valued
 
 
 # ---- documents -----------------------------------------------------------------------------
 
-def canonical(path, element_only, unordered):
+def canonical(path, element_only, unordered, valued):
     """A comparable form of the document in `path`: nested tuples, built without recursion."""
     root = xml.dom.minidom.parse(path).documentElement
     done = {}
@@ -181,6 +221,9 @@ def canonical(path, element_only, unordered):
                 content.sort(key=repr)
         else:
             content = [c for c in content if c[1] != ""]
+            if names in valued:
+                content = [("text", value_of(valued[names], c[1])) for c in content] or [
+                    ("text", value_of(valued[names], ""))]
         done[id(node)] = ((node.namespaceURI or "", node.localName), attributes, tuple(content))
     return done[id(root)]
 
@@ -211,10 +254,10 @@ def first_difference(a, b, unordered):
 
 
 def compare(job):
-    original, written, element_only, unordered = job
+    original, written, element_only, unordered, valued = job
     try:
-        a = canonical(original, element_only, unordered)
-        b = canonical(written, element_only, unordered)
+        a = canonical(original, element_only, unordered, valued)
+        b = canonical(written, element_only, unordered, valued)
     except Exception as error:  # a file that minidom cannot read is a difference too
         return f"{written}: {error}"
     if a == b:
@@ -224,11 +267,17 @@ def compare(job):
 
 
 def main(argv):
+    exact = len(argv) > 1 and argv[1] == "--exact"
+    if exact:
+        argv = argv[:1] + argv[2:]
     if len(argv) != 5:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     schema, originals, written, manifest = argv[1:]
-    element_only, unordered = (frozenset(paths) for paths in SchemaModel(schema).content_paths())
+    element_only, unordered, valued = SchemaModel(schema).content_paths()
+    element_only, unordered = frozenset(element_only), frozenset(unordered)
+    if exact:
+        valued = {}
     jobs = []
     rejected = []
     problems = []
@@ -237,7 +286,8 @@ def main(argv):
             fields = line.rstrip("\n").split("\t")
             if fields[0] == "written" and len(fields) == 2:
                 jobs.append((os.path.join(originals, fields[1]),
-                             os.path.join(written, fields[1]), element_only, unordered))
+                             os.path.join(written, fields[1]), element_only, unordered,
+                             valued))
             elif fields[0] == "rejected" and len(fields) == 3:
                 rejected.append((fields[1], fields[2]))
             else:

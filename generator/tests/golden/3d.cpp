@@ -76,7 +76,7 @@ void serialiseModelFile(const Model& value, const std::string& path,
 }
 
 std::uint64_t streamModelVertex(const std::string& path, Model& head,
-    const std::function<void(std::u16string&&)>& handle,
+    const std::function<void(std::string&&)>& handle,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
@@ -119,7 +119,7 @@ std::uint64_t streamModelVertex(const std::string& path, Model& head,
     } else if (element->getLastChild() != last) {
       around.end();
     }
-    std::u16string item;
+    std::string item;
     quendel::readMemberContent(child, item);
     handle(std::move(item));
   }
@@ -134,7 +134,7 @@ std::uint64_t streamModelVertex(const std::string& path, Model& head,
 }
 
 std::uint64_t streamModelVertex(const std::string& path,
-    const std::function<void(std::u16string&&)>& handle,
+    const std::function<void(std::string&&)>& handle,
     const quendel::ParseOptions& options) {
   Model head;
   return streamModelVertex(path, head, handle, options);
@@ -149,11 +149,11 @@ quendel::ElementWriter ModelVertexWriter::start(const std::string& path, const M
 ModelVertexWriter::ModelVertexWriter(const std::string& path, Model head,
     const quendel::SerialiseOptions& options)
     : head_(std::move(head)), writer_(start(path, head_, options)) {
-  for (const std::u16string& item : head_.vertex) write(item);
+  for (const std::string& item : head_.vertex) write(item);
   head_.vertex.clear();
 }
 
-void ModelVertexWriter::write(const std::u16string& item) {
+void ModelVertexWriter::write(const std::string& item) {
   const quendel::DocumentPtr child = writer_.newChildDocument();
   quendel::writeMember(child->getDocumentElement(), xml::vertex, item);
   writer_.writeChildren(child->getDocumentElement());

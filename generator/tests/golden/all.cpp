@@ -41,11 +41,11 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
     switch (index) {
       case 0:
         if (seen[0]) members.fail("at most one <x>");
-        quendel::readMemberContent(next, x);
+        quendel::readMemberValue<quendel::codec::NonNegativeInteger>(next, x);
         break;
       case 1:
         if (seen[1]) members.fail("at most one <y>");
-        quendel::readMemberContent(next, y);
+        quendel::readMemberValue<quendel::codec::NonNegativeInteger>(next, y);
         break;
       default:
         break;
@@ -72,10 +72,10 @@ void Dpi::writeToDOM(xercesc::DOMElement* element) const {
   const auto writeAt = [this, element](std::size_t index) {
     switch (index) {
       case 0:
-        quendel::writeMember(element, xml::x, x);
+        quendel::writeMemberValue<quendel::codec::NonNegativeInteger>(element, xml::x, x);
         break;
       case 1:
-        quendel::writeMember(element, xml::y, y);
+        quendel::writeMemberValue<quendel::codec::NonNegativeInteger>(element, xml::y, y);
         break;
       default:
         break;

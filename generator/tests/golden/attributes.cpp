@@ -36,34 +36,18 @@ Setting::Setting(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::key, key);
   quendel::readAttribute(element, xml::comment, comment);
   if (comment) ++found;
-  {
-    std::optional<std::u16string> present;
-    quendel::readAttribute(element, xml::unit, present);
-    if (present) ++found;
-    unit = present ? std::move(*present) : std::u16string(u"mm");
-  }
-  {
-    std::optional<std::u16string> present;
-    quendel::readAttribute(element, xml::version, present);
-    if (present) ++found;
-    version = present ? std::move(*present) : std::u16string(u"2");
-  }
+  quendel::readAttribute(element, xml::unit, unit);
+  if (unit.isSet()) ++found;
+  quendel::readAttribute(element, xml::version, version);
+  if (version.isSet()) ++found;
   quendel::readAttribute(element, xml::locked, locked);
-  {
-    std::optional<bool> present;
-    quendel::readAttribute(element, xml::visible, present);
-    if (present) ++found;
-    visible = present ? std::move(*present) : true;
-  }
+  quendel::readAttribute(element, xml::visible, visible);
+  if (visible.isSet()) ++found;
   quendel::readAttribute(element, xml::hidden, hidden);
   if (hidden) ++found;
   quendel::readAttribute(element, xml::format, format);
-  {
-    std::optional<std::u16string> present;
-    quendel::readAttribute(element, xml::separator, present);
-    if (present) ++found;
-    separator = present ? std::move(*present) : std::u16string(u"one\012two\\");
-  }
+  quendel::readAttribute(element, xml::separator, separator);
+  if (separator.isSet()) ++found;
   if (element->getAttributes()->getLength() != found)
     quendel::checkAttributes(element, declared::Setting, 9);
   quendel::Members(element).end();

@@ -31,48 +31,104 @@ constexpr quendel::XMLName Anchor[] = {xml::x};
 
 // The element alternatives of choices.
 namespace choices {
-constexpr quendel::XMLName Shape_circleOrSquareOrPointOrFilled[] = {xml::circle, xml::square, xml::point, xml::filled};
-constexpr quendel::XMLName Shape_labelOrAnchor[] = {xml::label, xml::anchor};
-constexpr quendel::XMLName Shape_redOrBlue[] = {xml::red, xml::blue};
+constexpr quendel::XMLName Shape_circleOrOther[] = {xml::circle, xml::square, xml::point, xml::filled};
+constexpr quendel::XMLName Shape_labelOrOther[] = {xml::label, xml::anchor};
+constexpr quendel::XMLName Shape_redOrOther[] = {xml::red, xml::blue};
 }  // namespace choices
 
 }  // namespace
 
+Circle::Circle(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContentValue<quendel::codec::Decimal>(element, value);
+}
+
+void Circle::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContentValue<quendel::codec::Decimal>(element, value);
+}
+
+bool Circle::operator==(const Circle& other) const {
+  return value == other.value;
+}
+
+Square::Square(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContentValue<quendel::codec::Decimal>(element, value);
+}
+
+void Square::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContentValue<quendel::codec::Decimal>(element, value);
+}
+
+bool Square::operator==(const Square& other) const {
+  return value == other.value;
+}
+
 Anchor::Anchor(const xercesc::DOMElement* element) {
-  quendel::readAttribute(element, xml::x, x);
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::x, x);
   if (element->getAttributes()->getLength() != 1)
     quendel::checkAttributes(element, declared::Anchor, 1);
   quendel::Members(element).end();
 }
 
 void Anchor::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::x, x);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::x, x);
 }
 
 bool Anchor::operator==(const Anchor& other) const {
   return x == other.x;
 }
 
+Red::Red(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContent(element, value);
+}
+
+void Red::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContent(element, value);
+}
+
+bool Red::operator==(const Red& other) const {
+  return value == other.value;
+}
+
+Blue::Blue(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContent(element, value);
+}
+
+void Blue::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContent(element, value);
+}
+
+bool Blue::operator==(const Blue& other) const {
+  return value == other.value;
+}
+
 Shape::Shape(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
-  members.readChoice(choices::Shape_circleOrSquareOrPointOrFilled, circleOrSquareOrPointOrFilled);
-  members.readChoice(choices::Shape_labelOrAnchor, labelOrAnchor);
-  members.readChoice(choices::Shape_redOrBlue, redOrBlue, 0, 4);
+  members.readChoice(choices::Shape_circleOrOther, circleOrOther);
+  members.readChoice(choices::Shape_labelOrOther, labelOrOther);
+  members.readChoice(choices::Shape_redOrOther, redOrOther, 0, 4);
   members.end();
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeChoice(element, choices::Shape_circleOrSquareOrPointOrFilled, circleOrSquareOrPointOrFilled);
-  quendel::writeChoice(element, choices::Shape_labelOrAnchor, labelOrAnchor);
-  quendel::writeChoice(element, choices::Shape_redOrBlue, redOrBlue);
+  quendel::writeChoice(element, choices::Shape_circleOrOther, circleOrOther);
+  quendel::writeChoice(element, choices::Shape_labelOrOther, labelOrOther);
+  quendel::writeChoice(element, choices::Shape_redOrOther, redOrOther);
 }
 
 bool Shape::operator==(const Shape& other) const {
-  return circleOrSquareOrPointOrFilled == other.circleOrSquareOrPointOrFilled &&
-         labelOrAnchor == other.labelOrAnchor &&
-         redOrBlue == other.redOrBlue;
+  return circleOrOther == other.circleOrOther &&
+         labelOrOther == other.labelOrOther &&
+         redOrOther == other.redOrOther;
 }
 
 Shape parseShape(std::string_view bytes, const std::string& systemId,

@@ -51,6 +51,8 @@ constexpr quendel::XMLName found2{uri::target, u"found"};
 constexpr quendel::XMLName present{uri::target, u"present"};
 constexpr quendel::XMLName a_b{uri::target, u"a__b"};
 constexpr quendel::XMLName x_Upper{uri::target, u"_Upper"};
+constexpr quendel::XMLName Kind{uri::target, u"Kind"};
+constexpr quendel::XMLName codecs{uri::target, u"codecs"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -58,29 +60,84 @@ namespace declared {
 constexpr quendel::XMLName Words[] = {xml::found, xml::trigraphs};
 }  // namespace declared
 
-// Which alternative of Shape_x::yOrZ starts at `members`: its index, or 2 for none.
-std::size_t chooseShape_x_yOrZ(const quendel::Members& members);
+// Which alternative of Shape_x::content starts at `members`: its index, or 2 for none.
+std::size_t chooseShape_x_content(const quendel::Members& members);
 
-// Which alternative of Shape::x_yOrZ starts at `members`: its index, or 2 for none.
-std::size_t chooseShape_x_yOrZ2(const quendel::Members& members);
+// Which alternative of Shape::x_yOrOther starts at `members`: its index, or 2 for none.
+std::size_t chooseShape_x_yOrOther(const quendel::Members& members);
 
 }  // namespace
 
 namespace {
 
-std::size_t chooseShape_x_yOrZ(const quendel::Members& members) {
+std::size_t chooseShape_x_content(const quendel::Members& members) {
   if (members.peek(xml::y) != nullptr) return 0;
   if (Shape_xZGroup::startsAt(members)) return 1;
   return 2;
 }
 
-std::size_t chooseShape_x_yOrZ2(const quendel::Members& members) {
+std::size_t chooseShape_x_yOrOther(const quendel::Members& members) {
   if (members.peek(xml::x_y) != nullptr) return 0;
   if (ShapeZGroup::startsAt(members)) return 1;
   return 2;
 }
 
 }  // namespace
+
+std::string_view toText(Kind2 value) {
+  switch (value) {
+    case Kind2::int_:
+      return "int";
+    case Kind2::toText:
+      return "toText";
+    case Kind2::fromText:
+      return "fromText";
+    case Kind2::empty:
+      return "";
+  }
+  return {};
+}
+
+void fromText(std::string_view text, Kind2& value) {
+  const std::string collapsed = quendel::collapseXMLSpace(text);
+  const std::string_view written = collapsed;
+  if (written == "int") {
+    value = Kind2::int_;
+    return;
+  }
+  if (written == "toText") {
+    value = Kind2::toText;
+    return;
+  }
+  if (written == "fromText") {
+    value = Kind2::fromText;
+    return;
+  }
+  if (written == "") {
+    value = Kind2::empty;
+    return;
+  }
+  throw quendel::ValueError(written, "one of \"int\", \"toText\", \"fromText\", \"\"");
+}
+
+codecs::Codecs::type codecs::Codecs::parse(std::string_view text,
+                                        const xercesc::DOMElement* scope) {
+  type value = quendel::codec::Int::parse(text, scope);
+  {
+    static const type bound = quendel::codec::Int::parse("3", nullptr);
+    quendel::checkMaxInclusive(value, bound);
+  }
+  {
+    static const type bound = quendel::codec::Int::parse("-2147483648", nullptr);
+    quendel::checkMinInclusive(value, bound);
+  }
+  quendel::checkFractionDigits(quendel::Decimal(value), 0);
+  return value;
+}
+
+std::string codecs::Codecs::format(const type& value, xercesc::DOMElement* scope) {
+  return quendel::codec::Int::format(value, scope);
+}
 
 bool ShapeZGroup::startsAt(const quendel::Members& members) {
   const xercesc::DOMElement* next = members.peekElement();
@@ -127,12 +184,12 @@ Shape_x::Shape_x(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   // one of <y> or a group starting with <z>
-  switch (chooseShape_x_yOrZ(members)) {
+  switch (chooseShape_x_content(members)) {
     case 0:
-      members.read(xml::y, yOrZ.emplace<0>());
+      members.read(xml::y, content.emplace<0>());
       break;
     case 1:
-      yOrZ.emplace<1>().read(members);
+      content.emplace<1>().read(members);
       break;
     default:
       members.fail("<y> or a group starting with <z>");
@@ -141,12 +198,12 @@ Shape_x::Shape_x(const xercesc::DOMElement* element) {
 }
 
 void Shape_x::writeToDOM(xercesc::DOMElement* element) const {
-  switch (yOrZ.index()) {
+  switch (content.index()) {
     case 0:
-      quendel::writeMember(element, xml::y, std::get<0>(yOrZ));
+      quendel::writeMember(element, xml::y, std::get<0>(content));
       break;
     case 1:
-      std::get<1>(yOrZ).write(element);
+      std::get<1>(content).write(element);
       break;
     default:
       break;
@@ -154,7 +211,7 @@ void Shape_x::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Shape_x::operator==(const Shape_x& other) const {
-  return yOrZ == other.yOrZ;
+  return content == other.content;
 }
 
 Shape::Shape(const xercesc::DOMElement* element) {
@@ -162,12 +219,12 @@ Shape::Shape(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   // one of <x_y> or a group starting with <z>
-  switch (chooseShape_x_yOrZ2(members)) {
+  switch (chooseShape_x_yOrOther(members)) {
     case 0:
-      members.read(xml::x_y, x_yOrZ.emplace<0>());
+      members.read(xml::x_y, x_yOrOther.emplace<0>());
       break;
     case 1:
-      x_yOrZ.emplace<1>().read(members);
+      x_yOrOther.emplace<1>().read(members);
       break;
     default:
       members.fail("<x_y> or a group starting with <z>");
@@ -177,12 +234,12 @@ Shape::Shape(const xercesc::DOMElement* element) {
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
-  switch (x_yOrZ.index()) {
+  switch (x_yOrOther.index()) {
     case 0:
-      quendel::writeMember(element, xml::x_y, std::get<0>(x_yOrZ));
+      quendel::writeMember(element, xml::x_y, std::get<0>(x_yOrOther));
       break;
     case 1:
-      std::get<1>(x_yOrZ).write(element);
+      std::get<1>(x_yOrOther).write(element);
       break;
     default:
       break;
@@ -191,7 +248,7 @@ void Shape::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Shape::operator==(const Shape& other) const {
-  return x_yOrZ == other.x_yOrZ &&
+  return x_yOrOther == other.x_yOrOther &&
          x == other.x;
 }
 
@@ -215,12 +272,8 @@ Words::Words(const xercesc::DOMElement* element) {
   XMLSize_t found = 0;
   quendel::readAttribute(element, xml::found, found2);
   if (found2) ++found;
-  {
-    std::optional<std::u16string> present;
-    quendel::readAttribute(element, xml::trigraphs, present);
-    if (present) ++found;
-    trigraphs = present ? std::move(*present) : std::u16string(u"?\?/ ?\?= ?\?' ?\?\?");
-  }
+  quendel::readAttribute(element, xml::trigraphs, trigraphs);
+  if (trigraphs.isSet()) ++found;
   if (element->getAttributes()->getLength() != found)
     quendel::checkAttributes(element, declared::Words, 2);
   quendel::Members members(element);
@@ -249,6 +302,8 @@ Words::Words(const xercesc::DOMElement* element) {
   members.read(xml::a_b, a_b);
   members.read(xml::x_Upper, x_Upper);
   members.read(xml::Item, Item2, 1);
+  members.readValue<quendel::codec::Enumeration<Kind2>>(xml::Kind, Kind);
+  members.readValue<codecs::Codecs>(xml::codecs, codecs2);
   members.end();
 }
 
@@ -280,6 +335,8 @@ void Words::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMember(element, xml::a_b, a_b);
   quendel::writeMember(element, xml::x_Upper, x_Upper);
   quendel::writeMember(element, xml::Item, Item2);
+  quendel::writeMemberValue<quendel::codec::Enumeration<Kind2>>(element, xml::Kind, Kind);
+  quendel::writeMemberValue<codecs::Codecs>(element, xml::codecs, codecs2);
 }
 
 bool Words::operator==(const Words& other) const {
@@ -309,7 +366,9 @@ bool Words::operator==(const Words& other) const {
          present2 == other.present2 &&
          a_b == other.a_b &&
          x_Upper == other.x_Upper &&
-         Item2 == other.Item2;
+         Item2 == other.Item2 &&
+         Kind == other.Kind &&
+         codecs2 == other.codecs2;
 }
 
 Shape parseShape(std::string_view bytes, const std::string& systemId,
@@ -407,12 +466,8 @@ std::uint64_t streamWordsItem(const std::string& path, Words& head,
     XMLSize_t found = 0;
     quendel::readAttribute(element, xml::found, head.found2);
     if (head.found2) ++found;
-    {
-      std::optional<std::u16string> present;
-      quendel::readAttribute(element, xml::trigraphs, present);
-      if (present) ++found;
-      head.trigraphs = present ? std::move(*present) : std::u16string(u"?\?/ ?\?= ?\?' ?\?\?");
-    }
+    quendel::readAttribute(element, xml::trigraphs, head.trigraphs);
+    if (head.trigraphs.isSet()) ++found;
     if (element->getAttributes()->getLength() != found)
       quendel::checkAttributes(element, declared::Words, 2);
     quendel::Members members(element);
@@ -449,6 +504,8 @@ std::uint64_t streamWordsItem(const std::string& path, Words& head,
     members.seek(after);
     if (count < 1)
       members.fail("at least 1 <Item> (" + std::to_string(count) + " read)");
+    members.readValue<quendel::codec::Enumeration<Kind2>>(xml::Kind, head.Kind);
+    members.readValue<codecs::Codecs>(xml::codecs, head.codecs2);
     members.end();
   };
   // The last child of the root's copy when the first <Item> came: any after it came before a
@@ -540,6 +597,11 @@ void WordsItemWriter::write(const Item& item) {
 
 void WordsItemWriter::finish() {
   if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMemberValue<quendel::codec::Enumeration<Kind2>>(element, xml::Kind, head_.Kind);
+  quendel::writeMemberValue<codecs::Codecs>(element, xml::codecs, head_.codecs2);
+  writer_.writeChildren(element);
   writer_.finish();
   finished_ = true;
 }

@@ -35,23 +35,23 @@ namespace declared {
 constexpr quendel::XMLName Contact[] = {xml::created, xml::by};
 }  // namespace declared
 
-// Which alternative of Contact::streetOrPoBox starts at `members`: its index, or 2 for none.
-std::size_t chooseContact_streetOrPoBox(const quendel::Members& members);
+// Which alternative of Contact::streetOrOther starts at `members`: its index, or 2 for none.
+std::size_t chooseContact_streetOrOther(const quendel::Members& members);
 
-// Which alternative of Note::textOrRef starts at `members`: its index, or 2 for none.
-std::size_t chooseNote_textOrRef(const quendel::Members& members);
+// Which alternative of Note::content starts at `members`: its index, or 2 for none.
+std::size_t chooseNote_content(const quendel::Members& members);
 
 }  // namespace
 
 namespace {
 
-std::size_t chooseContact_streetOrPoBox(const quendel::Members& members) {
+std::size_t chooseContact_streetOrOther(const quendel::Members& members) {
   if (ContactStreetGroup::startsAt(members)) return 0;
   if (members.peek(xml::poBox) != nullptr) return 1;
   return 2;
 }
 
-std::size_t chooseNote_textOrRef(const quendel::Members& members) {
+std::size_t chooseNote_content(const quendel::Members& members) {
   if (members.peek(xml::text) != nullptr) return 0;
   if (NoteRefGroup::startsAt(members)) return 1;
   return 2;
@@ -105,13 +105,13 @@ bool ContactFromGroup::startsAt(const quendel::Members& members) {
 }
 
 void ContactFromGroup::read(quendel::Members& members) {
-  members.read(xml::from, from);
-  members.read(xml::to, to);
+  members.readValue<quendel::codec::Date>(xml::from, from);
+  members.readValue<quendel::codec::Date>(xml::to, to);
 }
 
 void ContactFromGroup::write(xercesc::DOMElement* parent) const {
-  quendel::writeMember(parent, xml::from, from);
-  quendel::writeMember(parent, xml::to, to);
+  quendel::writeMemberValue<quendel::codec::Date>(parent, xml::from, from);
+  quendel::writeMemberValue<quendel::codec::Date>(parent, xml::to, to);
 }
 
 bool ContactFromGroup::operator==(const ContactFromGroup& other) const {
@@ -121,7 +121,7 @@ bool ContactFromGroup::operator==(const ContactFromGroup& other) const {
 
 Contact::Contact(const xercesc::DOMElement* element) {
   XMLSize_t found = 1;
-  quendel::readAttribute(element, xml::created, created);
+  quendel::readAttributeValue<quendel::codec::DateTime>(element, xml::created, created);
   quendel::readAttribute(element, xml::by, by);
   if (by) ++found;
   if (element->getAttributes()->getLength() != found)
@@ -129,12 +129,12 @@ Contact::Contact(const xercesc::DOMElement* element) {
   quendel::Members members(element);
   members.read(xml::name, name);
   // one of a group starting with <street> or <poBox>
-  switch (chooseContact_streetOrPoBox(members)) {
+  switch (chooseContact_streetOrOther(members)) {
     case 0:
-      streetOrPoBox.emplace<0>().read(members);
+      streetOrOther.emplace<0>().read(members);
       break;
     case 1:
-      members.read(xml::poBox, streetOrPoBox.emplace<1>());
+      members.read(xml::poBox, streetOrOther.emplace<1>());
       break;
     default:
       members.fail("a group starting with <street> or <poBox>");
@@ -152,15 +152,15 @@ Contact::Contact(const xercesc::DOMElement* element) {
 }
 
 void Contact::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::created, created);
+  quendel::writeAttributeValue<quendel::codec::DateTime>(element, xml::created, created);
   quendel::writeAttribute(element, xml::by, by);
   quendel::writeMember(element, xml::name, name);
-  switch (streetOrPoBox.index()) {
+  switch (streetOrOther.index()) {
     case 0:
-      std::get<0>(streetOrPoBox).write(element);
+      std::get<0>(streetOrOther).write(element);
       break;
     case 1:
-      quendel::writeMember(element, xml::poBox, std::get<1>(streetOrPoBox));
+      quendel::writeMember(element, xml::poBox, std::get<1>(streetOrOther));
       break;
     default:
       break;
@@ -174,7 +174,7 @@ bool Contact::operator==(const Contact& other) const {
   return created == other.created &&
          by == other.by &&
          name == other.name &&
-         streetOrPoBox == other.streetOrPoBox &&
+         streetOrOther == other.streetOrOther &&
          phone == other.phone &&
          keyGroup == other.keyGroup &&
          fromGroup == other.fromGroup;
@@ -206,27 +206,27 @@ Note::Note(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   // one of <text> or a group starting with <ref>
-  switch (chooseNote_textOrRef(members)) {
+  switch (chooseNote_content(members)) {
     case 0:
-      members.read(xml::text, textOrRef.emplace<0>());
+      members.read(xml::text, content.emplace<0>());
       break;
     case 1:
-      textOrRef.emplace<1>().read(members);
+      content.emplace<1>().read(members);
       break;
     default:
-      textOrRef.emplace<1>().read(members);
+      content.emplace<1>().read(members);
       break;
   }
   members.end();
 }
 
 void Note::writeToDOM(xercesc::DOMElement* element) const {
-  switch (textOrRef.index()) {
+  switch (content.index()) {
     case 0:
-      quendel::writeMember(element, xml::text, std::get<0>(textOrRef));
+      quendel::writeMember(element, xml::text, std::get<0>(content));
       break;
     case 1:
-      std::get<1>(textOrRef).write(element);
+      std::get<1>(content).write(element);
       break;
     default:
       break;
@@ -234,7 +234,7 @@ void Note::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Note::operator==(const Note& other) const {
-  return textOrRef == other.textOrRef;
+  return content == other.content;
 }
 
 Contact parseContact(std::string_view bytes, const std::string& systemId,
@@ -279,7 +279,7 @@ void serialiseContactFile(const Contact& value, const std::string& path,
 }
 
 std::uint64_t streamContactPhone(const std::string& path, Contact& head,
-    const std::function<void(std::u16string&&)>& handle,
+    const std::function<void(std::string&&)>& handle,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
@@ -289,7 +289,7 @@ std::uint64_t streamContactPhone(const std::string& path, Contact& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     XMLSize_t found = 1;
-    quendel::readAttribute(element, xml::created, head.created);
+    quendel::readAttributeValue<quendel::codec::DateTime>(element, xml::created, head.created);
     quendel::readAttribute(element, xml::by, head.by);
     if (head.by) ++found;
     if (element->getAttributes()->getLength() != found)
@@ -297,12 +297,12 @@ std::uint64_t streamContactPhone(const std::string& path, Contact& head,
     quendel::Members members(element);
     members.read(xml::name, head.name);
     // one of a group starting with <street> or <poBox>
-    switch (chooseContact_streetOrPoBox(members)) {
+    switch (chooseContact_streetOrOther(members)) {
       case 0:
-        head.streetOrPoBox.emplace<0>().read(members);
+        head.streetOrOther.emplace<0>().read(members);
         break;
       case 1:
-        members.read(xml::poBox, head.streetOrPoBox.emplace<1>());
+        members.read(xml::poBox, head.streetOrOther.emplace<1>());
         break;
       default:
         members.fail("a group starting with <street> or <poBox>");
@@ -344,7 +344,7 @@ std::uint64_t streamContactPhone(const std::string& path, Contact& head,
     } else if (element->getLastChild() != last) {
       around.end();
     }
-    std::u16string item;
+    std::string item;
     quendel::readMemberContent(child, item);
     handle(std::move(item));
   }
@@ -359,7 +359,7 @@ std::uint64_t streamContactPhone(const std::string& path, Contact& head,
 }
 
 std::uint64_t streamContactPhone(const std::string& path,
-    const std::function<void(std::u16string&&)>& handle,
+    const std::function<void(std::string&&)>& handle,
     const quendel::ParseOptions& options) {
   Contact head;
   return streamContactPhone(path, head, handle, options);
@@ -369,15 +369,15 @@ quendel::ElementWriter ContactPhoneWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::contact.ns, xml::contact.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeAttribute(element, xml::created, head.created);
+  quendel::writeAttributeValue<quendel::codec::DateTime>(element, xml::created, head.created);
   quendel::writeAttribute(element, xml::by, head.by);
   quendel::writeMember(element, xml::name, head.name);
-  switch (head.streetOrPoBox.index()) {
+  switch (head.streetOrOther.index()) {
     case 0:
-      std::get<0>(head.streetOrPoBox).write(element);
+      std::get<0>(head.streetOrOther).write(element);
       break;
     case 1:
-      quendel::writeMember(element, xml::poBox, std::get<1>(head.streetOrPoBox));
+      quendel::writeMember(element, xml::poBox, std::get<1>(head.streetOrOther));
       break;
     default:
       break;
@@ -388,11 +388,11 @@ quendel::ElementWriter ContactPhoneWriter::start(const std::string& path, const 
 ContactPhoneWriter::ContactPhoneWriter(const std::string& path, Contact head,
     const quendel::SerialiseOptions& options)
     : head_(std::move(head)), writer_(start(path, head_, options)) {
-  for (const std::u16string& item : head_.phone) write(item);
+  for (const std::string& item : head_.phone) write(item);
   head_.phone.clear();
 }
 
-void ContactPhoneWriter::write(const std::u16string& item) {
+void ContactPhoneWriter::write(const std::string& item) {
   const quendel::DocumentPtr child = writer_.newChildDocument();
   quendel::writeMember(child->getDocumentElement(), xml::phone, item);
   writer_.writeChildren(child->getDocumentElement());
@@ -409,43 +409,43 @@ void ContactPhoneWriter::finish() {
   finished_ = true;
 }
 
-std::u16string parsePhone(std::string_view bytes, const std::string& systemId,
+std::string parsePhone(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   return quendel::parseAndRead(bytes, systemId, fast, readPhone);
 }
 
-std::u16string parsePhone(quendel::DocumentParser& parser, std::string_view bytes,
+std::string parsePhone(quendel::DocumentParser& parser, std::string_view bytes,
     const std::string& systemId) {
   const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readPhone(document.get());
 }
 
-std::u16string parsePhoneFile(const std::string& path, const quendel::ParseOptions& options) {
+std::string parsePhoneFile(const std::string& path, const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readPhone(document.get());
 }
 
-std::u16string readPhone(const xercesc::DOMDocument* document) {
-  std::u16string value;
+std::string readPhone(const xercesc::DOMDocument* document) {
+  std::string value;
   quendel::readMemberContent(quendel::documentElement(document, xml::phone), value);
   return value;
 }
 
-quendel::DocumentPtr writePhone(const std::u16string& value) {
+quendel::DocumentPtr writePhone(const std::string& value) {
   quendel::DocumentPtr document = quendel::newDocument(xml::phone.ns, xml::phone.local);
   quendel::writeContent(document->getDocumentElement(), value);
   return document;
 }
 
-std::string serialisePhone(const std::u16string& value, const quendel::SerialiseOptions& options) {
+std::string serialisePhone(const std::string& value, const quendel::SerialiseOptions& options) {
   return quendel::serialiseDocument(writePhone(value).get(), options);
 }
 
-void serialisePhoneFile(const std::u16string& value, const std::string& path,
+void serialisePhoneFile(const std::string& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writePhone(value).get(), path, options);
 }

@@ -43,7 +43,7 @@ constexpr quendel::XMLName Link[] = {xml::href};
 
 // The element alternatives of choices.
 namespace choices {
-constexpr quendel::XMLName Inline_bOrAOrBr[] = {xml::b, xml::a, xml::br};
+constexpr quendel::XMLName Inline_content[] = {xml::b, xml::a, xml::br};
 }  // namespace choices
 
 }  // namespace
@@ -95,18 +95,18 @@ Inline::Inline(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element, quendel::mixedContent);
-  members.readChoice(choices::Inline_bOrAOrBr, bOrAOrBr);
+  members.readChoice(choices::Inline_content, content);
   members.end();
   quendel::readMixedText(element, text);
 }
 
 void Inline::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeChoice(element, choices::Inline_bOrAOrBr, bOrAOrBr);
+  quendel::writeChoice(element, choices::Inline_content, content);
   quendel::writeMixedText(element, text);
 }
 
 bool Inline::operator==(const Inline& other) const {
-  return bOrAOrBr == other.bOrAOrBr &&
+  return content == other.content &&
          text == other.text;
 }
 
@@ -322,39 +322,39 @@ void serialiseAnythingFile(const quendel::AnyElement& value, const std::string& 
   quendel::writeDocumentFile(writeAnything(value).get(), path, options);
 }
 
-quendel::Nillable<std::u16string> parseNothing(std::string_view bytes, const std::string& systemId,
+quendel::Nillable<std::string> parseNothing(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   return quendel::parseAndRead(bytes, systemId, options, readNothing);
 }
 
-quendel::Nillable<std::u16string> parseNothing(quendel::DocumentParser& parser, std::string_view bytes,
+quendel::Nillable<std::string> parseNothing(quendel::DocumentParser& parser, std::string_view bytes,
     const std::string& systemId) {
   const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readNothing(document.get());
 }
 
-quendel::Nillable<std::u16string> parseNothingFile(const std::string& path, const quendel::ParseOptions& options) {
+quendel::Nillable<std::string> parseNothingFile(const std::string& path, const quendel::ParseOptions& options) {
   const quendel::DocumentPtr document = quendel::parseDocumentFile(path, options);
   return readNothing(document.get());
 }
 
-quendel::Nillable<std::u16string> readNothing(const xercesc::DOMDocument* document) {
-  quendel::Nillable<std::u16string> value;
+quendel::Nillable<std::string> readNothing(const xercesc::DOMDocument* document) {
+  quendel::Nillable<std::string> value;
   quendel::readMemberContent(quendel::documentElement(document, xml::nothing), value);
   return value;
 }
 
-quendel::DocumentPtr writeNothing(const quendel::Nillable<std::u16string>& value) {
+quendel::DocumentPtr writeNothing(const quendel::Nillable<std::string>& value) {
   quendel::DocumentPtr document = quendel::newDocument(xml::nothing.ns, xml::nothing.local);
   quendel::writeContent(document->getDocumentElement(), value);
   return document;
 }
 
-std::string serialiseNothing(const quendel::Nillable<std::u16string>& value, const quendel::SerialiseOptions& options) {
+std::string serialiseNothing(const quendel::Nillable<std::string>& value, const quendel::SerialiseOptions& options) {
   return quendel::serialiseDocument(writeNothing(value).get(), options);
 }
 
-void serialiseNothingFile(const quendel::Nillable<std::u16string>& value, const std::string& path,
+void serialiseNothingFile(const quendel::Nillable<std::string>& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writeNothing(value).get(), path, options);
 }

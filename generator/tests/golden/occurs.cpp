@@ -38,17 +38,17 @@ constexpr quendel::XMLName Locals[] = {xml::present, xml::element};
 
 // The element alternatives of choices.
 namespace choices {
-constexpr quendel::XMLName Choices_cOrD[] = {xml::c, xml::d};
+constexpr quendel::XMLName Choices_content[] = {xml::c, xml::d};
 }  // namespace choices
 
-// Which alternative of Mixed::eOrF starts at `members`: its index, or 2 for none.
-std::size_t chooseMixed_eOrF(const quendel::Members& members);
+// Which alternative of Mixed::content starts at `members`: its index, or 2 for none.
+std::size_t chooseMixed_content(const quendel::Members& members);
 
 }  // namespace
 
 namespace {
 
-std::size_t chooseMixed_eOrF(const quendel::Members& members) {
+std::size_t chooseMixed_content(const quendel::Members& members) {
   if (members.peek(xml::e) != nullptr) return 0;
   if (MixedFGroup::startsAt(members)) return 1;
   return 2;
@@ -115,20 +115,48 @@ bool Groups::operator==(const Groups& other) const {
   return aGroup == other.aGroup;
 }
 
+C::C(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContent(element, value);
+}
+
+void C::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContent(element, value);
+}
+
+bool C::operator==(const C& other) const {
+  return value == other.value;
+}
+
+D::D(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContent(element, value);
+}
+
+void D::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContent(element, value);
+}
+
+bool D::operator==(const D& other) const {
+  return value == other.value;
+}
+
 Choices::Choices(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
-  members.readChoice(choices::Choices_cOrD, cOrD, 2, 3);
+  members.readChoice(choices::Choices_content, content, 2, 3);
   members.end();
 }
 
 void Choices::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeChoice(element, choices::Choices_cOrD, cOrD);
+  quendel::writeChoice(element, choices::Choices_content, content);
 }
 
 bool Choices::operator==(const Choices& other) const {
-  return cOrD == other.cOrD;
+  return content == other.content;
 }
 
 bool MixedFGroup::startsAt(const quendel::Members& members) {
@@ -156,11 +184,11 @@ Mixed::Mixed(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   // one of <e> or a group starting with <f>
-  eOrF.clear();
-  for (std::size_t index; (index = chooseMixed_eOrF(members)) != 2;) {
-    if (eOrF.size() == 3) members.fail("at most 3 of <e> or a group starting with <f>");
+  content.clear();
+  for (std::size_t index; (index = chooseMixed_content(members)) != 2;) {
+    if (content.size() == 3) members.fail("at most 3 of <e> or a group starting with <f>");
     const xercesc::DOMNode* start = members.position();
-    auto& alternative = eOrF.emplace_back();
+    auto& alternative = content.emplace_back();
     switch (index) {
       case 0:
         members.read(xml::e, alternative.emplace<0>());
@@ -173,12 +201,12 @@ Mixed::Mixed(const xercesc::DOMElement* element) {
     }
     if (members.position() == start) break;
   }
-  if (eOrF.size() < 2) members.fail("at least 2 of <e> or a group starting with <f>");
+  if (content.size() < 2) members.fail("at least 2 of <e> or a group starting with <f>");
   members.end();
 }
 
 void Mixed::writeToDOM(xercesc::DOMElement* element) const {
-  for (const auto& alternative : eOrF) {
+  for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
         quendel::writeMember(element, xml::e, std::get<0>(alternative));
@@ -193,7 +221,7 @@ void Mixed::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Mixed::operator==(const Mixed& other) const {
-  return eOrF == other.eOrF;
+  return content == other.content;
 }
 
 Locals::Locals(const xercesc::DOMElement* element) {

@@ -59,7 +59,7 @@ constexpr quendel::XMLName Group[] = {xml::colour};
 namespace choices {
 constexpr quendel::XMLName Group_shape[] = {xml::circle, xml::group, xml::square};
 constexpr quendel::XMLName Drawing_shape[] = {xml::circle, xml::group, xml::square};
-constexpr quendel::XMLName Drawing_labelOrCaption[] = {xml::label, xml::caption};
+constexpr quendel::XMLName Drawing_labelOrOther[] = {xml::label, xml::caption};
 }  // namespace choices
 
 }  // namespace
@@ -101,7 +101,7 @@ bool Employee::operator==(const Employee& other) const {
 
 Manager::Manager(const xercesc::DOMElement* element) {
   XMLSize_t found = 0;
-  quendel::readAttribute(element, xml::reports, reports);
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::reports, reports);
   if (reports) ++found;
   if (element->getAttributes()->getLength() != found)
     quendel::checkAttributes(element, declared::Manager, 1);
@@ -112,7 +112,7 @@ Manager::Manager(const xercesc::DOMElement* element) {
 }
 
 void Manager::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::reports, reports);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::reports, reports);
   quendel::writeMember(element, xml::name, name);
   quendel::writeMember(element, xml::department, department);
 }
@@ -177,7 +177,7 @@ Right::Right(const xercesc::DOMElement* element) {
   XMLSize_t found = 0;
   quendel::readAttribute(element, xml::id, id);
   if (id) ++found;
-  quendel::readAttribute(element, xml::weight, weight);
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::weight, weight);
   if (weight) ++found;
   if (element->getAttributes()->getLength() != found)
     quendel::checkAttributes(element, declared::Right, 2);
@@ -186,7 +186,7 @@ Right::Right(const xercesc::DOMElement* element) {
 
 void Right::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttribute(element, xml::id, id);
-  quendel::writeAttribute(element, xml::weight, weight);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::weight, weight);
 }
 
 bool Right::operator==(const Right& other) const {
@@ -215,7 +215,7 @@ Polygon::Polygon(const xercesc::DOMElement* element) {
   XMLSize_t found = 0;
   quendel::readAttribute(element, xml::colour, colour);
   if (colour) ++found;
-  quendel::readAttribute(element, xml::corners, corners);
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::corners, corners);
   if (corners) ++found;
   if (element->getAttributes()->getLength() != found)
     quendel::checkAttributes(element, declared::Polygon, 2);
@@ -224,7 +224,7 @@ Polygon::Polygon(const xercesc::DOMElement* element) {
 
 void Polygon::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttribute(element, xml::colour, colour);
-  quendel::writeAttribute(element, xml::corners, corners);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::corners, corners);
 }
 
 bool Polygon::operator==(const Polygon& other) const {
@@ -351,7 +351,7 @@ Circle::Circle(const xercesc::DOMElement* element) {
   XMLSize_t found = 1;
   quendel::readAttribute(element, xml::colour, colour);
   if (colour) ++found;
-  quendel::readAttribute(element, xml::radius, radius);
+  quendel::readAttributeValue<quendel::codec::Decimal>(element, xml::radius, radius);
   if (element->getAttributes()->getLength() != found)
     quendel::checkAttributes(element, declared::Circle, 2);
   quendel::Members(element).end();
@@ -359,7 +359,7 @@ Circle::Circle(const xercesc::DOMElement* element) {
 
 void Circle::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttribute(element, xml::colour, colour);
-  quendel::writeAttribute(element, xml::radius, radius);
+  quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::radius, radius);
 }
 
 bool Circle::operator==(const Circle& other) const {
@@ -388,6 +388,34 @@ bool Group::operator==(const Group& other) const {
          shape == other.shape;
 }
 
+Label::Label(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContent(element, value);
+}
+
+void Label::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContent(element, value);
+}
+
+bool Label::operator==(const Label& other) const {
+  return value == other.value;
+}
+
+Caption::Caption(const xercesc::DOMElement* element) {
+  if (element->getAttributes()->getLength() != 0)
+    quendel::checkAttributes(element, nullptr, 0);
+  quendel::readContent(element, value);
+}
+
+void Caption::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeContent(element, value);
+}
+
+bool Caption::operator==(const Caption& other) const {
+  return value == other.value;
+}
+
 Drawing::Drawing(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
@@ -396,7 +424,7 @@ Drawing::Drawing(const xercesc::DOMElement* element) {
   members.read(xml::staff, staff);
   members.read(xml::any, any);
   members.readChoice(choices::Drawing_shape, shape, 1);
-  members.readChoice(choices::Drawing_labelOrCaption, labelOrCaption);
+  members.readChoice(choices::Drawing_labelOrOther, labelOrOther);
   members.end();
 }
 
@@ -405,7 +433,7 @@ void Drawing::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMember(element, xml::staff, staff);
   quendel::writeMember(element, xml::any, any);
   quendel::writeChoice(element, choices::Drawing_shape, shape);
-  quendel::writeChoice(element, choices::Drawing_labelOrCaption, labelOrCaption);
+  quendel::writeChoice(element, choices::Drawing_labelOrOther, labelOrOther);
 }
 
 bool Drawing::operator==(const Drawing& other) const {
@@ -413,7 +441,7 @@ bool Drawing::operator==(const Drawing& other) const {
          staff == other.staff &&
          any == other.any &&
          shape == other.shape &&
-         labelOrCaption == other.labelOrCaption;
+         labelOrOther == other.labelOrOther;
 }
 
 Drawing parseDrawing(std::string_view bytes, const std::string& systemId,
@@ -480,7 +508,7 @@ std::uint64_t streamDrawingStaff(const std::string& path, Drawing& head,
     members.seek(after);
     members.read(xml::any, head.any);
     members.readChoice(choices::Drawing_shape, head.shape, 1);
-    members.readChoice(choices::Drawing_labelOrCaption, head.labelOrCaption);
+    members.readChoice(choices::Drawing_labelOrOther, head.labelOrOther);
     members.end();
   };
   // The last child of the root's copy when the first <staff> came: any after it came before a
@@ -551,7 +579,7 @@ void DrawingStaffWriter::finish() {
   xercesc::DOMElement* element = child->getDocumentElement();
   quendel::writeMember(element, xml::any, head_.any);
   quendel::writeChoice(element, choices::Drawing_shape, head_.shape);
-  quendel::writeChoice(element, choices::Drawing_labelOrCaption, head_.labelOrCaption);
+  quendel::writeChoice(element, choices::Drawing_labelOrOther, head_.labelOrOther);
   writer_.writeChildren(element);
   writer_.finish();
   finished_ = true;
@@ -721,84 +749,84 @@ void serialiseGroupFile(const Group& value, const std::string& path,
   quendel::writeDocumentFile(writeGroup(value).get(), path, options);
 }
 
-std::u16string parseLabel(std::string_view bytes, const std::string& systemId,
+std::string parseLabel(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   return quendel::parseAndRead(bytes, systemId, fast, readLabel);
 }
 
-std::u16string parseLabel(quendel::DocumentParser& parser, std::string_view bytes,
+std::string parseLabel(quendel::DocumentParser& parser, std::string_view bytes,
     const std::string& systemId) {
   const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readLabel(document.get());
 }
 
-std::u16string parseLabelFile(const std::string& path, const quendel::ParseOptions& options) {
+std::string parseLabelFile(const std::string& path, const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readLabel(document.get());
 }
 
-std::u16string readLabel(const xercesc::DOMDocument* document) {
-  std::u16string value;
+std::string readLabel(const xercesc::DOMDocument* document) {
+  std::string value;
   quendel::readMemberContent(quendel::documentElement(document, xml::label), value);
   return value;
 }
 
-quendel::DocumentPtr writeLabel(const std::u16string& value) {
+quendel::DocumentPtr writeLabel(const std::string& value) {
   quendel::DocumentPtr document = quendel::newDocument(xml::label.ns, xml::label.local);
   quendel::writeContent(document->getDocumentElement(), value);
   return document;
 }
 
-std::string serialiseLabel(const std::u16string& value, const quendel::SerialiseOptions& options) {
+std::string serialiseLabel(const std::string& value, const quendel::SerialiseOptions& options) {
   return quendel::serialiseDocument(writeLabel(value).get(), options);
 }
 
-void serialiseLabelFile(const std::u16string& value, const std::string& path,
+void serialiseLabelFile(const std::string& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writeLabel(value).get(), path, options);
 }
 
-std::u16string parseTitle(std::string_view bytes, const std::string& systemId,
+std::string parseTitle(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   return quendel::parseAndRead(bytes, systemId, fast, readTitle);
 }
 
-std::u16string parseTitle(quendel::DocumentParser& parser, std::string_view bytes,
+std::string parseTitle(quendel::DocumentParser& parser, std::string_view bytes,
     const std::string& systemId) {
   const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readTitle(document.get());
 }
 
-std::u16string parseTitleFile(const std::string& path, const quendel::ParseOptions& options) {
+std::string parseTitleFile(const std::string& path, const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readTitle(document.get());
 }
 
-std::u16string readTitle(const xercesc::DOMDocument* document) {
-  std::u16string value;
+std::string readTitle(const xercesc::DOMDocument* document) {
+  std::string value;
   quendel::readMemberContent(quendel::documentElement(document, xml::title), value);
   return value;
 }
 
-quendel::DocumentPtr writeTitle(const std::u16string& value) {
+quendel::DocumentPtr writeTitle(const std::string& value) {
   quendel::DocumentPtr document = quendel::newDocument(xml::title.ns, xml::title.local);
   quendel::writeContent(document->getDocumentElement(), value);
   return document;
 }
 
-std::string serialiseTitle(const std::u16string& value, const quendel::SerialiseOptions& options) {
+std::string serialiseTitle(const std::string& value, const quendel::SerialiseOptions& options) {
   return quendel::serialiseDocument(writeTitle(value).get(), options);
 }
 
-void serialiseTitleFile(const std::u16string& value, const std::string& path,
+void serialiseTitleFile(const std::string& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writeTitle(value).get(), path, options);
 }

@@ -23,7 +23,7 @@ constexpr quendel::XMLName href{nullptr, u"href"};
 
 // The element alternatives of choices.
 namespace choices {
-constexpr quendel::XMLName Link_targetOrHref[] = {xml::target, xml::href};
+constexpr quendel::XMLName Link_content[] = {xml::target, xml::href};
 }  // namespace choices
 
 }  // namespace
@@ -57,16 +57,16 @@ Link::Link(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
-  members.readChoice(choices::Link_targetOrHref, targetOrHref);
+  members.readChoice(choices::Link_content, content);
   members.end();
 }
 
 void Link::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeChoice(element, choices::Link_targetOrHref, targetOrHref);
+  quendel::writeChoice(element, choices::Link_content, content);
 }
 
 bool Link::operator==(const Link& other) const {
-  return targetOrHref == other.targetOrHref;
+  return content == other.content;
 }
 
 Node parseTree(std::string_view bytes, const std::string& systemId,

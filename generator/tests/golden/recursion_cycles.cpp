@@ -22,8 +22,8 @@ constexpr quendel::XMLName value{nullptr, u"value"};
 
 // The element alternatives of choices.
 namespace choices {
-constexpr quendel::XMLName Body_textOrPlugin[] = {xml::text, xml::plugin};
-constexpr quendel::XMLName Op_opOrValue[] = {xml::op, xml::value};
+constexpr quendel::XMLName Body_content[] = {xml::text, xml::plugin};
+constexpr quendel::XMLName Op_content[] = {xml::op, xml::value};
 }  // namespace choices
 
 }  // namespace
@@ -32,16 +32,16 @@ Body::Body(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
-  members.readChoice(choices::Body_textOrPlugin, textOrPlugin);
+  members.readChoice(choices::Body_content, content);
   members.end();
 }
 
 void Body::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeChoice(element, choices::Body_textOrPlugin, textOrPlugin);
+  quendel::writeChoice(element, choices::Body_content, content);
 }
 
 bool Body::operator==(const Body& other) const {
-  return textOrPlugin == other.textOrPlugin;
+  return content == other.content;
 }
 
 Plugin::Plugin(const xercesc::DOMElement* element) {
@@ -64,16 +64,16 @@ Op::Op(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
-  members.readChoice(choices::Op_opOrValue, opOrValue);
+  members.readChoice(choices::Op_content, content);
   members.end();
 }
 
 void Op::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeChoice(element, choices::Op_opOrValue, opOrValue);
+  quendel::writeChoice(element, choices::Op_content, content);
 }
 
 bool Op::operator==(const Op& other) const {
-  return opOrValue == other.opOrValue;
+  return content == other.content;
 }
 
 Op parseOp(std::string_view bytes, const std::string& systemId,

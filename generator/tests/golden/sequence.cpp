@@ -30,13 +30,13 @@ Line::Line(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   members.read(xml::sku, sku);
-  members.read(xml::quantity, quantity, 2);
+  members.readValue<quendel::codec::PositiveInteger>(xml::quantity, quantity, 2);
   members.end();
 }
 
 void Line::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMember(element, xml::sku, sku);
-  quendel::writeMember(element, xml::quantity, quantity);
+  quendel::writeMemberValue<quendel::codec::PositiveInteger>(element, xml::quantity, quantity);
 }
 
 bool Line::operator==(const Line& other) const {
@@ -222,7 +222,7 @@ void OrderLineWriter::finish() {
 }
 
 std::uint64_t streamOrderTag(const std::string& path, Order& head,
-    const std::function<void(std::u16string&&)>& handle,
+    const std::function<void(std::string&&)>& handle,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
@@ -268,7 +268,7 @@ std::uint64_t streamOrderTag(const std::string& path, Order& head,
     } else if (element->getLastChild() != last) {
       around.end();
     }
-    std::u16string item;
+    std::string item;
     quendel::readMemberContent(child, item);
     handle(std::move(item));
   }
@@ -283,7 +283,7 @@ std::uint64_t streamOrderTag(const std::string& path, Order& head,
 }
 
 std::uint64_t streamOrderTag(const std::string& path,
-    const std::function<void(std::u16string&&)>& handle,
+    const std::function<void(std::string&&)>& handle,
     const quendel::ParseOptions& options) {
   Order head;
   return streamOrderTag(path, head, handle, options);
@@ -302,11 +302,11 @@ quendel::ElementWriter OrderTagWriter::start(const std::string& path, const Orde
 OrderTagWriter::OrderTagWriter(const std::string& path, Order head,
     const quendel::SerialiseOptions& options)
     : head_(std::move(head)), writer_(start(path, head_, options)) {
-  for (const std::u16string& item : head_.tag) write(item);
+  for (const std::string& item : head_.tag) write(item);
   head_.tag.clear();
 }
 
-void OrderTagWriter::write(const std::u16string& item) {
+void OrderTagWriter::write(const std::string& item) {
   const quendel::DocumentPtr child = writer_.newChildDocument();
   quendel::writeMember(child->getDocumentElement(), xml::tag, item);
   writer_.writeChildren(child->getDocumentElement());

@@ -28,16 +28,30 @@ constexpr quendel::XMLName SmallPrice[] = {xml::currency};
 
 }  // namespace
 
+codecs::Anonymous::type codecs::Anonymous::parse(std::string_view text,
+                                        const xercesc::DOMElement* scope) {
+  type value = quendel::codec::Decimal::parse(text, scope);
+  {
+    static const type bound = quendel::codec::Decimal::parse("10", nullptr);
+    quendel::checkMaxInclusive(value, bound);
+  }
+  return value;
+}
+
+std::string codecs::Anonymous::format(const type& value, xercesc::DOMElement* scope) {
+  return quendel::codec::Decimal::format(value, scope);
+}
+
 Price::Price(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::currency, currency);
   if (element->getAttributes()->getLength() != 1)
     quendel::checkAttributes(element, declared::Price, 1);
-  quendel::readContent(element, value);
+  quendel::readContentValue<quendel::codec::Decimal>(element, value);
 }
 
 void Price::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttribute(element, xml::currency, currency);
-  quendel::writeContent(element, value);
+  quendel::writeContentValue<quendel::codec::Decimal>(element, value);
 }
 
 bool Price::operator==(const Price& other) const {
@@ -68,12 +82,12 @@ SmallPrice::SmallPrice(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::currency, currency);
   if (element->getAttributes()->getLength() != 1)
     quendel::checkAttributes(element, declared::SmallPrice, 1);
-  quendel::readContent(element, value);
+  quendel::readContentValue<codecs::Anonymous>(element, value);
 }
 
 void SmallPrice::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttribute(element, xml::currency, currency);
-  quendel::writeContent(element, value);
+  quendel::writeContentValue<codecs::Anonymous>(element, value);
 }
 
 bool SmallPrice::operator==(const SmallPrice& other) const {
@@ -122,43 +136,43 @@ void serialisePriceFile(const Price& value, const std::string& path,
   quendel::writeDocumentFile(writePrice(value).get(), path, options);
 }
 
-std::u16string parseNote(std::string_view bytes, const std::string& systemId,
+std::string parseNote(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   return quendel::parseAndRead(bytes, systemId, fast, readNote);
 }
 
-std::u16string parseNote(quendel::DocumentParser& parser, std::string_view bytes,
+std::string parseNote(quendel::DocumentParser& parser, std::string_view bytes,
     const std::string& systemId) {
   const quendel::DocumentPtr document = parser.parse(bytes, systemId);
   return readNote(document.get());
 }
 
-std::u16string parseNoteFile(const std::string& path, const quendel::ParseOptions& options) {
+std::string parseNoteFile(const std::string& path, const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;
   fast.dropWhitespaceBetweenElements = true;
   const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
   return readNote(document.get());
 }
 
-std::u16string readNote(const xercesc::DOMDocument* document) {
-  std::u16string value;
+std::string readNote(const xercesc::DOMDocument* document) {
+  std::string value;
   quendel::readMemberContent(quendel::documentElement(document, xml::note), value);
   return value;
 }
 
-quendel::DocumentPtr writeNote(const std::u16string& value) {
+quendel::DocumentPtr writeNote(const std::string& value) {
   quendel::DocumentPtr document = quendel::newDocument(xml::note.ns, xml::note.local);
   quendel::writeContent(document->getDocumentElement(), value);
   return document;
 }
 
-std::string serialiseNote(const std::u16string& value, const quendel::SerialiseOptions& options) {
+std::string serialiseNote(const std::string& value, const quendel::SerialiseOptions& options) {
   return quendel::serialiseDocument(writeNote(value).get(), options);
 }
 
-void serialiseNoteFile(const std::u16string& value, const std::string& path,
+void serialiseNoteFile(const std::string& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writeNote(value).get(), path, options);
 }

@@ -43,14 +43,14 @@ bool inWildcard2(const XMLCh* ns) {
           xercesc::XMLString::equals(ns, u"urn:example:one"));
 }
 
-// Which alternative of Either::codeOrAny starts at `members`: its index, or 2 for none.
-std::size_t chooseEither_codeOrAny(const quendel::Members& members);
+// Which alternative of Either::content starts at `members`: its index, or 2 for none.
+std::size_t chooseEither_content(const quendel::Members& members);
 
 }  // namespace
 
 namespace {
 
-std::size_t chooseEither_codeOrAny(const quendel::Members& members) {
+std::size_t chooseEither_content(const quendel::Members& members) {
   if (members.peek(xml::code) != nullptr) return 0;
   if (EitherAnyGroup::startsAt(members)) return 1;
   return 2;
@@ -126,10 +126,10 @@ Either::Either(const xercesc::DOMElement* element) {
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
   // one of <code> or an element of another namespace
-  codeOrAny.clear();
-  for (std::size_t index; (index = chooseEither_codeOrAny(members)) != 2;) {
+  content.clear();
+  for (std::size_t index; (index = chooseEither_content(members)) != 2;) {
     const xercesc::DOMNode* start = members.position();
-    auto& alternative = codeOrAny.emplace_back();
+    auto& alternative = content.emplace_back();
     switch (index) {
       case 0:
         members.read(xml::code, alternative.emplace<0>());
@@ -142,12 +142,12 @@ Either::Either(const xercesc::DOMElement* element) {
     }
     if (members.position() == start) break;
   }
-  if (codeOrAny.size() < 1) members.fail("at least 1 of <code> or an element of another namespace");
+  if (content.size() < 1) members.fail("at least 1 of <code> or an element of another namespace");
   members.end();
 }
 
 void Either::writeToDOM(xercesc::DOMElement* element) const {
-  for (const auto& alternative : codeOrAny) {
+  for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
         quendel::writeMember(element, xml::code, std::get<0>(alternative));
@@ -162,7 +162,7 @@ void Either::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Either::operator==(const Either& other) const {
-  return codeOrAny == other.codeOrAny;
+  return content == other.content;
 }
 
 Record parseRecord(std::string_view bytes, const std::string& systemId,
