@@ -20,6 +20,9 @@
 //                      (ElementStream), each <item> bound and dropped; the file is not read into
 //                      memory
 //         stream-valid the same, validating
+//         stream-hand  the same as stream through a loop written by hand over ElementStream, each
+//                      <item> bound by its class's constructor: what the generated function costs
+//                      over the bare loop
 //         stream-copy  the same, each item written back by the generated CatalogueItemWriter
 //                      (ElementWriter) to FILE.copy (removed after); the count printed is the
 //                      items written
@@ -44,6 +47,7 @@
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/utf8.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
@@ -173,6 +177,12 @@ int makeCatalogue(const std::string& path, std::size_t bytes) {
   return 0;
 }
 
+std::size_t fileSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return static_cast<std::size_t>(in.tellg());
+}
+
 int runCatalogue(const std::string& side, const std::string& operation, const std::string& path,
                  int repetitions) {
   const bool quendelSide = side == "quendel";
@@ -205,6 +215,22 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
     report(operation, side, static_cast<std::size_t>(written), seconds, 0);
     return written == 0 ? 1 : 0;
   }
+  if (operation == "stream-hand") {
+    if (!quendelSide) throw std::runtime_error("C++/Tree has no streaming read here");
+    quendel::ParseOptions options;
+    options.maxBytes = std::size_t{1} << 40;
+    options.dropWhitespaceBetweenElements = true;  // as the generated function sets it
+    std::size_t items = 0;
+    const double seconds = medianSeconds(repetitions, [&] {
+      quendel::ElementStream stream(path, nullptr, u"item", options);
+      while (const DOMElement* element = stream.next()) {
+        const catalogue::Item item(element);
+        items += item.inStock ? 1 : 0;
+      }
+    });
+    report(operation, side, fileSize(path), seconds, 0);
+    return items == 0 ? 1 : 0;
+  }
   if (operation == "stream" || operation == "stream-valid") {
     if (!quendelSide) throw std::runtime_error("C++/Tree has no streaming read here");
     quendel::ParseOptions options;
@@ -215,11 +241,7 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
       catalogue::streamCatalogueItem(
           path, [&](catalogue::Item&& item) { items += item.inStock ? 1 : 0; }, options);
     });
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::fseek(file, 0, SEEK_END);
-    const auto bytes = static_cast<std::size_t>(std::ftell(file));
-    std::fclose(file);
-    report(operation, side, bytes, seconds, 0);
+    report(operation, side, fileSize(path), seconds, 0);
     return items == 0 ? 1 : 0;
   }
 
@@ -351,7 +373,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: quendel_peer_large make FILE BYTES\n"
                "       quendel_peer_large quendel|xsd "
-               "parse|parse-valid|bind|write|stream|stream-valid|stream-copy FILE "
+               "parse|parse-valid|bind|write|stream|stream-valid|stream-hand|stream-copy FILE "
                "[REPETITIONS]\n"
                "       quendel_peer_large foomatic ROOT\n");
   return 2;

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Rewrites a header made by quendel-gen so that its optional members of class type are held out of
-line: std::optional<C> and std::optional<quendel::Box<C>>, where C is a class the header declares,
-become quendel::OptionalBox<C>. The layout the generator gives once it holds such members in
-OptionalBox, measured before the generator does (bench/peer's sizeof report and heap figures).
+"""Rewrites a header made by quendel-gen so that every optional member of class type is held out
+of line: std::optional<C>, where C is a class the header declares, becomes
+quendel::OptionalBox<C>. quendel-gen holds a member in OptionalBox only where the class reaches
+itself (an optional member on a recursive path); every other optional member of class type is a
+std::optional<C> inline, which costs sizeof(C) while absent. The rewritten headers (the _boxed
+programs of bench/peer) measure the layout with every such member out of line beside the one the
+generator gives, from the same generated code; a header without such members is copied as it is.
 
     out_of_line.py IN.hpp OUT.hpp
 """
@@ -15,15 +18,11 @@ classes = set(re.findall(r"^\s*(?:class|struct)\s+(\w+)\s*[;{:]", text, re.M))
 
 
 def boxed(match):
-    inner = match.group(1).strip()
-    box = re.fullmatch(r"quendel::Box<\s*(\w+)\s*>", inner)
-    name = box.group(1) if box else inner
-    if name in classes:
-        return "quendel::OptionalBox<%s>" % name
-    return match.group(0)
+    name = match.group(1)
+    return "quendel::OptionalBox<%s>" % name if name in classes else match.group(0)
 
 
-text = re.sub(r"std::optional<((?:quendel::Box<\s*\w+\s*>)|\w+)>", boxed, text)
+text = re.sub(r"std::optional<(\w+)>", boxed, text)
 if "quendel/optional_box.hpp" not in text:
     text = text.replace("#include <quendel/members.hpp>",
                         "#include <quendel/members.hpp>\n#include <quendel/optional_box.hpp>", 1)
