@@ -91,8 +91,10 @@ std::string Context::alternativeType(const Alternative& a) const {
 std::string Context::memberType(const Item& item) const {
   switch (item.kind) {
     case Item::Kind::Element:
-      // An optional member held out of line is an OptionalBox: absent is one null pointer.
-      if (item.boxed && (item.heldOptional || item.occurs.optional()))
+      // An optional member of class type is held out of line, an OptionalBox: absent, it costs
+      // one null pointer rather than the whole class (and a cycle through it needs no box).
+      if ((item.boxed || (item.type.kind == ValueType::Kind::Class && !item.type.nillable)) &&
+          (item.heldOptional || item.occurs.optional()))
         return "quendel::OptionalBox<" + valueType(item.type, false) + ">";
       if (item.heldOptional) return "std::optional<" + valueType(item.type, item.boxed) + ">";
       return occurring(valueType(item.type, item.boxed), item.occurs);
@@ -104,7 +106,7 @@ std::string Context::memberType(const Item& item) const {
     }
     case Item::Kind::Group: {
       const std::string cls = className(item.groupClass);
-      if (item.boxed && item.occurs.optional()) return "quendel::OptionalBox<" + cls + ">";
+      if (item.occurs.optional()) return "quendel::OptionalBox<" + cls + ">";
       return occurring(item.boxed ? "quendel::Box<" + cls + ">" : cls, item.occurs);
     }
     case Item::Kind::Any:

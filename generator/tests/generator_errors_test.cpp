@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Derived, OutputNames, ::testing::ValuesIn(namingCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A member is boxed only when its class can hold the member's owner again: a choice of text
-// elements holds no class.
+// elements holds no class. An optional member of class type is held out of line either way.
 TEST(Boxing, OnlyMembersOnACycleAreBoxed) {
   const fs::path dir = workDir("boxing");
   write(dir, "held.xsd",
@@ -406,8 +406,8 @@ TEST(Boxing, OnlyMembersOnACycleAreBoxed) {
   std::stringstream header;
   header << in.rdbuf();
   EXPECT_NE(header.str().find("  B b;"), std::string::npos) << header.str();
-  EXPECT_NE(header.str().find("  std::optional<R> r;"), std::string::npos) << header.str();
-  EXPECT_NE(header.str().find("quendel::OptionalBox<R> r;"), std::string::npos) << header.str();
+  EXPECT_NE(header.str().find("  quendel::OptionalBox<R> r;"), std::string::npos) << header.str();
+  EXPECT_EQ(header.str().find("quendel::Box<"), std::string::npos) << header.str();
 }
 
 TEST(Depfile, ListsTheOutputsAndEverySchemaIncludedOrImported) {

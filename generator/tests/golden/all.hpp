@@ -83,7 +83,7 @@ class Printer {
   std::string make;  // <make> of xs:string, 1
   std::string model;  // <model> of xs:string, 1
   std::optional<quendel::nil> color;  // <color> of an empty type, 0..1
-  std::optional<Dpi> dpi;  // <dpi> of Dpi, 0..1
+  quendel::OptionalBox<Dpi> dpi;  // <dpi> of Dpi, 0..1
 
   // The order the elements above were read in, as their indexes (0 for the first);
   // empty when they came in schema order. writeToDOM writes them in this order, then

@@ -135,7 +135,7 @@ class Shape {
 
   // elements
   std::variant<std::string, ShapeZGroup> x_yOrOther;  // one of <x_y> or a group starting with <z>
-  std::optional<Shape_x> x;  // <x> of Shape_x, 0..1
+  quendel::OptionalBox<Shape_x> x;  // <x> of Shape_x, 0..1
 };
 
 // complexType Item.

@@ -127,7 +127,7 @@ class Contact {
   std::variant<ContactStreetGroup, std::string> streetOrOther;  // one of a group starting with <street> or <poBox>
   std::vector<std::string> phone;  // <phone> of xs:string, 0..unbounded
   std::vector<ContactKeyGroup> keyGroup;
-  std::optional<ContactFromGroup> fromGroup;
+  quendel::OptionalBox<ContactFromGroup> fromGroup;
 };
 
 // a group of members of Note starting with <ref> (element 'note' > choice).

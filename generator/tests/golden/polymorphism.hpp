@@ -345,7 +345,7 @@ class Drawing {
   // elements
   PersonOrDerived owner;  // <owner> of an anonymous type, 1
   std::vector<PersonOrDerived2> staff;  // <staff> of an anonymous type, 0..unbounded
-  std::optional<BaseOrDerived> any;  // <any> of an anonymous type, 0..1
+  quendel::OptionalBox<BaseOrDerived> any;  // <any> of an anonymous type, 0..1
   std::vector<std::variant<Circle, Group, Polygon>> shape;  // one of <circle>, <group> or <square>; at least 1
   std::optional<std::variant<Label, Caption>> labelOrOther;  // one of <label> or <caption>
 };

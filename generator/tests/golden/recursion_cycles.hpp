@@ -74,7 +74,7 @@ class Plugin {
   bool operator!=(const Plugin& other) const { return !(*this == other); }
 
   // elements
-  std::optional<Body> fallback;  // <fallback> of Body, 0..1
+  quendel::OptionalBox<Body> fallback;  // <fallback> of Body, 0..1
 };
 
 // the anonymous complex type of element <op> (element 'op').

@@ -59,7 +59,7 @@ class Order {
 
   // elements
   ::common::Party buyer;  // <buyer> of Party, 1
-  std::optional<::common::Party> party;  // <party> of Party, 0..1
+  quendel::OptionalBox<::common::Party> party;  // <party> of Party, 0..1
 };
 
 // Documents whose element is <order>.
