@@ -1,5 +1,5 @@
 # quendel_generate(<target> SCHEMA <file.xsd> [NAMESPACE <ns>] [NAME <base>] [DEPENDS <file>...]
-#                  [IMPORTS <imported.xsd>...])
+#                  [IMPORTS <imported.xsd>...] [INLINE_IMPORTS])
 #
 # Generates binding classes for the XML Schema <file.xsd> with quendel-gen at build time, adds
 # <base>.cpp to <target>'s sources and the directory holding <base>.hpp to its include path. The
@@ -12,12 +12,14 @@
 # A schema that imports another (another target namespace) uses that schema's classes rather
 # than defining its own: name each imported schema in IMPORTS, and it is generated into <target>
 # too (with the default namespace and name), once however many schemas import it. Generating the
-# same schema twice for a target is a no-op.
+# same schema twice for a target is a no-op. INLINE_IMPORTS generates the classes of every
+# imported schema into <base>.hpp/.cpp instead (quendel-gen --inline-imports), as schemas of
+# several target namespaces whose types refer to each other need.
 #
 # Works in quendel's own build, through add_subdirectory (the quendel-gen target) and from the
 # installed package (the imported quendel::quendel-gen).
 function(quendel_generate target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SCHEMA;NAMESPACE;NAME" "DEPENDS;IMPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "INLINE_IMPORTS" "SCHEMA;NAMESPACE;NAME" "DEPENDS;IMPORTS")
   if(NOT ARG_SCHEMA)
     message(FATAL_ERROR "quendel_generate(${target}): SCHEMA is required")
   endif()
@@ -53,6 +55,9 @@ function(quendel_generate target)
   set(options --name ${base})
   if(ARG_NAMESPACE)
     list(APPEND options --namespace ${ARG_NAMESPACE})
+  endif()
+  if(ARG_INLINE_IMPORTS)
+    list(APPEND options --inline-imports)
   endif()
   set(depends)
   foreach(file IN LISTS ARG_DEPENDS)
