@@ -1,6 +1,7 @@
 // SCAP security content (Debian ssg-debian: source data streams, XCCDF 1.2 benchmarks, OVAL 5.11
 // definitions, OCIL questionnaires, CPE dictionaries; openscap-common: the schemas and its own CPE
-// dictionary) through classes generated from the data stream schema and every schema it imports:
+// dictionary) through classes generated from their schemas (the data streams and OVAL only with
+// QUENDEL_SCAP_DATASTREAMS defined, from the data stream schema and every schema it imports):
 // each document is validated, read, written back, validated again, read again and compared, and
 // the written bytes are left for infoset_equal.py, which compares them with the originals with a
 // reader of its own.
@@ -9,7 +10,12 @@
 // QUENDEL_SCAP_CPE (openscap-common's cpe folder), QUENDEL_SCAP_SCHEMAS (the schema tree as
 // staged by the build), QUENDEL_SCAP_WRITTEN (where the written documents and the manifests go)
 // and QUENDEL_SCAP_ONLY (empty: every document; else the one file name taken).
+#include "cpe_dictionary.hpp"
+#include "ocil.hpp"
+#include "xccdf.hpp"
+#ifdef QUENDEL_SCAP_DATASTREAMS
 #include "scap.hpp"
+#endif
 
 #include <quendel/document.hpp>
 
@@ -75,29 +81,34 @@ struct Kind {
 
 std::ostream& operator<<(std::ostream& out, const Kind& kind) { return out << kind.name; }
 
-using namespace scap;
-
+// Each vocabulary's classes, generated from its own schema; the data streams' from the data
+// stream schema, which reaches every vocabulary (OVAL's included).
 const Kind kKinds[] = {
+    {"xccdf", Folder::Content, "ssg-", "-xccdf.xml", "xccdf/1.2/xccdf_1.2.xsd",
+     roundTrip<scap_xccdf::Benchmark, scap_xccdf::parseBenchmark, scap_xccdf::serialiseBenchmark>},
+    {"ocil", Folder::Content, "ssg-", "-ocil.xml", "ocil/2.0/ocil-2.0.xsd",
+     roundTrip<scap_ocil::OCILType, scap_ocil::parseOcil, scap_ocil::serialiseOcil>},
+    {"cpedictionary", Folder::Content, "ssg-", "-cpe-dictionary.xml",
+     "cpe/2.3/cpe-dictionary_2.3.xsd",
+     roundTrip<scap_cpe::ListType, scap_cpe::parseCpe_list, scap_cpe::serialiseCpe_list>},
+    {"openscapcpe", Folder::Cpe, "openscap-cpe-dict", ".xml", "cpe/2.3/cpe-dictionary_2.3.xsd",
+     roundTrip<scap_cpe::ListType, scap_cpe::parseCpe_list, scap_cpe::serialiseCpe_list>},
+#ifdef QUENDEL_SCAP_DATASTREAMS
     {"datastream", Folder::Content, "ssg-", "-ds.xml", "sds/1.3/scap-source-data-stream_1.3.xsd",
-     roundTrip<Data_stream_collection, parseData_stream_collection,
-               serialiseData_stream_collection>},
+     roundTrip<scap::Data_stream_collection, scap::parseData_stream_collection,
+               scap::serialiseData_stream_collection>},
     {"datastream12", Folder::Content, "ssg-", "-ds-1.2.xml",
      "sds/1.3/scap-source-data-stream_1.3.xsd",
-     roundTrip<Data_stream_collection, parseData_stream_collection,
-               serialiseData_stream_collection>},
-    {"xccdf", Folder::Content, "ssg-", "-xccdf.xml", "xccdf/1.2/xccdf_1.2.xsd",
-     roundTrip<Benchmark, parseBenchmark, serialiseBenchmark>},
+     roundTrip<scap::Data_stream_collection, scap::parseData_stream_collection,
+               scap::serialiseData_stream_collection>},
     {"oval", Folder::Content, "ssg-", "-oval.xml", "oval/5.11.3/oval-definitions-schema.xsd",
-     roundTrip<Oval_definitions, parseOval_definitions, serialiseOval_definitions>},
-    {"ocil", Folder::Content, "ssg-", "-ocil.xml", "ocil/2.0/ocil-2.0.xsd",
-     roundTrip<OCILType, parseOcil, serialiseOcil>},
-    {"cpedictionary", Folder::Content, "ssg-", "-cpe-dictionary.xml",
-     "cpe/2.3/cpe-dictionary_2.3.xsd", roundTrip<ListType, parseCpe_list, serialiseCpe_list>},
-    {"openscapcpe", Folder::Cpe, "openscap-cpe-dict", ".xml", "cpe/2.3/cpe-dictionary_2.3.xsd",
-     roundTrip<ListType, parseCpe_list, serialiseCpe_list>},
+     roundTrip<scap::Oval_definitions, scap::parseOval_definitions,
+               scap::serialiseOval_definitions>},
     {"openscapcpeoval", Folder::Cpe, "openscap-cpe-oval", ".xml",
      "oval/5.11.3/oval-definitions-schema.xsd",
-     roundTrip<Oval_definitions, parseOval_definitions, serialiseOval_definitions>},
+     roundTrip<scap::Oval_definitions, scap::parseOval_definitions,
+               scap::serialiseOval_definitions>},
+#endif
 };
 
 bool matches(const std::string& name, const Kind& kind) {
