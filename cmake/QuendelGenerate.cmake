@@ -12,9 +12,9 @@
 # A schema that imports another (another target namespace) uses that schema's classes rather
 # than defining its own: name each imported schema in IMPORTS, and it is generated into <target>
 # too (with the default namespace and name), once however many schemas import it. Generating the
-# same schema twice for a target is a no-op. INLINE_IMPORTS generates the classes of every
-# imported schema into <base>.hpp/.cpp instead (quendel-gen --inline-imports), as schemas of
-# several target namespaces whose types refer to each other need.
+# same schema twice for a target is a no-op. INLINE_IMPORTS puts the classes of every imported
+# schema into <base>.hpp/.cpp instead (quendel-gen --inline-imports), as schemas whose namespaces
+# refer to each other need (a substitution group whose members are in the schemas importing it).
 #
 # Works in quendel's own build, through add_subdirectory (the quendel-gen target) and from the
 # installed package (the imported quendel::quendel-gen).

@@ -59,7 +59,37 @@ void elementDeclarations(Printer& p, const Context& ctx, const Class& c) {
 
 }  // namespace
 
+void familyDeclaration(Printer& p, const Context& ctx, const Class& c) {
+  const Item& item = c.items.front();
+  const std::string variant = ctx.memberType(item);
+  p.emit({{"comment", c.comment}, {"name", c.name}, {"variant", variant}},
+         "// $comment$.\nclass $name$ : public $variant$ {\n public:\n");
+  {
+    Printer::Indent in(p);
+    p.emit({{"variant", variant}}, "using $variant$::variant;\nusing $variant$::operator=;\n");
+    if (item.defaultAlternative != 0)
+      p.emit(
+          {{"name", c.name}, {"variant", variant}, {"k", std::to_string(item.defaultAlternative)}},
+          "$name$() : $variant$(std::in_place_index<$k$>) {}\n");
+    else
+      p.emit({{"name", c.name}}, "$name$() = default;\n");
+    p.emit({{"name", c.name}},
+           "// Reads an element of one of the types, the one its xsi:type names.\n"
+           "explicit $name$(const xercesc::DOMElement* element);\n"
+           "// Fills an empty element with the value held, with xsi:type unless it is of the\n"
+           "// declared type.\n"
+           "void writeToDOM(xercesc::DOMElement* element) const;\n\n"
+           "bool operator==(const $name$& other) const;\n"
+           "bool operator!=(const $name$& other) const { return !(*this == other); }\n");
+  }
+  p.emit("};\n\n");
+}
+
 void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
+  if (c.isFamily) {
+    familyDeclaration(p, ctx, c);
+    return;
+  }
   p.emit({{"comment", c.comment}, {"name", c.name}}, "// $comment$.\nclass $name$ {\n public:\n");
   {
     Printer::Indent in(p);

@@ -126,7 +126,6 @@ std::string Context::wildcardElement(const Wildcard& w) {
 }
 
 std::string Context::describeAlternative(const Alternative& a) const {
-  if (a.isElement && a.xsiType) return xmlText(a.name) + " of type '" + a.xsiType->local + "'";
   if (a.isElement) return xmlText(a.name);
   const std::vector<Item>& items = model.classes[a.groupClass].items;
   if (items.size() == 1 && items.front().kind == Item::Kind::Any && items.front().occurs.one())

@@ -278,7 +278,46 @@ void readAll(Printer& p, const Context&, const Class& c) {
 
 }  // namespace
 
+void familyReader(Printer& p, const Context& ctx, const Class& c) {
+  const std::vector<Alternative>& all = c.items.front().alternatives;
+  std::string types;
+  std::size_t declared = gen::none;
+  std::vector<std::size_t> typed;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (all[k].xsiType) {
+      types += (types.empty() ? "" : ", ") + ctx.xmlName(*all[k].xsiType);
+      typed.push_back(k);
+    } else {
+      declared = k;
+    }
+  }
+  auto read = [&](std::size_t k) {
+    const Alternative& a = all[k];
+    const std::string i = std::to_string(k);
+    if (a.type.kind != ValueType::Kind::Class)
+      return "quendel::readContent(element, emplace<" + i + ">())";
+    if (a.boxed) return "emplace<" + i + ">(" + ctx.className(a.type.index) + "(element))";
+    return "emplace<" + i + ">(element)";
+  };
+  p.emit({{"name", c.name},
+          {"types", types},
+          {"n", std::to_string(typed.size())},
+          {"required", declared == gen::none ? "true" : "false"}},
+         "$name$::$name$(const xercesc::DOMElement* element) {\n"
+         "  static const quendel::XMLName types[] = {$types$};\n"
+         "  switch (quendel::xsiTypeIndex(element, types, $n$, $required$)) {\n");
+  for (std::size_t t = 0; t < typed.size(); ++t)
+    p.emit({{"t", std::to_string(t)}, {"read", read(typed[t])}},
+           "    case $t$:\n      $read$;\n      break;\n");
+  p.emit({{"read", declared == gen::none ? std::string("break") : read(declared)}},
+         "    default:\n      $read$;\n      break;\n  }\n}\n\n");
+}
+
 void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
+  if (c.isFamily) {
+    familyReader(p, ctx, c);
+    return;
+  }
   if (c.isGroup) {
     std::string tests;
     for (std::size_t i = 0; i < c.firstSet.size(); ++i)
@@ -365,40 +404,9 @@ void chooserDefinition(Printer& p, const Context& ctx, const Item& item) {
   p.emit({{"chooser", item.chooser}}, "std::size_t $chooser$(const quendel::Members& members) {\n");
   {
     Printer::Indent in(p);
-    const std::vector<Alternative>& all = item.alternatives;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const Alternative& a = all[i];
-      // The alternatives of one element name told apart by xsi:type: tested together, at the
-      // first of them.
-      std::vector<std::size_t> typed;
-      std::size_t declared = gen::none;
-      bool first = true;
-      for (std::size_t k = 0; k < all.size(); ++k) {
-        if (!all[k].isElement || !(all[k].name == a.name)) continue;
-        if (k < i) first = false;
-        if (all[k].xsiType)
-          typed.push_back(k);
-        else
-          declared = k;
-      }
-      if (a.isElement && !typed.empty()) {
-        if (!first) continue;
-        std::string types;
-        for (std::size_t k : typed)
-          types += (types.empty() ? "" : ", ") + ctx.xmlName(*all[k].xsiType);
-        p.emit({{"name", ctx.xmlName(a.name)},
-                {"types", types},
-                {"n", std::to_string(typed.size())},
-                {"required", declared == gen::none ? "true" : "false"}},
-               "if (const xercesc::DOMElement* next = members.peek($name$)) {\n"
-               "  static const quendel::XMLName types[] = {$types$};\n"
-               "  switch (quendel::xsiTypeIndex(next, types, $n$, $required$)) {\n");
-        for (std::size_t t = 0; t < typed.size(); ++t)
-          p.emit({{"t", std::to_string(t)}, {"i", std::to_string(typed[t])}},
-                 "    case $t$:\n      return $i$;\n");
-        p.emit({{"i", std::to_string(declared == gen::none ? all.size() : declared)}},
-               "    default:\n      return $i$;\n  }\n}\n");
-      } else if (a.isElement)
+    for (std::size_t i = 0; i < item.alternatives.size(); ++i) {
+      const Alternative& a = item.alternatives[i];
+      if (a.isElement)
         p.emit({{"name", ctx.xmlName(a.name)}, {"i", std::to_string(i)}},
                "if (members.peek($name$) != nullptr) return $i$;\n");
       else

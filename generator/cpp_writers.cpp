@@ -13,13 +13,7 @@ void writeAlternatives(Printer& p, const Context& ctx, const Item& item, const s
       const Alternative& a = item.alternatives[i];
       const std::string got = "std::get<" + std::to_string(i) + ">(" + variant + ")";
       p.emit({{"i", std::to_string(i)}}, "case $i$:\n");
-      if (a.isElement && a.xsiType)
-        p.emit({{"target", target},
-                {"name", ctx.xmlName(a.name)},
-                {"type", ctx.xmlName(*a.xsiType)},
-                {"got", got}},
-               "  quendel::writeTypedMember($target$, $name$, $type$, $got$);\n");
-      else if (a.isElement)
+      if (a.isElement)
         p.emit({{"target", target}, {"name", ctx.xmlName(a.name)}, {"got", got}},
                "  quendel::writeMember($target$, $name$, $got$);\n");
       else
@@ -108,7 +102,26 @@ void writeInOrder(Printer& p, const Context& ctx, const Class& c, const std::str
 
 }  // namespace
 
+void familyWriter(Printer& p, const Context& ctx, const Class& c) {
+  const std::vector<Alternative>& all = c.items.front().alternatives;
+  p.emit({{"name", c.name}},
+         "void $name$::writeToDOM(xercesc::DOMElement* element) const {\n  switch (index()) {\n");
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    p.emit({{"k", std::to_string(k)}}, "    case $k$:\n");
+    if (all[k].xsiType)
+      p.emit({{"type", ctx.xmlName(*all[k].xsiType)}},
+             "      quendel::writeXsiType(element, $type$);\n");
+    p.emit({{"k", std::to_string(k)}},
+           "      quendel::writeContent(element, std::get<$k$>(*this));\n      break;\n");
+  }
+  p.emit("    default:\n      break;\n  }\n}\n\n");
+}
+
 void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
+  if (c.isFamily) {
+    familyWriter(p, ctx, c);
+    return;
+  }
   const std::string target = c.isGroup ? "parent" : "element";
   p.emit({{"name", c.name}},
          c.isGroup ? "void $name$::write(xercesc::DOMElement* parent) const {\n"
@@ -132,7 +145,15 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
   p.emit("}\n\n");
 }
 
-void equalityDefinition(Printer& p, const Context&, const Class& c) {
+void equalityDefinition(Printer& p, const Context& ctx, const Class& c) {
+  if (c.isFamily) {
+    p.emit(
+        {{"name", c.name}, {"variant", ctx.memberType(c.items.front())}},
+        "bool $name$::operator==(const $name$& other) const {\n"
+        "  return static_cast<const $variant$&>(*this) == static_cast<const $variant$&>(other);\n"
+        "}\n\n");
+    return;
+  }
   p.emit({{"name", c.name}}, "bool $name$::operator==(const $name$& other) const {\n");
   std::vector<std::string> members;
   for (const Attribute& a : c.attributes) members.push_back(a.member);

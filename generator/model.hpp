@@ -164,6 +164,10 @@ struct Class {
   // an element.
   bool isGroup = false;
   std::size_t owner = none;  // a group's class
+  // A family: a named type and the named types derived from it, one of which an element of the
+  // type holds, told apart by xsi:type. Its one item is a choice whose alternatives are the types
+  // (xsiType set for all but the declared type); the class is a std::variant of them.
+  bool isFamily = false;
   Derivation derivation;
   bool abstract = false;
   Blocked block, final;

@@ -427,7 +427,7 @@ class TableNamer {
       for (const Item& item : c.items) {
         if (item.kind == Item::Kind::Element) addName(item.name);
         for (const Alternative& a : item.alternatives) {
-          if (a.isElement) addName(a.name);
+          if (a.isElement && !c.isFamily) addName(a.name);
           if (a.xsiType) addName(*a.xsiType);
         }
       }
@@ -466,6 +466,7 @@ class TableNamer {
 
   void readItems(std::size_t index) {
     Class& c = model_.classes[index];
+    if (c.isFamily) return;  // read by xsi:type, not by a chooser
     for (std::size_t k = 0; k < c.items.size(); ++k) {
       Item& item = c.items[k];
       switch (item.kind) {

@@ -99,7 +99,14 @@ class LocalOnly : public XMLEntityResolver {
  public:
   explicit LocalOnly(SchemaErrors& errors) : errors_(errors) {}
   InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
+    // A DTD a schema document names (xml.xsd names XMLSchema.dtd) is never read: the schema
+    // needs none of it, and it is often not beside the schema.
     const std::string system = utf8(resource->getSystemId());
+    if (resource->getResourceIdentifierType() == XMLResourceIdentifier::ExternalEntity &&
+        system.size() >= 4 && system.compare(system.size() - 4, 4, ".dtd") == 0) {
+      static const XMLByte empty[] = "";
+      return new MemBufInputSource(empty, 0, resource->getSystemId());
+    }
     const std::size_t colon = system.find("://");
     if (colon != std::string::npos && system.compare(0, colon, "file") != 0) {
       errors_.add(fileName(resource->getBaseURI()),
@@ -596,30 +603,66 @@ class Builder {
     for (XSElementDeclaration* candidate : candidates) {
       const QName name{utf8(candidate->getNamespace()), utf8(candidate->getName())};
       XSTypeDefinition* type = candidate->getTypeDefinition();
+      std::vector<Alternative> types;
+      if (!isAbstractType(type)) {
+        Alternative a;
+        a.type = typeOf(type, name.local);
+        types.push_back(a);
+      }
+      auto* complex =
+          type->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE && !type->getAnonymous()
+              ? static_cast<XSComplexTypeDefinition*>(type)
+              : nullptr;
+      auto derived = complex != nullptr ? derivedOf_.find(typeKey(complex)) : derivedOf_.end();
+      if (derived != derivedOf_.end()) {
+        const short blocked = static_cast<short>(candidate->getDisallowedSubstitutions() |
+                                                 complex->getProhibitedSubstitutions());
+        for (const auto& [sub, methods] : derived->second) {
+          if (sub->getAbstract() || (methods & blocked & typeMethods) != 0) continue;
+          Alternative b;
+          b.type = typeOf(sub, "");
+          b.xsiType = QName{utf8(sub->getNamespace()), utf8(sub->getName())};
+          types.push_back(b);
+        }
+      }
+      if (types.empty()) continue;
       Alternative a;
       a.name = name;
-      if (!isAbstractType(type)) {
-        a.type = typeOf(type, name.local);
-        a.type.nillable = candidate->getNillable();
-        out.push_back(a);
-      }
-      if (type->getTypeCategory() != XSTypeDefinition::COMPLEX_TYPE || type->getAnonymous())
-        continue;
-      auto* complex = static_cast<XSComplexTypeDefinition*>(type);
-      auto derived = derivedOf_.find(typeKey(complex));
-      if (derived == derivedOf_.end()) continue;
-      const short blocked = static_cast<short>(candidate->getDisallowedSubstitutions() |
-                                               complex->getProhibitedSubstitutions());
-      for (const auto& [sub, methods] : derived->second) {
-        if (sub->getAbstract() || (methods & blocked & typeMethods) != 0) continue;
-        Alternative b;
-        b.name = name;
-        b.type = typeOf(sub, "");
-        b.type.nillable = candidate->getNillable();
-        b.xsiType = QName{utf8(sub->getNamespace()), utf8(sub->getName())};
-        out.push_back(b);
-      }
+      if (types.size() == 1 && !types.front().xsiType)
+        a.type = types.front().type;
+      else
+        a.type = familyOf(complex, std::move(types));
+      a.type.nillable = candidate->getNillable();
+      out.push_back(a);
     }
+  }
+
+  // The class holding one of `types`: `declared` or a type derived from it, by xsi:type. Made
+  // once for each set of types (an element's block may leave some out).
+  ValueType familyOf(XSComplexTypeDefinition* declared, std::vector<Alternative> types) {
+    std::string key = typeKey(declared);
+    for (const Alternative& a : types) key += " " + std::to_string(a.type.index);
+    ValueType value;
+    value.kind = ValueType::Kind::Class;
+    if (auto found = familyOf_.find(key); found != familyOf_.end()) {
+      value.index = found->second;
+      return value;
+    }
+    Class c;
+    c.isFamily = true;
+    c.nameHint = utf8(declared->getName()) + "OrDerived";
+    c.comment = "complexType " + utf8(declared->getName()) +
+                " or a type derived from it, as the element's xsi:type says";
+    c.unit = unitOf(declared->getNamespace());
+    Item item;
+    item.kind = Item::Kind::Choice;
+    item.memberHint = "value";
+    item.alternatives = std::move(types);
+    c.items.push_back(std::move(item));
+    value.index = model_.classes.size();
+    model_.classes.push_back(std::move(c));
+    familyOf_[key] = value.index;
+    return value;
   }
 
   ValueType typeOf(XSTypeDefinition* type, const std::string& hint) {
@@ -919,6 +962,8 @@ class Builder {
   std::map<std::string, std::size_t> simpleOf_;
   // The named types derived from each named type, with the derivation methods.
   std::map<std::string, std::vector<std::pair<XSComplexTypeDefinition*, short>>> derivedOf_;
+  // The family class of each set of derived types (familyOf).
+  std::map<std::string, std::size_t> familyOf_;
   // The members of each substitution group head, in schema order.
   std::map<std::string, std::vector<XSElementDeclaration*>> membersOf_;
   std::vector<Pending> pending_;

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,3 +129,75 @@ TEST(ReadContent, TellsTheNilCheckFromAClassesOwnCheckByType) {
 }
 
 }  // namespace
+
+// xsi:type resolved in the element's scope: a prefix, the default namespace, no namespace,
+// whitespace around it; and what fails.
+struct XsiTypeCase {
+  const char* name;
+  const char* document;
+  std::size_t index;    // expected, when no message
+  const char* message;  // empty: reads
+};
+
+class XsiType : public ::testing::TestWithParam<XsiTypeCase> {};
+
+TEST_P(XsiType, NamesATypeInScopeOrSaysWhatIsWrong) {
+  const XsiTypeCase& c = GetParam();
+  const DocumentPtr document = parseDocument(c.document, "t.xml");
+  const XMLName types[] = {{kBooks, u"Novel"}, {nullptr, u"Plain"}};
+  const bool required = std::string(c.name) == "absent_required";
+  std::size_t index = 99;
+  const std::string message =
+      shapeError([&] { index = xsiTypeIndex(document->getDocumentElement(), types, 2, required); });
+  EXPECT_EQ(message, c.message);
+  if (*c.message == 0) {
+    EXPECT_EQ(index, c.index);
+  }
+}
+
+const XsiTypeCase xsiTypeCases[] = {
+    {"prefixed",
+     "<b xmlns:p='urn:example:books' xsi:type='p:Novel' "
+     "xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'/>",
+     0, ""},
+    {"default_namespace",
+     "<b xmlns='urn:example:books' xsi:type=' Novel\n' "
+     "xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'/>",
+     0, ""},
+    {"no_namespace", "<b xsi:type='Plain' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'/>",
+     1, ""},
+    {"absent", "<b/>", 2, ""},
+    {"absent_required", "<b/>", 0,
+     "t.xml:1:5: /b: expected xsi:type naming {urn:example:books}Novel or Plain (the declared "
+     "type is abstract), found none"},
+    {"wrong_namespace",
+     "<b xmlns='urn:other' xsi:type='Novel' "
+     "xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'/>",
+     0,
+     "t.xml:1:94: /b: expected xsi:type naming {urn:example:books}Novel or Plain, found "
+     "xsi:type=\"Novel\""},
+    {"unbound_prefix",
+     "<b xsi:type='q:Novel' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'/>", 0,
+     "t.xml:1:78: /b: expected xsi:type naming {urn:example:books}Novel or Plain, found "
+     "xsi:type=\"q:Novel\" (its prefix is not bound)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, XsiType, ::testing::ValuesIn(xsiTypeCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(MixedText, IsReadBetweenElementsAndPutBackWhereItWas) {
+  const DocumentPtr document =
+      parseDocument("<p>a<b/><![CDATA[c]]>d<!-- x --><i/><b/>e</p>", "p.xml");
+  std::vector<std::u16string> text;
+  readMixedText(document->getDocumentElement(), text);
+  EXPECT_EQ(text, (std::vector<std::u16string>{u"a", u"cd", u"", u"e"}));
+  readMixedText(document->getDocumentElement()->getFirstElementChild(), text);
+  EXPECT_TRUE(text.empty());  // no text at all: nothing kept
+
+  const DocumentPtr out = newDocument(nullptr, u"p");
+  DOMElement* p = out->getDocumentElement();
+  appendElement(p, XMLName{nullptr, u"b"});
+  appendElement(p, XMLName{nullptr, u"i"});
+  writeMixedText(p, {u"", u"x", u"y", u"z"});
+  EXPECT_EQ(serialiseDocument(out.get(), SerialiseOptions{false, false}), "<p><b/>x<i/>yz</p>");
+}

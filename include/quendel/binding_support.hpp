@@ -425,14 +425,6 @@ QUENDEL_API std::size_t xsiTypeIndex(const xercesc::DOMElement* element, const X
 // Sets xsi:type on `element` to the QName of `type`, with the prefix in scope for its namespace
 // or a new declaration of one (none for no namespace).
 QUENDEL_API void writeXsiType(xercesc::DOMElement* element, XMLName type);
-// The member `name` holding `value`, whose type `type` is not the declared one: xsi:type says so.
-template <class T>
-void writeTypedMember(xercesc::DOMElement* parent, XMLName name, XMLName type, const T& value) {
-  xercesc::DOMElement* element = appendElement(parent, name);
-  writeXsiType(element, type);
-  writeContent(element, value);
-}
-
 template <class... T>
 void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
                  const std::variant<T...>& value) {

@@ -17,6 +17,7 @@
 #include "scap.hpp"
 #endif
 
+#include <quendel/binding_types.hpp>
 #include <quendel/document.hpp>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,8 @@ TEST_P(ScapContent, EveryDocumentValidatesReadsWritesBackAndReadsBackEqual) {
 
   quendel::ParseOptions validating;
   validating.schema = quendel::Schema((fs::path(QUENDEL_SCAP_SCHEMAS) / kind.schema).string());
+  quendel::ParseOptions comparing = validating;
+  comparing.dropWhitespaceBetweenElements = true;
 
   const std::string only = QUENDEL_SCAP_ONLY;
   std::vector<fs::path> documents;
@@ -153,8 +156,9 @@ TEST_P(ScapContent, EveryDocumentValidatesReadsWritesBackAndReadsBackEqual) {
     const std::string name = path.filename().string();
     SCOPED_TRACE(name);
     const std::string bytes = readFile(path);
+    quendel::DocumentPtr original;
     try {
-      quendel::parseDocument(bytes, path.string(), validating);
+      original = quendel::parseDocument(bytes, path.string(), comparing);
     } catch (const quendel::ParseError& error) {
       ADD_FAILURE() << name << " is not valid against " << kind.schema << ": " << error.what();
       continue;
@@ -169,6 +173,12 @@ TEST_P(ScapContent, EveryDocumentValidatesReadsWritesBackAndReadsBackEqual) {
       continue;
     }
     EXPECT_TRUE(equal) << name << " reads back different from what was written";
+    // The infoset as Xerces-C gives it (the schema's default attributes included, whitespace
+    // before a start tag left out on both sides), beside infoset_equal.py's reader.
+    const quendel::DocumentPtr again = quendel::parseDocument(output, name, comparing);
+    EXPECT_TRUE(quendel::AnyElement(original->getDocumentElement()) ==
+                quendel::AnyElement(again->getDocumentElement()))
+        << name << ": the written document's infoset differs from the original's";
     writeFile(written / name, output);
     manifest << "written\t" << name << '\n';
     std::cout << kind.name << ": " << name << " (" << bytes.size()

@@ -30,15 +30,15 @@ constexpr quendel::XMLName id{nullptr, u"id"};
 constexpr quendel::XMLName weight{nullptr, u"weight"};
 constexpr quendel::XMLName colour{nullptr, u"colour"};
 constexpr quendel::XMLName corners{nullptr, u"corners"};
-constexpr quendel::XMLName radius{nullptr, u"radius"};
-constexpr quendel::XMLName owner{uri::target, u"owner"};
 constexpr quendel::XMLName Employee{uri::target, u"Employee"};
 constexpr quendel::XMLName Manager{uri::target, u"Manager"};
 constexpr quendel::XMLName Nameless{uri::target, u"Nameless"};
-constexpr quendel::XMLName staff{uri::target, u"staff"};
-constexpr quendel::XMLName any{uri::target, u"any"};
 constexpr quendel::XMLName Left{uri::target, u"Left"};
 constexpr quendel::XMLName Right{uri::target, u"Right"};
+constexpr quendel::XMLName radius{nullptr, u"radius"};
+constexpr quendel::XMLName owner{uri::target, u"owner"};
+constexpr quendel::XMLName staff{uri::target, u"staff"};
+constexpr quendel::XMLName any{uri::target, u"any"};
 constexpr quendel::XMLName caption{uri::target, u"caption"};
 }  // namespace xml
 
@@ -60,66 +60,6 @@ constexpr quendel::XMLName Group_shape[] = {xml::circle, xml::group, xml::square
 constexpr quendel::XMLName Drawing_shape[] = {xml::circle, xml::group, xml::square};
 constexpr quendel::XMLName Drawing_labelOrCaption[] = {xml::label, xml::caption};
 }  // namespace choices
-
-// Which alternative of Drawing::owner starts at `members`: its index, or 4 for none.
-std::size_t chooseDrawing_owner(const quendel::Members& members);
-
-// Which alternative of Drawing::staff starts at `members`: its index, or 3 for none.
-std::size_t chooseDrawing_staff(const quendel::Members& members);
-
-// Which alternative of Drawing::any starts at `members`: its index, or 2 for none.
-std::size_t chooseDrawing_any(const quendel::Members& members);
-
-}  // namespace
-
-namespace {
-
-std::size_t chooseDrawing_owner(const quendel::Members& members) {
-  if (const xercesc::DOMElement* next = members.peek(xml::owner)) {
-    static const quendel::XMLName types[] = {xml::Employee, xml::Manager, xml::Nameless};
-    switch (quendel::xsiTypeIndex(next, types, 3, false)) {
-      case 0:
-        return 1;
-      case 1:
-        return 2;
-      case 2:
-        return 3;
-      default:
-        return 0;
-    }
-  }
-  return 4;
-}
-
-std::size_t chooseDrawing_staff(const quendel::Members& members) {
-  if (const xercesc::DOMElement* next = members.peek(xml::staff)) {
-    static const quendel::XMLName types[] = {xml::Employee, xml::Manager};
-    switch (quendel::xsiTypeIndex(next, types, 2, false)) {
-      case 0:
-        return 1;
-      case 1:
-        return 2;
-      default:
-        return 0;
-    }
-  }
-  return 3;
-}
-
-std::size_t chooseDrawing_any(const quendel::Members& members) {
-  if (const xercesc::DOMElement* next = members.peek(xml::any)) {
-    static const quendel::XMLName types[] = {xml::Left, xml::Right};
-    switch (quendel::xsiTypeIndex(next, types, 2, true)) {
-      case 0:
-        return 0;
-      case 1:
-        return 1;
-      default:
-        return 2;
-    }
-  }
-  return 2;
-}
 
 }  // namespace
 
@@ -291,6 +231,121 @@ bool Polygon::operator==(const Polygon& other) const {
          corners == other.corners;
 }
 
+PersonOrDerived::PersonOrDerived(const xercesc::DOMElement* element) {
+  static const quendel::XMLName types[] = {xml::Employee, xml::Manager, xml::Nameless};
+  switch (quendel::xsiTypeIndex(element, types, 3, false)) {
+    case 0:
+      emplace<1>(element);
+      break;
+    case 1:
+      emplace<2>(element);
+      break;
+    case 2:
+      emplace<3>(element);
+      break;
+    default:
+      emplace<0>(element);
+      break;
+  }
+}
+
+void PersonOrDerived::writeToDOM(xercesc::DOMElement* element) const {
+  switch (index()) {
+    case 0:
+      quendel::writeContent(element, std::get<0>(*this));
+      break;
+    case 1:
+      quendel::writeXsiType(element, xml::Employee);
+      quendel::writeContent(element, std::get<1>(*this));
+      break;
+    case 2:
+      quendel::writeXsiType(element, xml::Manager);
+      quendel::writeContent(element, std::get<2>(*this));
+      break;
+    case 3:
+      quendel::writeXsiType(element, xml::Nameless);
+      quendel::writeContent(element, std::get<3>(*this));
+      break;
+    default:
+      break;
+  }
+}
+
+bool PersonOrDerived::operator==(const PersonOrDerived& other) const {
+  return static_cast<const std::variant<Person, Employee, Manager, Nameless>&>(*this) == static_cast<const std::variant<Person, Employee, Manager, Nameless>&>(other);
+}
+
+PersonOrDerived2::PersonOrDerived2(const xercesc::DOMElement* element) {
+  static const quendel::XMLName types[] = {xml::Employee, xml::Manager};
+  switch (quendel::xsiTypeIndex(element, types, 2, false)) {
+    case 0:
+      emplace<1>(element);
+      break;
+    case 1:
+      emplace<2>(element);
+      break;
+    default:
+      emplace<0>(element);
+      break;
+  }
+}
+
+void PersonOrDerived2::writeToDOM(xercesc::DOMElement* element) const {
+  switch (index()) {
+    case 0:
+      quendel::writeContent(element, std::get<0>(*this));
+      break;
+    case 1:
+      quendel::writeXsiType(element, xml::Employee);
+      quendel::writeContent(element, std::get<1>(*this));
+      break;
+    case 2:
+      quendel::writeXsiType(element, xml::Manager);
+      quendel::writeContent(element, std::get<2>(*this));
+      break;
+    default:
+      break;
+  }
+}
+
+bool PersonOrDerived2::operator==(const PersonOrDerived2& other) const {
+  return static_cast<const std::variant<Person, Employee, Manager>&>(*this) == static_cast<const std::variant<Person, Employee, Manager>&>(other);
+}
+
+BaseOrDerived::BaseOrDerived(const xercesc::DOMElement* element) {
+  static const quendel::XMLName types[] = {xml::Left, xml::Right};
+  switch (quendel::xsiTypeIndex(element, types, 2, true)) {
+    case 0:
+      emplace<0>(element);
+      break;
+    case 1:
+      emplace<1>(element);
+      break;
+    default:
+      break;
+      break;
+  }
+}
+
+void BaseOrDerived::writeToDOM(xercesc::DOMElement* element) const {
+  switch (index()) {
+    case 0:
+      quendel::writeXsiType(element, xml::Left);
+      quendel::writeContent(element, std::get<0>(*this));
+      break;
+    case 1:
+      quendel::writeXsiType(element, xml::Right);
+      quendel::writeContent(element, std::get<1>(*this));
+      break;
+    default:
+      break;
+  }
+}
+
+bool BaseOrDerived::operator==(const BaseOrDerived& other) const {
+  return static_cast<const std::variant<Left, Right>&>(*this) == static_cast<const std::variant<Left, Right>&>(other);
+}
+
 Circle::Circle(const xercesc::DOMElement* element) {
   XMLSize_t found = 1;
   quendel::readAttribute(element, xml::colour, colour);
@@ -336,104 +391,18 @@ Drawing::Drawing(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
     quendel::checkAttributes(element, nullptr, 0);
   quendel::Members members(element);
-  // one of <owner>, <owner> of type 'Employee', <owner> of type 'Manager' or <owner> of type 'Nameless'
-  switch (chooseDrawing_owner(members)) {
-    case 0:
-      members.read(xml::owner, owner.emplace<0>());
-      break;
-    case 1:
-      members.read(xml::owner, owner.emplace<1>());
-      break;
-    case 2:
-      members.read(xml::owner, owner.emplace<2>());
-      break;
-    case 3:
-      members.read(xml::owner, owner.emplace<3>());
-      break;
-    default:
-      members.fail("<owner>, <owner> of type 'Employee', <owner> of type 'Manager' or <owner> of type 'Nameless'");
-  }
-  // one of <staff>, <staff> of type 'Employee' or <staff> of type 'Manager'
-  staff.clear();
-  for (std::size_t index; (index = chooseDrawing_staff(members)) != 3;) {
-    const xercesc::DOMNode* start = members.position();
-    auto& alternative = staff.emplace_back();
-    switch (index) {
-      case 0:
-        members.read(xml::staff, alternative.emplace<0>());
-        break;
-      case 1:
-        members.read(xml::staff, alternative.emplace<1>());
-        break;
-      case 2:
-        members.read(xml::staff, alternative.emplace<2>());
-        break;
-      default:
-        break;
-    }
-    if (members.position() == start) break;
-  }
-  // one of <any> of type 'Left' or <any> of type 'Right'
-  any.reset();
-  switch (chooseDrawing_any(members)) {
-    case 0:
-      members.read(xml::any, any.emplace().emplace<0>());
-      break;
-    case 1:
-      members.read(xml::any, any.emplace().emplace<1>());
-      break;
-    default:
-      break;
-  }
+  members.read(xml::owner, owner);
+  members.read(xml::staff, staff);
+  members.read(xml::any, any);
   members.readChoice(choices::Drawing_shape, shape, 1);
   members.readChoice(choices::Drawing_labelOrCaption, labelOrCaption);
   members.end();
 }
 
 void Drawing::writeToDOM(xercesc::DOMElement* element) const {
-  switch (owner.index()) {
-    case 0:
-      quendel::writeMember(element, xml::owner, std::get<0>(owner));
-      break;
-    case 1:
-      quendel::writeTypedMember(element, xml::owner, xml::Employee, std::get<1>(owner));
-      break;
-    case 2:
-      quendel::writeTypedMember(element, xml::owner, xml::Manager, std::get<2>(owner));
-      break;
-    case 3:
-      quendel::writeTypedMember(element, xml::owner, xml::Nameless, std::get<3>(owner));
-      break;
-    default:
-      break;
-  }
-  for (const auto& alternative : staff) {
-    switch (alternative.index()) {
-      case 0:
-        quendel::writeMember(element, xml::staff, std::get<0>(alternative));
-        break;
-      case 1:
-        quendel::writeTypedMember(element, xml::staff, xml::Employee, std::get<1>(alternative));
-        break;
-      case 2:
-        quendel::writeTypedMember(element, xml::staff, xml::Manager, std::get<2>(alternative));
-        break;
-      default:
-        break;
-    }
-  }
-  if (any) {
-    switch ((*any).index()) {
-      case 0:
-        quendel::writeTypedMember(element, xml::any, xml::Left, std::get<0>((*any)));
-        break;
-      case 1:
-        quendel::writeTypedMember(element, xml::any, xml::Right, std::get<1>((*any)));
-        break;
-      default:
-        break;
-    }
-  }
+  quendel::writeMember(element, xml::owner, owner);
+  quendel::writeMember(element, xml::staff, staff);
+  quendel::writeMember(element, xml::any, any);
   quendel::writeChoice(element, choices::Drawing_shape, shape);
   quendel::writeChoice(element, choices::Drawing_labelOrCaption, labelOrCaption);
 }

@@ -45,6 +45,9 @@ class Left;
 class Right;
 class Shape;
 class Polygon;
+class PersonOrDerived;
+class PersonOrDerived2;
+class BaseOrDerived;
 class Circle;
 class Group;
 class Drawing;
@@ -200,6 +203,54 @@ class Polygon {
   std::optional<std::u16string> corners;
 };
 
+// complexType Person or a type derived from it, as the element's xsi:type says.
+class PersonOrDerived : public std::variant<Person, Employee, Manager, Nameless> {
+ public:
+  using std::variant<Person, Employee, Manager, Nameless>::variant;
+  using std::variant<Person, Employee, Manager, Nameless>::operator=;
+  PersonOrDerived() = default;
+  // Reads an element of one of the types, the one its xsi:type names.
+  explicit PersonOrDerived(const xercesc::DOMElement* element);
+  // Fills an empty element with the value held, with xsi:type unless it is of the
+  // declared type.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const PersonOrDerived& other) const;
+  bool operator!=(const PersonOrDerived& other) const { return !(*this == other); }
+};
+
+// complexType Person or a type derived from it, as the element's xsi:type says.
+class PersonOrDerived2 : public std::variant<Person, Employee, Manager> {
+ public:
+  using std::variant<Person, Employee, Manager>::variant;
+  using std::variant<Person, Employee, Manager>::operator=;
+  PersonOrDerived2() = default;
+  // Reads an element of one of the types, the one its xsi:type names.
+  explicit PersonOrDerived2(const xercesc::DOMElement* element);
+  // Fills an empty element with the value held, with xsi:type unless it is of the
+  // declared type.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const PersonOrDerived2& other) const;
+  bool operator!=(const PersonOrDerived2& other) const { return !(*this == other); }
+};
+
+// complexType Base or a type derived from it, as the element's xsi:type says.
+class BaseOrDerived : public std::variant<Left, Right> {
+ public:
+  using std::variant<Left, Right>::variant;
+  using std::variant<Left, Right>::operator=;
+  BaseOrDerived() = default;
+  // Reads an element of one of the types, the one its xsi:type names.
+  explicit BaseOrDerived(const xercesc::DOMElement* element);
+  // Fills an empty element with the value held, with xsi:type unless it is of the
+  // declared type.
+  void writeToDOM(xercesc::DOMElement* element) const;
+
+  bool operator==(const BaseOrDerived& other) const;
+  bool operator!=(const BaseOrDerived& other) const { return !(*this == other); }
+};
+
 // the anonymous complex type of element <circle> (element 'drawing' > element 'shape').
 class Circle {
  public:
@@ -249,9 +300,9 @@ class Drawing {
   bool operator!=(const Drawing& other) const { return !(*this == other); }
 
   // elements
-  std::variant<Person, Employee, Manager, Nameless> owner;  // one of <owner>, <owner> of type 'Employee', <owner> of type 'Manager' or <owner> of type 'Nameless'
-  std::vector<std::variant<Person, Employee, Manager>> staff;  // one of <staff>, <staff> of type 'Employee' or <staff> of type 'Manager'
-  std::optional<std::variant<Left, Right>> any;  // one of <any> of type 'Left' or <any> of type 'Right'
+  PersonOrDerived owner;
+  std::vector<PersonOrDerived2> staff;
+  std::optional<BaseOrDerived> any;
   std::vector<std::variant<Circle, Group, Polygon>> shape;  // one of <circle>, <group> or <square>; at least 1
   std::optional<std::variant<std::u16string, std::u16string>> labelOrCaption;  // one of <label> or <caption>
 };
