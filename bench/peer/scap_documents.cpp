@@ -15,7 +15,7 @@
 //       reads FILE and writes it back to OUT (for infoset_equal.py: how much each side keeps)
 #include "scap.hpp"
 
-#include "peer/scap/scap-source-data-stream_1.3.hxx"
+#include "scap-source-data-stream_1.3.hxx"
 
 #include <quendel/document.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
