@@ -15,7 +15,8 @@ whose content model in SCHEMA is xs:all, where the schema gives the order no mea
 are compared as a multiset. An element's type is its xsi:type, else the type its declaration in
 the parent's type gives (the members of the types extended included), else that of the global
 element of its name and namespace (a substitution group member); SCHEMA's includes, imports and
-redefines are followed.
+redefines are followed. An attribute that the element's type gives a default or fixed value
+counts with that value where it is absent, as a validating reader sees it.
 
 Prints the counts and every difference found (its element path); exits 1 if a written document
 differs or a manifest entry names a missing file, 2 on a usage error.
@@ -66,8 +67,11 @@ class SchemaModel:
         self.elements = {}
         self.types = {}
         self.groups = {}
+        self.attribute_groups = {}
+        self.attributes = {}
         self._schema = {}  # a schema document's root -> (target namespace, elements qualified)
         self._content = {}
+        self._defaults = {}
         pending = [os.path.abspath(path)]
         seen = set()
         while pending:
@@ -91,6 +95,10 @@ class SchemaModel:
                     self.types[(target, name)] = child
                 elif child.localName == "group":
                     self.groups[(target, name)] = child
+                elif child.localName == "attributeGroup":
+                    self.attribute_groups[(target, name)] = child
+                elif child.localName == "attribute":
+                    self.attributes[(target, name)] = child
 
     def global_element(self, key):
         return self.elements.get(key)
@@ -141,6 +149,57 @@ class SchemaModel:
                     found.setdefault(key, child)
                 elif child.localName in COMPOSITORS:
                     stack.append(child)
+
+    def _attribute_defaults(self, holder, found, depth=0):
+        """The default and fixed values of the attributes `holder` (a complex type, extension,
+        restriction or attribute group) declares, through attribute group references."""
+        if depth > 32:
+            return
+        for child in _xsd_children(holder):
+            if child.localName == "attribute":
+                declaration = child
+                if child.getAttribute("ref"):
+                    key = _resolve(child, child.getAttribute("ref"))
+                    declaration = self.attributes.get(key, child)
+                else:
+                    root = child.ownerDocument.documentElement
+                    target = root.getAttribute("targetNamespace")
+                    form = child.getAttribute("form") or root.getAttribute("attributeFormDefault")
+                    key = (target if form == "qualified" else "", child.getAttribute("name"))
+                for source in (child, declaration):
+                    for which in ("default", "fixed"):
+                        if source.hasAttribute(which) and child.getAttribute("use") != "prohibited":
+                            found.setdefault(key, source.getAttribute(which))
+            elif child.localName == "attributeGroup" and child.getAttribute("ref"):
+                group = self.attribute_groups.get(_resolve(child, child.getAttribute("ref")))
+                if group is not None:
+                    self._attribute_defaults(group, found, depth + 1)
+
+    def defaults(self, complex_type):
+        """{(namespace, name): value} of the attributes with a default or fixed value that a
+        complex type declares (those of the types it derives from included): what a validating
+        reader sees where the attribute is absent."""
+        if complex_type is None:
+            return {}
+        cached = self._defaults.get(id(complex_type))
+        if cached is not None:
+            return cached
+        found = {}
+        current = complex_type
+        steps = 0
+        while current is not None and steps < 64:
+            steps += 1
+            self._attribute_defaults(current, found)
+            base = None
+            for child in _xsd_children(current):
+                if child.localName in ("complexContent", "simpleContent"):
+                    for derivation in _xsd_children(child):
+                        if derivation.localName in ("extension", "restriction"):
+                            self._attribute_defaults(derivation, found)
+                            base = self.named_type(derivation, derivation.getAttribute("base"))
+            current = base
+        self._defaults[id(complex_type)] = found
+        return found
 
     def content(self, complex_type):
         """(element only, xs:all, {(namespace, name): element declaration}) of a complex type;
@@ -213,10 +272,13 @@ def canonical(path, model):
                 declaration = members.get(key) or model.global_element(key)
                 stack.append((child, type_of(child, declaration), False))
             continue
-        attributes = tuple(sorted(
-            ((a.namespaceURI or "", a.localName), a.value)
-            for a in node.attributes.values()
-            if not (a.name == "xmlns" or a.name.startswith("xmlns:"))))
+        present = {((a.namespaceURI or "", a.localName), a.value)
+                   for a in node.attributes.values()
+                   if not (a.name == "xmlns" or a.name.startswith("xmlns:"))}
+        named = {name for name, _ in present}
+        present.update((name, value) for name, value in model.defaults(complex_type).items()
+                       if name not in named)
+        attributes = tuple(sorted(present))
         # Text runs: text and CDATA joined across the comments and instructions left out.
         content = []
         text = []

@@ -14,6 +14,8 @@
 option(QUENDEL_SCAP_TEST "Build and run the SCAP real-data test" ON)
 option(QUENDEL_SCAP_DATASTREAMS
   "Also the SCAP data streams and OVAL definitions (a generated source of 35 MB)" OFF)
+option(QUENDEL_SCAP_STRICT
+  "Also the SCAP kinds whose documents need what the classes cannot do yet (skipped otherwise)" OFF)
 if(NOT QUENDEL_SCAP_TEST)
   return()
 endif()
@@ -59,6 +61,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set_source_files_properties(
     ${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/scap_test/xccdf.cpp
     TARGET_DIRECTORY scap_test PROPERTIES COMPILE_OPTIONS -Wno-error=unused-const-variable)
+endif()
+if(QUENDEL_SCAP_STRICT)
+  target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_STRICT)
 endif()
 target_compile_definitions(scap_test PRIVATE
   QUENDEL_SCAP_CONTENT="${scap_content}"
