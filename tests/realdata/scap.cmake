@@ -55,13 +55,6 @@ if(QUENDEL_SCAP_DATASTREAMS)
     "oval|content|oval/5.11.3/oval-definitions-schema.xsd"
     "openscapcpeoval|cpe|oval/5.11.3/oval-definitions-schema.xsd")
 endif()
-# quendel-gen declares the XML names of xccdf's types selComplexValueType and
-# profileSetComplexValueType, which nothing derives from, and uses neither: Clang warns of them.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set_source_files_properties(
-    ${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/scap_test/xccdf.cpp
-    TARGET_DIRECTORY scap_test PROPERTIES COMPILE_OPTIONS -Wno-error=unused-const-variable)
-endif()
 if(QUENDEL_SCAP_STRICT)
   target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_STRICT)
 endif()
