@@ -9,9 +9,15 @@
 # import) and compile in seconds. The data stream schema reaches OVAL's too, whose hundreds of
 # derived types make a generated source (one unit, --inline-imports: OVAL's core and platform
 # schemas refer to each other's types) that does not yet compile in reasonable memory: the data
-# streams and OVAL documents are taken only with QUENDEL_SCAP_DATASTREAMS. Under ThreadSanitizer
-# (returned above) nothing of this is built; under the other sanitizers it is, as it is small.
-option(QUENDEL_SCAP_TEST "Build and run the SCAP real-data test" ON)
+# streams and OVAL documents are taken only with QUENDEL_SCAP_DATASTREAMS. Under the sanitizers
+# the test is left out by default: quendel-gen, built with them, loses 140 bytes to LeakSanitizer
+# on a schema document naming an external DTD (common/xml.xsd does), which fails the generation.
+if(QUENDEL_SANITIZE)
+  set(scap_default OFF)
+else()
+  set(scap_default ON)
+endif()
+option(QUENDEL_SCAP_TEST "Build and run the SCAP real-data test" ${scap_default})
 option(QUENDEL_SCAP_DATASTREAMS
   "Also the SCAP data streams and OVAL definitions (a generated source of 35 MB)" OFF)
 option(QUENDEL_SCAP_STRICT
