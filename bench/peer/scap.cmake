@@ -25,6 +25,34 @@ string(REPLACE "<xs:import namespace=\"http://www.w3.org/XML/1998/namespace\"/>"
   catalog "${catalog}")
 file(WRITE ${scap_peer_schemas}/common/catalog.xsd "${catalog}")
 
+# The C++ namespaces of C++/Tree's classes: peer_scap::<short name> per target namespace.
+set(scap_xsd_options)
+foreach(map
+    "http://scap.nist.gov/schema/scap/source/1.2=peer_scap::ds"
+    "http://checklists.nist.gov/xccdf/1.2=peer_scap::xccdf"
+    "http://cpe.mitre.org/dictionary/2.0=peer_scap::cpe_dict"
+    "http://cpe.mitre.org/language/2.0=peer_scap::cpe_lang"
+    "http://cpe.mitre.org/naming/2.0=peer_scap::cpe_name"
+    "http://oval.mitre.org/XMLSchema/oval-common-5=peer_scap::oval"
+    "http://oval.mitre.org/XMLSchema/oval-definitions-5=peer_scap::oval_def"
+    "http://scap.nist.gov/schema/ocil/2.0=peer_scap::ocil"
+    "http://www.w3.org/1999/xlink=peer_scap::xlink"
+    "http://www.w3.org/2000/09/xmldsig#=peer_scap::dsig"
+    "http://www.w3.org/XML/1998/namespace=peer_scap::xml"
+    "urn:oasis:names:tc:entity:xmlns:xml:catalog=peer_scap::cat")
+  list(APPEND scap_xsd_options --namespace-map "${map}")
+endforeach()
+file(GLOB oval_definitions ${scap_peer_schemas}/oval/5.11.3/*-definitions-schema.xsd)
+foreach(schema ${oval_definitions})
+  get_filename_component(file ${schema} NAME)
+  string(REGEX REPLACE "-definitions-schema\\.xsd$" "" platform "${file}")
+  string(REPLACE "-" "_" platform "${platform}")
+  if(NOT platform STREQUAL "oval")
+    list(APPEND scap_xsd_options --namespace-map
+      "http://oval.mitre.org/XMLSchema/oval-definitions-5#${platform}=peer_scap::oval_def_${platform}")
+  endif()
+endforeach()
+
 # C++/Tree accepts the cross-namespace cycles of OVAL's core and platform schemas only with
 # --file-per-type: generated here at configure time (the file list is known only then, 1,320
 # sources), and compiled in batches of about 130 sources (each batch one unit, the names of the
@@ -48,9 +76,9 @@ if(NOT EXISTS ${scap_peer}/done)
     COMMAND ${QUENDEL_XSDCXX} cxx-tree ${scap_xsd_flags} --file-per-type
       --extern-xml-schema xml-schema.xsd ${scap_xsd_options} --output-dir ${scap_peer}
       ${scap_peer_schemas}/sds/1.3/scap-source-data-stream_1.3.xsd
-    OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+    OUTPUT_QUIET ERROR_VARIABLE errors RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "xsdcxx failed on the SCAP schemas")
+    message(FATAL_ERROR "xsdcxx failed on the SCAP schemas: ${errors}")
   endif()
   file(GLOB sources ${scap_peer}/*.cxx)
   list(SORT sources)
