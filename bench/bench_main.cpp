@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
       quendel::bench::registerIdPairs();
       quendel::bench::registerSigningPairs();
       quendel::bench::registerDocumentPairs();
+      quendel::bench::registerDatatypePairs();
 #ifdef QUENDEL_BENCH_GENERATED
       quendel::bench::registerGeneratedPairs();
 #endif

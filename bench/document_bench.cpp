@@ -8,6 +8,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace quendel::bench {
 namespace {
@@ -101,8 +103,7 @@ std::size_t heapInUse() {
 }
 
 // quendel's parser, made once, every document parsed and released in the loop.
-Body reusedParser(std::size_t count, bool locations, bool validating,
-                  bool dropWhitespace = false) {
+Body reusedParser(std::size_t count, bool locations, bool validating, bool dropWhitespace = false) {
   return [=](benchmark::State& state) {
     const std::string& text = catalogue(count);
     DocumentParser parser(options(locations, validating, dropWhitespace));
@@ -165,6 +166,62 @@ Body bareParser(std::size_t count, bool validating, bool reloadGrammar) {
   };
 }
 
+// The catalogue of `count` items parsed once; `mixed`: each name holds an element beside its text.
+// Never destroyed: a document must not outlive the parser's termination at the end of main.
+const DocumentPtr& parsedCatalogue(std::size_t count, bool mixed) {
+  static auto* const made = new std::map<std::pair<std::size_t, bool>, DocumentPtr>;
+  DocumentPtr& document = (*made)[{count, mixed}];
+  if (!document) {
+    std::string text = catalogue(count);
+    if (mixed) {
+      for (std::size_t at = text.find("<name>"); at != std::string::npos;
+           at = text.find("<name>", at + 1)) {
+        text.insert(at + 6, "<b>new</b> ");
+      }
+    }
+    document = parseDocument(text, "catalogue.xml");
+  }
+  return document;
+}
+
+// quendel's serialiser, pretty-printed: the tree checked, then Xerces-C's serialiser.
+Body quendelSerialiser(std::size_t count, bool mixed) {
+  return [=](benchmark::State& state) {
+    const DOMDocument* document = parsedCatalogue(count, mixed).get();
+    timedLoop(state, [&] { benchmark::DoNotOptimize(serialiseDocument(document).size()); });
+  };
+}
+
+// Appends Xerces-C's bytes to a string, as quendel's serialiser does.
+class StringTarget final : public XMLFormatTarget {
+ public:
+  void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter* const) override {
+    text.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  std::string text;
+};
+
+// Xerces-C's serialiser alone, pretty-printed into a string.
+Body bareSerialiser(std::size_t count, bool mixed) {
+  return [=](benchmark::State& state) {
+    const DOMDocument* document = parsedCatalogue(count, mixed).get();
+    DOMImplementation* implementation = DOMImplementation::getImplementation();
+    timedLoop(state, [&] {
+      DOMLSSerializer* serializer = implementation->createLSSerializer();
+      serializer->getDomConfig()->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+      serializer->getDomConfig()->setParameter(XMLUni::fgDOMWRTXercesPrettyPrint, false);
+      DOMLSOutput* output = implementation->createLSOutput();
+      output->setEncoding(u"UTF-8");
+      StringTarget target;
+      output->setByteStream(&target);
+      serializer->write(document, output);
+      benchmark::DoNotOptimize(target.text.size());
+      output->release();
+      serializer->release();
+    });
+  };
+}
+
 }  // namespace
 
 void registerDocumentPairs() {
@@ -191,6 +248,12 @@ void registerDocumentPairs() {
   // A grammar compiled once against one loaded for every document.
   registerPair("parse_grammar_cached", "1", 1.0, 1, reusedParser(1, false, true),
                bareParser(1, true, true));
+  // Serialising, pretty-printed, against Xerces-C's serialiser alone: the tree checked first
+  // (characters, depth, mixed content) and, with mixed content, a filter that keeps it exact.
+  registerPair("serialise", "20000", 1.6, 20000, quendelSerialiser(20000, false),
+               bareSerialiser(20000, false));
+  registerPair("serialise_mixed", "20000", 1.8, 20000, quendelSerialiser(20000, true),
+               bareSerialiser(20000, true));
 }
 
 }  // namespace quendel::bench

@@ -69,6 +69,7 @@ void registerBindingPairs();
 void registerIdPairs();
 void registerSigningPairs();
 void registerDocumentPairs();
+void registerDatatypePairs();
 
 // The catalogue through generated classes and through the binding toolkit's calls (built when the
 // generator is), and the release of their documents (before the parser ends).

@@ -63,7 +63,7 @@ Options:
   --schema FILE    validate DOCUMENT against the XML Schema in FILE first
   --output FILE    write the new document to FILE (default: print it after the summary). FILE is
                    replaced as a whole once the summary is printed; it may not be an input, standard
-                   output, or anything but a regular file
+                   output, or anything but a regular file or /dev/null (which discards it)
   --key-file FILE  sign with the key in FILE: all of its bytes, as they are (at most 1 MiB)
   --verify SIG     only check that SIG is the signature of DOCUMENT's bytes under the key of
                    --key-file, and exit 0 when it is, 1 when it is not
@@ -101,6 +101,45 @@ struct Failure {
 };
 
 bool isSet(const std::optional<std::string>& value) { return value.has_value(); }
+
+// `text` (UTF-8) made safe to print on one line: a backslash, the C0 and C1 control characters,
+// DEL and the Unicode line and paragraph separators are written as escapes (\\, \n, \r, \t,
+// \x1b, \u0085, \u2028), so that no text can start a line of its own.
+std::string printable(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  static const char digits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = [&](std::size_t k) {
+      return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+    };
+    if (byte == '\\') {
+      result += "\\\\";
+    } else if (byte == '\n') {
+      result += "\\n";
+    } else if (byte == '\r') {
+      result += "\\r";
+    } else if (byte == '\t') {
+      result += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      result += {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+    } else if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {  // U+0080 to U+009F
+      result += {'\\', 'u', '0', '0', digits[next(1) >> 4], digits[next(1) & 0xF]};
+      i += 1;
+    } else if (byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+      result += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      result += static_cast<char>(byte);
+    }
+  }
+  return result;
+}
+
+// A file name as messages give it: escaped like the document's text, so that a name cannot forge
+// a line of its own or send escape sequences to the terminal.
+std::string named(const std::string& path) { return printable(path); }
 
 Options parseCommandLine(int argc, char** argv) {
   Options options;
@@ -172,7 +211,9 @@ std::optional<std::pair<dev_t, ino_t>> identityOf(const struct stat& status) {
 std::string readFile(const std::string& path, const std::string& what, Input& input,
                      std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   const File file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw Failure{kUnreadable, "cannot read " + what + path + ": " + std::strerror(errno)};
+  if (!file) {
+    throw Failure{kUnreadable, "cannot read " + what + named(path) + ": " + std::strerror(errno)};
+  }
   struct stat status {};
   if (fstat(fileno(file.get()), &status) == 0) input.identity = identityOf(status);
   std::string bytes;
@@ -181,13 +222,13 @@ std::string readFile(const std::string& path, const std::string& what, Input& in
   while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
     if (count > limit - bytes.size()) {
       throw Failure{what.empty() ? kNotXML : kUnreadable,
-                    what + path + ": refused: it has more than the limit of " +
+                    what + named(path) + ": refused: it has more than the limit of " +
                         std::to_string(limit) + " bytes"};
     }
     bytes.append(buffer, count);
   }
   if (std::ferror(file.get()) != 0) {
-    throw Failure{kUnreadable, "cannot read " + what + path + ": " + std::strerror(errno)};
+    throw Failure{kUnreadable, "cannot read " + what + named(path) + ": " + std::strerror(errno)};
   }
   return bytes;
 }
@@ -197,19 +238,32 @@ constexpr std::size_t kMaxKeyBytes = std::size_t{1} << 20;
 
 std::string readKey(Input& input) {
   std::string key = readFile(input.path, "key file ", input, kMaxKeyBytes);
-  if (key.empty()) throw Failure{kUnreadable, "key file " + input.path + " is empty"};
+  if (key.empty()) throw Failure{kUnreadable, "key file " + named(input.path) + " is empty"};
   return key;
 }
+
+// Whether `status` is that of the null device, under whatever name.
+bool isNullDevice(const struct stat& status) {
+  struct stat null {};
+  return S_ISCHR(status.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         status.st_rdev == null.st_rdev;
+}
+
+// What is done with the new document at --output: a file replaced as a whole, or bytes written
+// to the null device, which discards them (replacing it would remove the device).
+enum class OutputKind { replaced, discarded };
 
 // Refuses an output that would destroy an input or land on a stream the program writes itself:
 // the same file as an input, standard output or standard error (whatever their names), or
 // anything but a regular file (a device, a pipe, a directory), which replacing would not write
-// to but remove. A path that does not exist yet is fine.
-void checkOutput(const std::string& path, const std::vector<Input>& inputs) {
+// to but remove. A path that does not exist yet is fine, and so is the null device.
+OutputKind checkOutput(const std::string& path, const std::vector<Input>& inputs) {
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return;  // a new file; other failures come when writing
+  // A new file; other failures come when writing.
+  if (stat(path.c_str(), &status) != 0) return OutputKind::replaced;
+  if (isNullDevice(status)) return OutputKind::discarded;
   const auto identity = identityOf(status);
-  const std::string refusing = "refusing to write " + path + ": ";
+  const std::string refusing = "refusing to write " + named(path) + ": ";
   for (const auto& [descriptor, name] :
        {std::pair<int, const char*>{
             STDOUT_FILENO,
@@ -225,9 +279,19 @@ void checkOutput(const std::string& path, const std::vector<Input>& inputs) {
   }
   for (const Input& input : inputs) {
     if (input.identity == identity) {
-      throw Failure{kUnwritable,
-                    refusing + "it is the same file as the " + input.what + " " + input.path};
+      throw Failure{kUnwritable, refusing + "it is the same file as the " + input.what + " " +
+                                     named(input.path)};
     }
+  }
+  return OutputKind::replaced;
+}
+
+// Writes all of `bytes` to the null device at `path`, or throws std::system_error.
+void writeToNullDevice(const std::string& path, const std::string& bytes) {
+  const File file(std::fopen(path.c_str(), "wb"));
+  if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+      std::fflush(file.get()) != 0) {
+    throw std::system_error(errno, std::generic_category(), path);
   }
 }
 
@@ -273,16 +337,18 @@ class StepTimer {
 };
 
 // "file:line:column" of a parse error (without the position when the parser gave none), and its
-// message without them.
+// message without them, both escaped for printing: a message may quote a name from the document.
+std::string positionOf(const quendel::ParseError& error) {
+  if (error.line() == 0) return std::string();
+  return ":" + std::to_string(error.line()) + ":" + std::to_string(error.column());
+}
 std::string placeOf(const quendel::ParseError& error) {
-  if (error.line() == 0) return error.systemId();
-  return error.systemId() + ":" + std::to_string(error.line()) + ":" +
-         std::to_string(error.column());
+  return named(error.systemId()) + positionOf(error);
 }
 std::string messageOf(const quendel::ParseError& error) {
   const std::string text = error.what();
-  const std::string prefix = placeOf(error) + ": ";
-  return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+  const std::string prefix = error.systemId() + positionOf(error) + ": ";
+  return printable(text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text);
 }
 
 // The failure that a parse error of the document or the schema ends the run with.
@@ -292,53 +358,18 @@ Failure parseFailure(const quendel::ParseError& error, const Options& options) {
     case Kind::Unreadable:
       return {kUnreadable, std::string("cannot read ") +
                                (error.systemId() == options.schema ? "schema " : "") +
-                               error.systemId() + ": " + messageOf(error)};
+                               named(error.systemId()) + ": " + messageOf(error)};
     case Kind::SchemaUnusable:
       return {kUnreadable, placeOf(error) + ": cannot use this schema: " + messageOf(error)};
     case Kind::NotWellFormed:
       return {kNotXML, placeOf(error) + ": not well-formed XML: " + messageOf(error)};
     case Kind::Invalid:
-      return {kNotXML, placeOf(error) + ": not valid against " + options.schema.value_or("") +
-                           ": " + messageOf(error)};
+      return {kNotXML, placeOf(error) + ": not valid against " +
+                           named(options.schema.value_or("")) + ": " + messageOf(error)};
     case Kind::LimitExceeded:
       break;
   }
   return {kNotXML, placeOf(error) + ": refused: " + messageOf(error)};
-}
-
-// `text` (UTF-8) made safe to print on one line: a backslash, the C0 and C1 control characters,
-// DEL and the Unicode line and paragraph separators are written as escapes (\\, \n, \r, \t,
-// \x1b, \u0085, \u2028), so that no text can start a line of its own.
-std::string printable(const std::string& text) {
-  std::string result;
-  result.reserve(text.size());
-  static const char digits[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = [&](std::size_t k) {
-      return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-    };
-    if (byte == '\\') {
-      result += "\\\\";
-    } else if (byte == '\n') {
-      result += "\\n";
-    } else if (byte == '\r') {
-      result += "\\r";
-    } else if (byte == '\t') {
-      result += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      result += {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
-    } else if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {  // U+0080 to U+009F
-      result += {'\\', 'u', '0', '0', digits[next(1) >> 4], digits[next(1) & 0xF]};
-      i += 1;
-    } else if (byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-      result += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      result += static_cast<char>(byte);
-    }
-  }
-  return result;
 }
 
 // The document's text as printed in the summary.
@@ -397,14 +428,17 @@ void printSummary(std::ostream& out, const catalogue::Catalogue& value,
 // Failure, or ParseError naming the schema as the user gave it.
 quendel::Schema loadSchema(Input& input) {
   if (!isUtf8(input.path)) {
-    throw Failure{kUnreadable, "cannot use schema " + input.path + ": its name is not valid UTF-8"};
+    throw Failure{kUnreadable,
+                  "cannot use schema " + named(input.path) + ": its name is not valid UTF-8"};
   }
   struct stat status {};
   if (stat(input.path.c_str(), &status) != 0) {
-    throw Failure{kUnreadable, "cannot read schema " + input.path + ": " + std::strerror(errno)};
+    throw Failure{kUnreadable,
+                  "cannot read schema " + named(input.path) + ": " + std::strerror(errno)};
   }
   if (S_ISDIR(status.st_mode)) {
-    throw Failure{kUnreadable, "cannot read schema " + input.path + ": " + std::strerror(EISDIR)};
+    throw Failure{kUnreadable,
+                  "cannot read schema " + named(input.path) + ": " + std::strerror(EISDIR)};
   }
   input.identity = identityOf(status);
   return quendel::Schema(input.path);
@@ -443,7 +477,8 @@ Exit rewrite(const Options& options) {
   }
   Input& document = inputs.emplace_back(Input{"document", *options.document, {}});
   const std::string input = readFile(document.path, "", document, parsing.maxBytes);
-  if (options.output) checkOutput(*options.output, inputs);
+  const OutputKind outputKind =
+      options.output ? checkOutput(*options.output, inputs) : OutputKind::replaced;
   timer.step("read");
 
   const quendel::DocumentPtr parsed = quendel::DocumentParser(parsing).parse(input, document.path);
@@ -454,12 +489,12 @@ Exit rewrite(const Options& options) {
     value = catalogue::readCatalogue(parsed.get());
   } catch (const quendel::DocumentShapeError& error) {
     const quendel::Location& at = error.location();
-    std::string place = at.systemId.empty() ? document.path : at.systemId;
+    std::string place = named(at.systemId.empty() ? document.path : at.systemId);
     if (at.line != 0) place += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
     throw Failure{kWrongShape, place + ": not a catalogue: " + error.path() + ": expected " +
                                    error.expected() + ", found " + error.found()};
   } catch (const quendel::MalformedDocumentError& error) {
-    throw Failure{kWrongShape, document.path + ": not a catalogue: " + error.what()};
+    throw Failure{kWrongShape, named(document.path) + ": not a catalogue: " + error.what()};
   }
   timer.step("bind");
 
@@ -498,11 +533,15 @@ Exit rewrite(const Options& options) {
   printAll(out.str());
   if (options.output) {
     try {
-      quendel::replaceFile(*options.output, bytes);
+      if (outputKind == OutputKind::discarded) {
+        writeToNullDevice(*options.output, bytes);
+      } else {
+        quendel::replaceFile(*options.output, bytes);
+      }
     } catch (const std::system_error& error) {
       // Standard output already announced the file: say that it did not come to be.
-      throw Failure{kUnwritable, "cannot write " + *options.output + ": " + error.code().message() +
-                                     "; nothing was written to it"};
+      throw Failure{kUnwritable, "cannot write " + named(*options.output) + ": " +
+                                     error.code().message() + "; nothing was written to it"};
     }
   }
   timer.step("output");

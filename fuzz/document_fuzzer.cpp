@@ -1,7 +1,8 @@
 // Parses arbitrary bytes through the toolkit's safe parser (first byte: the options) and checks
 // that the only failure is ParseError; for a document that parses, that every element and text has
-// a location and a path, that it serialises (compact and pretty) and that the compact form
-// parses again to the same compact form.
+// a location and a path, that it serialises (compact and pretty), that the compact form parses
+// again to the same compact form, and that the pretty form, read and written again, settles after
+// one cycle.
 #include "check.hpp"
 
 #include "document/node_path.hpp"
@@ -88,6 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     once = quendel::serialiseDocument(document.get(), compact);
     quendel::serialiseDocument(document.get());
   } catch (const quendel::SerialiseError& e) {
+    // An internal subset is written only when it reads back as the same declarations.
+    const xercesc::DOMDocumentType* type = document->getDoctype();
+    if (type != nullptr && type->getInternalSubset() != nullptr &&
+        type->getInternalSubset()[0] != 0) {
+      return 0;
+    }
     std::fprintf(stderr, "a parsed document did not serialise: %s\n", e.what());
     std::abort();
   }
@@ -96,5 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quendel::DocumentPtr reparsed = parseOrNull(once, again);
   CHECK(reparsed != nullptr);
   CHECK(quendel::serialiseDocument(reparsed.get(), compact) == once);
+
+  // Pretty printing settles after one cycle: what it adds is read back and not added again.
+  const auto cycled = [&](const std::string& pretty) {
+    quendel::ParseOptions larger = options;
+    larger.maxBytes = pretty.size();
+    const quendel::DocumentPtr read = parseOrNull(pretty, larger);
+    CHECK(read != nullptr);
+    return quendel::serialiseDocument(read.get());
+  };
+  const std::string second = cycled(quendel::serialiseDocument(document.get()));
+  CHECK(cycled(second) == second);
   return 0;
 }

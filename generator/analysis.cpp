@@ -279,6 +279,56 @@ void order(Model& model) {
   model.classes = std::move(classes);
 }
 
+// A root whose class is a sequence is read and written one element at a time by each repeated
+// element member of it: the common shape of documents larger than memory (a header, a long run
+// of entries, a trailer).
+// Only a member whose elements no other member of the class may hold is streamed: the stream
+// hands out every child of the root with that name.
+bool mayHold(const Model& model, const std::vector<Item>& items, const QName& name) {
+  for (const Item& item : items) {
+    switch (item.kind) {
+      case Item::Kind::Element:
+        if (item.name == name) return true;
+        break;
+      case Item::Kind::Any:
+        return true;
+      case Item::Kind::Group:
+        if (mayHold(model, model.classes[item.groupClass].items, name)) return true;
+        break;
+      case Item::Kind::Choice:
+        for (const Alternative& a : item.alternatives)
+          if (a.isElement ? a.name == name
+                          : mayHold(model, model.classes[a.groupClass].items, name))
+            return true;
+        break;
+    }
+  }
+  return false;
+}
+
+void streams(Model& model) {
+  for (Root& root : model.roots) {
+    root.streams.clear();
+    if (root.type.kind != ValueType::Kind::Class) continue;
+    const Class& c = model.classes[root.type.index];
+    // The members around the streamed one are read and written with the tables of the unit
+    // that defines the class: a root of another unit's type is not streamed.
+    // Mixed text between the streamed members, and a nil document element, are not streamed.
+    if (c.isGroup || c.content != Class::Content::Sequence || c.unit != root.unit || c.mixed ||
+        root.type.nillable)
+      continue;
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      const Item& item = c.items[i];
+      if (item.kind != Item::Kind::Element || item.occurs.max <= 1 || item.type.nillable ||
+          item.type.kind == ValueType::Kind::Any)
+        continue;
+      std::vector<Item> others = c.items;
+      others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+      if (!mayHold(model, others, item.name)) root.streams.push_back({i, {}, {}});
+    }
+  }
+}
+
 // The file base name and C++ namespace of each unit, and the units each one's classes refer to.
 void layoutUnits(Model& model, const Options& options, Diagnostics& diagnostics) {
   for (std::size_t u = 0; u < model.units.size(); ++u) {
@@ -323,6 +373,7 @@ void layoutUnits(Model& model, const Options& options, Diagnostics& diagnostics)
 
 void analyse(Model& model, const Options& options, Diagnostics& diagnostics) {
   layoutUnits(model, options, diagnostics);
+  streams(model);
   nameDeclarations(model);
   spellSimpleTypes(model, options);
   spellDefaults(model);

@@ -52,17 +52,28 @@ std::string header(const Context& ctx) {
       "// constructors: the document does not have the schema's shape); quendel::SerialiseError\n"
       "// (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: "
       "the\n"
-      "// file cannot be replaced); std::bad_alloc.\n"
+      "// file cannot be replaced); std::bad_alloc.\n");
+  const bool streams = emit::hasStreams(ctx);
+  if (streams)
+    p.emit(
+        "// The stream* functions throw as parse*File does, and what their handler throws; the\n"
+        "// *Writer classes as serialise*File does.\n");
+  p.emit(
       "#pragma once\n\n"
       "#include <quendel/document.hpp>\n"
-      "#include <quendel/members.hpp>\n"
+      "#include <quendel/members.hpp>\n");
+  if (streams) p.emit("#include <quendel/stream.hpp>\n");
+  p.emit(
       "#include <quendel/values.hpp>\n"
       "#include <quendel/version.hpp>\n\n");
   p.emit(versionCheck(ctx));
   p.emit(
       "\n#include <xercesc/dom/DOMDocument.hpp>\n"
       "#include <xercesc/dom/DOMElement.hpp>\n\n"
-      "#include <cstdint>\n#include <optional>\n#include <string>\n#include <string_view>\n"
+      "#include <cstdint>\n");
+  if (streams) p.emit("#include <functional>\n");
+  p.emit(
+      "#include <optional>\n#include <string>\n#include <string_view>\n"
       "#include <variant>\n#include <vector>\n\n");
   if (!ctx.unit.imports.empty()) {
     for (std::size_t imported : ctx.unit.imports)

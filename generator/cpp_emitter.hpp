@@ -70,12 +70,21 @@ void readerDefinitions(Printer& p, const Context& ctx, const Class& c);
 void predicateDefinition(Printer& p, const Context& ctx, const Predicate& predicate);
 void chooserDeclaration(Printer& p, const Context& ctx, const Class& c, const Item& item);
 void chooserDefinition(Printer& p, const Context& ctx, const Item& item);
+// The statements reading the attributes of `c` from `element`, and `items` at `members` (the
+// document functions read a root's members around its streamed one with these).
+void attributeReading(Printer& p, const Context& ctx, const Class& c);
+void itemReading(Printer& p, const Context& ctx, const std::vector<Item>& items);
 // cpp_writers.cpp: writing and comparison bodies of a class.
 void writerDefinitions(Printer& p, const Context& ctx, const Class& c);
+// The statements writing the attributes of `c` into `element`, and `item` into `target`.
+void attributeWriting(Printer& p, const Context& ctx, const Class& c);
+void itemWriting(Printer& p, const Context& ctx, const Item& item, const std::string& target);
 void equalityDefinition(Printer& p, const Context& ctx, const Class& c);
 // cpp_roots.cpp: the document functions of a global element.
 void rootDeclarations(Printer& p, const Context& ctx, const Root& root);
 void rootDefinitions(Printer& p, const Context& ctx, const Root& root);
+// Whether unit's document functions stream (its header then includes quendel/stream.hpp).
+bool hasStreams(const Context& ctx);
 
 }  // namespace emit
 }  // namespace quendel::gen

@@ -418,4 +418,10 @@ void chooserDefinition(Printer& p, const Context& ctx, const Item& item) {
   p.emit("}\n\n");
 }
 
+void attributeReading(Printer& p, const Context& ctx, const Class& c) { readAttributes(p, ctx, c); }
+
+void itemReading(Printer& p, const Context& ctx, const std::vector<Item>& items) {
+  readItems(p, ctx, items);
+}
+
 }  // namespace quendel::gen::emit

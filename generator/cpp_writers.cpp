@@ -117,6 +117,18 @@ void familyWriter(Printer& p, const Context& ctx, const Class& c) {
   p.emit("    default:\n      break;\n  }\n}\n\n");
 }
 
+void attributeWriting(Printer& p, const Context& ctx, const Class& c) {
+  for (const Attribute& a : c.attributes)
+    p.emit({{"name", ctx.xmlName(a.name)}, {"m", a.member}},
+           "quendel::writeAttribute(element, $name$, $m$);\n");
+  if (c.anyAttribute)
+    p.emit({{"m", c.anyAttributeMember}}, "quendel::writeAnyAttributes(element, $m$);\n");
+}
+
+void itemWriting(Printer& p, const Context& ctx, const Item& item, const std::string& target) {
+  writeItem(p, ctx, item, target);
+}
+
 void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
   if (c.isFamily) {
     familyWriter(p, ctx, c);
@@ -128,11 +140,7 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
                    : "void $name$::writeToDOM(xercesc::DOMElement* element) const {\n");
   {
     Printer::Indent in(p);
-    for (const Attribute& a : c.attributes)
-      p.emit({{"name", ctx.xmlName(a.name)}, {"m", a.member}},
-             "quendel::writeAttribute(element, $name$, $m$);\n");
-    if (c.anyAttribute)
-      p.emit({{"m", c.anyAttributeMember}}, "quendel::writeAnyAttributes(element, $m$);\n");
+    attributeWriting(p, ctx, c);
     if (c.content == Class::Content::Simple)
       p.emit({{"m", c.valueMember}}, "quendel::writeContent(element, $m$);\n");
     if (c.orderMember.empty()) {

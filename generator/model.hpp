@@ -198,6 +198,14 @@ struct Root {
   bool abstract = false;
   std::optional<QName> substitutionGroup;  // the head of its substitution group
   Blocked block, final;
+  // The repeated element members of its class that documents larger than memory are read and
+  // written by, one element at a time (analysis pass); their names (names pass).
+  struct Stream {
+    std::size_t item = 0;  // into the items of the root's class
+    std::string function;  // streamNM: reads the document handing out each element
+    std::string writer;    // NMWriter: writes the document one element at a time
+  };
+  std::vector<Stream> streams;
 };
 
 // The members that may stand for a head element.

@@ -371,6 +371,19 @@ void nameDeclarations(Model& model) {
         name = roots.claim(base + std::to_string(n));
       root.name = name;
     }
+    // Streaming: streamNM and the class NMWriter for the repeated member m of root n, unique
+    // among the unit's classes and each other.
+    for (Root& root : model.roots) {
+      if (root.unit != unit) continue;
+      for (Root::Stream& stream : root.streams) {
+        // From the element's name: the class may be another unit's, whose members are named
+        // after this unit's.
+        const Item& item = model.classes[root.type.index].items[stream.item];
+        const std::string both = root.name + identifier(item.name.local, true);
+        stream.function = classes.claim(identifier("stream" + both, false));
+        stream.writer = classes.claim(identifier(both + "Writer", true));
+      }
+    }
   }
 }
 
@@ -387,6 +400,12 @@ class TableNamer {
       if (r.unit == unitIndex_)
         for (const char* family : {"parse", "read", "write", "serialise"})
           scope_.claim(family + r.name);
+    for (const Root& r : model_.roots)
+      if (r.unit == unitIndex_)
+        for (const Root::Stream& stream : r.streams) {
+          scope_.claim(stream.function);
+          scope_.claim(stream.writer);
+        }
   }
 
   void run() {

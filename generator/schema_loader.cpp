@@ -358,9 +358,12 @@ class Builder {
 
     for (XSElementDeclaration* element : elements) {
       enterTop("element", element->getNamespace(), element->getName(), scan_.elementOrder);
-      // An abstract element, or one of an abstract type, is never a document's element itself:
-      // it has no document functions (the members of its group have theirs).
-      if (element->getAbstract() || isAbstractType(element->getTypeDefinition())) continue;
+      // An abstract element, or one of an abstract type that nothing derives from, is never a
+      // document's element itself: it has no document functions (the members of its group have
+      // theirs).
+      if (element->getAbstract()) continue;
+      const std::optional<ValueType> value = valueOf(element);
+      if (!value) continue;
       Root root;
       root.element = {utf8(element->getNamespace()), utf8(element->getName())};
       root.unit = unitOf(element->getNamespace());
@@ -371,8 +374,7 @@ class Builder {
         root.substitutionGroup = QName{utf8(head->getNamespace()), utf8(head->getName())};
         addToSubstitutionGroup(*root.substitutionGroup, root.element);
       }
-      root.type = typeOf(element->getTypeDefinition(), root.element.local);
-      root.type.nillable = element->getNillable();
+      root.type = *value;
       model_.roots.push_back(root);
       drain();
     }
@@ -601,40 +603,48 @@ class Builder {
       }
     }
     for (XSElementDeclaration* candidate : candidates) {
-      const QName name{utf8(candidate->getNamespace()), utf8(candidate->getName())};
-      XSTypeDefinition* type = candidate->getTypeDefinition();
-      std::vector<Alternative> types;
-      if (!isAbstractType(type)) {
-        Alternative a;
-        a.type = typeOf(type, name.local);
-        types.push_back(a);
-      }
-      auto* complex =
-          type->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE && !type->getAnonymous()
-              ? static_cast<XSComplexTypeDefinition*>(type)
-              : nullptr;
-      auto derived = complex != nullptr ? derivedOf_.find(typeKey(complex)) : derivedOf_.end();
-      if (derived != derivedOf_.end()) {
-        const short blocked = static_cast<short>(candidate->getDisallowedSubstitutions() |
-                                                 complex->getProhibitedSubstitutions());
-        for (const auto& [sub, methods] : derived->second) {
-          if (sub->getAbstract() || (methods & blocked & typeMethods) != 0) continue;
-          Alternative b;
-          b.type = typeOf(sub, "");
-          b.xsiType = QName{utf8(sub->getNamespace()), utf8(sub->getName())};
-          types.push_back(b);
-        }
-      }
-      if (types.empty()) continue;
       Alternative a;
-      a.name = name;
-      if (types.size() == 1 && !types.front().xsiType)
-        a.type = types.front().type;
-      else
-        a.type = familyOf(complex, std::move(types));
-      a.type.nillable = candidate->getNillable();
-      out.push_back(a);
+      a.name = {utf8(candidate->getNamespace()), utf8(candidate->getName())};
+      if (std::optional<ValueType> type = valueOf(candidate)) {
+        a.type = *type;
+        out.push_back(a);
+      }
     }
+  }
+
+  // What an element of `element`'s declaration holds: its type unless abstract, and the named
+  // types derived from it that are not abstract and whose derivation the element and the type
+  // do not block (xsi:type), as their family class; none when that leaves nothing.
+  std::optional<ValueType> valueOf(XSElementDeclaration* element) {
+    XSTypeDefinition* type = element->getTypeDefinition();
+    std::vector<Alternative> types;
+    if (!isAbstractType(type)) {
+      Alternative a;
+      a.type = typeOf(type, utf8(element->getName()));
+      types.push_back(a);
+    }
+    auto* complex =
+        type->getTypeCategory() == XSTypeDefinition::COMPLEX_TYPE && !type->getAnonymous()
+            ? static_cast<XSComplexTypeDefinition*>(type)
+            : nullptr;
+    auto derived = complex != nullptr ? derivedOf_.find(typeKey(complex)) : derivedOf_.end();
+    if (derived != derivedOf_.end()) {
+      const short blocked = static_cast<short>(element->getDisallowedSubstitutions() |
+                                               complex->getProhibitedSubstitutions());
+      for (const auto& [sub, methods] : derived->second) {
+        if (sub->getAbstract() || (methods & blocked & typeMethods) != 0) continue;
+        Alternative b;
+        b.type = typeOf(sub, "");
+        b.xsiType = QName{utf8(sub->getNamespace()), utf8(sub->getName())};
+        types.push_back(b);
+      }
+    }
+    if (types.empty()) return std::nullopt;
+    ValueType value = types.size() == 1 && !types.front().xsiType
+                          ? types.front().type
+                          : familyOf(complex, std::move(types));
+    value.nillable = element->getNillable();
+    return value;
   }
 
   // The class holding one of `types`: `declared` or a type derived from it, by xsi:type. Made

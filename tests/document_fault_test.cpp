@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -122,7 +123,8 @@ class ParseValidating : public Parse {
 
 class Serialise : public Operation {
  public:
-  Serialise() : document_(parseDocument(kDocument, "fault.xml")) {}
+  explicit Serialise(const std::string& document = kDocument)
+      : document_(parseDocument(document, "fault.xml")) {}
   void call() override { bytes_ = serialiseDocument(document_.get()); }
   void checkResult() override {
     ASSERT_TRUE(bytes_.has_value());
@@ -281,6 +283,19 @@ TEST(DocumentsUnderFailure, SerialiseReturnsNoBytes) {
   EXPECT_GT(
       injectIntoXerces("serialiseDocument", [] { return std::make_unique<Serialise>(); }).points,
       0);
+}
+
+TEST(DocumentsUnderFailure, SerialiseWithADocumentTypeReturnsNoBytes) {
+  // The internal subset is read again before it is written.
+  EXPECT_GT(injectIntoXerces("serialiseDocument with a document type",
+                             [] {
+                               return std::make_unique<Serialise>(
+                                   std::string("<!DOCTYPE catalogue [<!ATTLIST item kind CDATA "
+                                               "'k'><!NOTATION n SYSTEM 'n'>]>") +
+                                   (kDocument + std::strlen("<?xml version='1.0'?>\n")));
+                             })
+                .points,
+            0);
 }
 
 TEST(DocumentsUnderFailure, WriteDocumentFileLeavesTheOldFile) {

@@ -1,6 +1,9 @@
 // Documents: safe parsing proven with hostile inputs, node locations, CDATA and comment handling,
 // validation, serialising and atomic file replacement.
 #include <quendel/document.hpp>
+#include <quendel/members.hpp>
+
+#include "support/system_calls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -504,7 +508,8 @@ TEST(Locations, OfTheNodesKeptAreTheSameWhenWhitespaceIsDropped) {
   }
 }
 
-// --- The tree: linked as Xerces-C links it --------------------------------------------------------
+// --- The tree: linked as Xerces-C links it
+// --------------------------------------------------------
 
 // The tree below `node` read through every link: names, namespaces, values and attributes (with
 // their owner and whether they were specified) in document order, each child checked against its
@@ -1075,6 +1080,16 @@ TEST(Serialise, RefusesCharactersXmlCannotCarryNamingTheNodeAndLeavesTheOldFileI
          item->appendChild(d->createComment(u"x\xdc00"));
        },
        "/root/item[2]"},
+      {"U+FFFF in an attribute",
+       [](xercesc::DOMDocument*, xercesc::DOMElement* item) {
+         item->setAttribute(u"a", u"x\xffff");
+       },
+       "/root/item[2]/@a"},
+      {"U+FFFF in text",
+       [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
+         item->appendChild(d->createTextNode(u"\xffff"));
+       },
+       "/root/item[2]"},
       {"U+FFFE in a processing instruction",
        [](xercesc::DOMDocument* d, xercesc::DOMElement* item) {
          item->appendChild(d->createProcessingInstruction(u"pi", u"\xfffe"));
@@ -1122,6 +1137,121 @@ TEST(Serialise, RefusesTreesDeeperThanTheSerialiserCanWriteWithoutRecursing) {
                 (levels - 1) * 7 + 4);  // "<e>"..., "<e/>", "</e>"...
     } else {
       EXPECT_THROW(quendel::serialiseDocument(document.get()), quendel::SerialiseError);
+    }
+  }
+}
+
+TEST(Serialise, PrettyPrintingAddsNoTextInsideMixedContentSoCyclesAreStable) {
+  struct Case {
+    const char* document;
+    const char* pretty;  // the first pretty form, without the declaration
+  };
+  const Case cases[] = {
+      {"<a><p>text <b>bold<i>x</i></b> more</p><q><r/><s/></q></a>",
+       "<a>\n  <p>text <b>bold<i>x</i></b> more</p>\n  <q>\n    <r/>\n    <s/>\n  </q>\n</a>\n"},
+      {"<a><q><p>t<!--c--><b><c/><d/></b><?pi x?></p></q><r/></a>",
+       "<a>\n  <q>\n    <p>t<!--c--><b><c/><d/></b><?pi x?></p>\n  </q>\n  <r/>\n</a>\n"},
+      {"<a><p><b>x</b><![CDATA[ y ]]></p></a>", "<a>\n  <p><b>x</b> y </p>\n</a>\n"},
+      {"<a>top <p><b/></p></a>", "<a>top <p><b/></p></a>\n"},
+      // Whitespace beside a comment or instruction is kept as it is, not indented again.
+      {"<a><r>\n  <?p q?>\n</r><s> <!--c--></s></a>",
+       "<a>\n  <r>\n  <?p q?>\n</r>\n  <s> <!--c--></s>\n</a>\n"},
+      // Mixed content last in elements that hold elements only: their end tags keep their lines.
+      {"<a><q><p>t<b/></p></q></a>", "<a>\n  <q>\n    <p>t<b/></p>\n  </q>\n</a>\n"},
+      {"<a><q><p>t<b>u<i/></b></p></q><r><s>v<w/></s></r></a>",
+       "<a>\n  <q>\n    <p>t<b>u<i/></b></p>\n  </q>\n  <r>\n    <s>v<w/></s>\n  </r>\n</a>\n"},
+  };
+  ParseOptions options;
+  options.keepComments = options.keepProcessingInstructions = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const auto document = quendel::parseDocument(c.document, "mixed.xml", options);
+    const std::string first = quendel::serialiseDocument(document.get(), {true, false});
+    EXPECT_EQ(first, c.pretty);
+    std::string bytes = first;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      const auto again = quendel::parseDocument(bytes, "again.xml", options);
+      bytes = quendel::serialiseDocument(again.get(), {true, false});
+    }
+    EXPECT_EQ(bytes, first);
+  }
+  // A wildcard's content, copied through its own document and back, reads back equal.
+  const auto read = quendel::parseDocument(
+      "<w xmlns='urn:w'><note xmlns='urn:n'>Call <em>now</em>, <b>twice</b>.</note></w>", "w.xml");
+  const quendel::AnyElement held(read->getDocumentElement()->getFirstElementChild());
+  std::string bytes;
+  quendel::AnyElement cycled = held;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    const auto written = quendel::newDocument(u"urn:w", u"w");
+    quendel::appendCopy(written->getDocumentElement(), cycled);
+    const std::string now = quendel::serialiseDocument(written.get());
+    if (cycle != 0) {
+      EXPECT_EQ(now, bytes);
+    }
+    bytes = now;
+    const auto parsed = quendel::parseDocument(bytes, "cycle.xml");
+    cycled = quendel::AnyElement(parsed->getDocumentElement()->getFirstElementChild());
+    EXPECT_TRUE(cycled == held) << bytes;
+  }
+}
+
+TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) {
+  // The DOM keeps the subset as unescaped text: a quote in a literal must not end it there.
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* refusal;  // null: written, and read back the same
+  };
+  const Case cases[] = {
+      {"a notation's system id forging an external entity",
+       "<!DOCTYPE a [<!NOTATION n SYSTEM '\"><!ENTITY y SYSTEM \"file:///etc/passwd\">"
+       "<!NOTATION m SYSTEM \"'>]><a/>",
+       "the external entity \"y\" (\"file:///etc/passwd\"), which is not written"},
+      {"a notation's system id forging another notation",
+       "<!DOCTYPE a [<!NOTATION n SYSTEM '\"><!NOTATION m SYSTEM \"'>]><a/>", "notations differ"},
+      {"an attribute default forging another attribute",
+       "<!DOCTYPE a [<!ATTLIST a x CDATA '\" y CDATA \"z'>]><a><b/></a>",
+       "the attributes it gives /a by default differ"},
+      {"an attribute default with a quote", "<!DOCTYPE a [<!ATTLIST b x CDATA 'say \"hi\"'>]><a/>",
+       "would not read back as written"},
+      {"an entity forging a notation",
+       "<!DOCTYPE a [<!ENTITY e '\"><!NOTATION n SYSTEM \"s'>]><a/>",
+       "would not read back as written"},
+      {"a parameter entity with a quote", "<!DOCTYPE a [<!ENTITY % p 'x\"y'>]><a/>",
+       "would not read back as written"},
+      {"a parameter entity used in the subset",
+       "<!DOCTYPE a [<!ENTITY % p '<!ENTITY q \"x\">'> %p;]><a>&q;</a>",
+       "would not read back as written"},
+      {"declarations of every kind, written as they are",
+       "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA 'd' z (u|v) #FIXED 'u' w CDATA #IMPLIED>"
+       "<!NOTATION n PUBLIC 'p'><!ENTITY e \"it's\"><!-- c --><?pi x?>]><a><a x='q'/>&e;</a>",
+       nullptr},
+      {"a document type without a subset", "<!DOCTYPE a><a/>", nullptr},
+  };
+  ParseOptions options;
+  options.allowEntityDeclarations = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = quendel::parseDocument(c.document, "subset.xml", options);
+    if (c.refusal != nullptr) {
+      try {
+        const std::string written = quendel::serialiseDocument(document.get());
+        ADD_FAILURE() << "written: " << written;
+      } catch (const quendel::SerialiseError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      }
+      // An element alone carries no document type.
+      EXPECT_NO_THROW(quendel::serialiseDocument(document->getDocumentElement()));
+      continue;
+    }
+    // Written and read again, compact or pretty, the subset stays as it is: the space the parser
+    // puts around a comment is not added again at every cycle.
+    for (const bool pretty : {false, true}) {
+      const std::string written = quendel::serialiseDocument(document.get(), {pretty, true});
+      const auto again = quendel::parseDocument(written, "again.xml", options);
+      EXPECT_EQ(narrow(again->getDoctype()->getInternalSubset()),
+                narrow(document->getDoctype()->getInternalSubset()));
+      EXPECT_EQ(quendel::serialiseDocument(again.get(), {pretty, true}), written);
     }
   }
 }
@@ -1174,6 +1304,124 @@ TEST(ReplaceFile, FailingPartWayLeavesTheOldFileAndNoTemporaryFile) {
   ::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(readFile(path), "old");
   EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
+}
+
+volatile std::sig_atomic_t fileSizeSignals = 0;
+extern "C" void noteFileSizeSignal(int) { fileSizeSignals = fileSizeSignals + 1; }
+
+TEST(ReplaceFile, FailsPastTheFileSizeLimitWithoutRaisingTheSignal) {
+  // SIGXFSZ ends the process by default. A handler stands for that here: the library must not let
+  // the write raise the signal, nor change what the process does on it or the thread's mask.
+  TempDir dir;
+  const std::string path = dir.write("data.xml", "old");
+  struct sigaction noting {};
+  noting.sa_handler = noteFileSizeSignal;
+  sigemptyset(&noting.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &noting, &previous), 0);
+  sigset_t before;
+  ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  fileSizeSignals = 0;
+  try {
+    quendel::replaceFile(path, std::string(5000, 'x'));
+    ADD_FAILURE() << "replaced beyond the file size limit";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EFBIG) << e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(fileSizeSignals, 0) << "SIGXFSZ reached the process";
+  sigset_t after;
+  ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGXFSZ), sigismember(&before, SIGXFSZ));
+  sigset_t pending;
+  ASSERT_EQ(::sigpending(&pending), 0);
+  EXPECT_EQ(sigismember(&pending, SIGXFSZ), 0);
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &previous, &now), 0);
+  EXPECT_EQ(now.sa_handler, &noteFileSizeSignal) << "the disposition was changed";
+  EXPECT_EQ(readFile(path), "old");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
+}
+
+TEST(ReplaceFile, ReplacesANameOfUpToTheLongestTheDirectoryAllows) {
+  TempDir dir;
+  for (const std::size_t length :
+       {std::size_t{200}, std::size_t{247}, std::size_t{248}, std::size_t{254}, std::size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    const std::string path = dir.write(name, "old");
+    quendel::replaceFile(path, "new");
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{name});
+    std::remove(path.c_str());
+  }
+  // Cut on a character boundary: a name of two-byte characters.
+  std::string wide;
+  for (int i = 0; i < 127; ++i) wide += "\xc3\xa9";
+  quendel::replaceFile(dir.file(wide), "new");
+  EXPECT_EQ(readFile(dir.file(wide)), "new");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{wide});
+}
+
+TEST(ReplaceFile, ThatCannotRenameOverThePathThrowsAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.file("taken");
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  try {
+    quendel::replaceFile(path, "new");
+    ADD_FAILURE() << "replaced a directory";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EISDIR) << e.what();
+    EXPECT_NE(std::string(e.what()).find(path + ": cannot rename"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"taken"});
+  ::rmdir(path.c_str());
+}
+
+TEST(ReplaceFile, GivesANewFileTheModeTheUmaskLeaves) {
+  TempDir dir;
+  const struct { mode_t umask, mode; } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {0, 0666}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
+    const std::string path = dir.file("new.xml");
+    const mode_t saved = ::umask(c.umask);
+    quendel::replaceFile(path, "new");
+    ::umask(saved);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.mode);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(ReplaceFile, ReportsAFailedFlushOrCloseAndLeavesTheOldFile) {
+  using quendel::test::SystemCall;
+  TempDir dir;
+  const std::string path = dir.write("data.xml", "old");
+  const struct {
+    SystemCall call;
+    const char* step;
+  } cases[] = {{SystemCall::fsync, "cannot flush the temporary file"},
+               {SystemCall::close, "cannot close the temporary file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    quendel::test::failNextCall(c.call, EIO);
+    try {
+      quendel::replaceFile(path, "new");
+      ADD_FAILURE() << "replaced";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EIO) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path + ": " + c.step), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(quendel::test::failureArmed(c.call)) << "the call was not made";
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"data.xml"});
+  }
 }
 
 }  // namespace

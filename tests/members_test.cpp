@@ -776,6 +776,32 @@ TEST(Writers, AttributesInANamespaceGetAPrefix) {
   EXPECT_NE(toUtf8(r->getAttribute(u"xmlns:ns2")), "");
 }
 
+TEST(Writers, AnAttributeNeverTakesAPrefixRedeclaredNearerForAnotherNamespace) {
+  // At <e>, "a" means urn:b: an attribute in urn:a needs a prefix of its own, there and below.
+  const DocumentPtr document =
+      parseDocument("<r xmlns:a='urn:a'><e xmlns:a='urn:b'><f/></e><g/></r>", "scope.xml");
+  DOMElement* root = document->getDocumentElement();
+  DOMElement* e = root->getFirstElementChild();
+  DOMElement* f = e->getFirstElementChild();
+  DOMElement* g = e->getNextElementSibling();
+  for (DOMElement* element : {e, f, g}) {
+    writeAttribute(element, XMLName{u"urn:a", u"x"}, std::u16string(u"in a"));
+    writeAttribute(element, XMLName{u"urn:b", u"y"}, std::u16string(u"in b"));
+  }
+  const DocumentPtr back = parseDocument(serialised(document), "back.xml");
+  const DOMElement* r = back->getDocumentElement();
+  for (const DOMElement* element :
+       {r->getFirstElementChild(), r->getFirstElementChild()->getFirstElementChild(),
+        r->getFirstElementChild()->getNextElementSibling()}) {
+    SCOPED_TRACE(toUtf8(element->getNodeName()));
+    std::optional<std::u16string> value;
+    readAttribute(element, XMLName{u"urn:a", u"x"}, value);
+    EXPECT_EQ(value, u"in a") << serialised(back);
+    readAttribute(element, XMLName{u"urn:b", u"y"}, value);
+    EXPECT_EQ(value, u"in b") << serialised(back);
+  }
+}
+
 // A record with every kind of member, written and read back equal.
 struct Record {
   Part part;
@@ -909,6 +935,30 @@ TEST(AnyElement, CopiesAreDeepOwnedAndKeepTheNamespacesInScope) {
   EXPECT_EQ(none, copy);
   none = AnyElement();
   EXPECT_EQ(none.element(), nullptr);
+}
+
+TEST(AnyElement, ACopyCarriesTheNearestBindingOfEachPrefix) {
+  const DocumentPtr document = parseDocument(
+      "<r xmlns:p='urn:far' xmlns='urn:far-default'><m xmlns:p='urn:near' xmlns='urn:near-default'>"
+      "<w>p:text<p:c/><d/></w></m></r>",
+      "near.xml");
+  const DOMElement* w =
+      document->getDocumentElement()->getFirstElementChild()->getFirstElementChild();
+  const AnyElement copy(w);
+  EXPECT_EQ(toUtf8(copy.element()->getAttribute(u"xmlns:p")), "urn:near");
+  EXPECT_EQ(toUtf8(copy.element()->getNamespaceURI()), "urn:near-default");
+  const DOMElement* c = copy.element()->getFirstElementChild();
+  EXPECT_EQ(toUtf8(c->getNamespaceURI()), "urn:near");
+  // Written under a parent where "p" means something else, the copy reads back the same.
+  const DocumentPtr out = newDocument(u"urn:far", u"p:out");
+  appendCopy(out->getDocumentElement(), copy);
+  const DocumentPtr back = parseDocument(serialised(out), "back.xml");
+  const DOMElement* read = back->getDocumentElement()->getFirstElementChild();
+  EXPECT_EQ(toUtf8(read->getNamespaceURI()), "urn:near-default");
+  EXPECT_EQ(toUtf8(read->getFirstElementChild()->getNamespaceURI()), "urn:near");
+  EXPECT_EQ(toUtf8(read->getFirstElementChild()->getNextElementSibling()->getNamespaceURI()),
+            "urn:near-default");
+  EXPECT_EQ(AnyElement(read), copy);
 }
 
 TEST(AnyElement, CopyCompareAndWriteDoNotRecursePerLevel) {

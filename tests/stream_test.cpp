@@ -317,6 +317,20 @@ TEST(StreamErrorsFromFiles, NameTheFileAndItsLimits) {
   }
   EXPECT_GT(handed, 0u);
   EXPECT_LT(handed, 2000u);
+  // A limit the parser's first read already passes (which leaked its buffer under the sanitizers
+  // when that read threw), and none at all.
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
+    options.maxBytes = limit;
+    try {
+      streamElements(path, kNs, u"entry", options, [](const DOMElement*) {});
+      ADD_FAILURE() << "no error at " << limit;
+    } catch (const ParseError& error) {
+      EXPECT_EQ(error.kind(), ParseError::Kind::LimitExceeded);
+      EXPECT_EQ(std::string(error.what()), std::string(path) +
+                                               ": the document has more than the limit of " +
+                                               std::to_string(limit) + " bytes");
+    }
+  }
   options.maxBytes = xml.size();
   EXPECT_EQ(streamElements(path, kNs, u"entry", options, [](const DOMElement*) {}), 2000u);
   ::unlink(path);

@@ -57,13 +57,16 @@ TEST(TextConversion, IllFormedUtf8BecomesReplacementCharacters) {
     std::u16string utf16;
   };
   const Case cases[] = {
-      {"\x80", u"\uFFFD"},                   // continuation without a lead
-      {"\xC3", u"\uFFFD"},                   // truncated at the end
-      {"\xC3x", u"\uFFFDx"},                 // broken by an ASCII byte, which is kept
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},         // overlong lead bytes are never valid
-      {"\xE0\x80\xAF", u"\uFFFD"},           // overlong three-byte form
-      {"\xED\xA0\x80", u"\uFFFD"},           // an encoded surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD"},       // above U+10FFFF
+      {"\x80", u"\uFFFD"},              // continuation without a lead
+      {"\xC3", u"\uFFFD"},              // truncated at the end
+      {"\xC3x", u"\uFFFDx"},            // broken by an ASCII byte, which is kept
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},    // overlong lead bytes are never valid
+      {"\xE0\x80\xAF", u"\uFFFD"},      // overlong three-byte form
+      {"\xED\xA0\x80", u"\uFFFD"},      // an encoded surrogate
+      {"\xED\xBF\xBF", u"\uFFFD"},      // the last encoded surrogate
+      {"\xED\x9F\xBF", u"\uD7FF"},      // the last character before them
+      {"\xEF\xBF\xBF", u"\uFFFF"},      // a noncharacter, but well-formed
+      {"\xF4\x90\x80\x80", u"\uFFFD"},  // above U+10FFFF
       {"\xFF\xFE", u"\uFFFD\uFFFD"},
       {"ok\xE6\xBC", u"ok\uFFFD"},
   };

@@ -16,9 +16,13 @@
 //                      function from the DOMDocument)
 //         bind         objects from the same DOM, parsed once beforehand by quendel::parseDocument
 //         write        the objects (bound once beforehand) to a new DOM document
-//         stream       quendel only: the file read by ElementStream, each <item> bound and
-//                      dropped; the file is not read into memory
+//         stream       quendel only: the file read by the generated streamCatalogueItem
+//                      (ElementStream), each <item> bound and dropped; the file is not read into
+//                      memory
 //         stream-valid the same, validating
+//         stream-copy  the same, each item written back by the generated CatalogueItemWriter
+//                      (ElementWriter) to FILE.copy (removed after); the count printed is the
+//                      items written
 //       prints "OPERATION SIDE BYTES median_seconds=S peak_rss_kib=K heap_per_byte=H", where H is
 //       the bytes the objects hold (counted through operator new) per input byte, 0 where the
 //       operation makes no objects that stay
@@ -39,7 +43,7 @@
 #include "peer/printer/printer.hxx"
 
 #include <quendel/document.hpp>
-#include <quendel/stream.hpp>
+#include <quendel/members.hpp>
 #include <quendel/utf8.hpp>
 #include <quendel/xerces_initializer_guard.hpp>
 
@@ -59,6 +63,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -172,6 +177,34 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
                  int repetitions) {
   const bool quendelSide = side == "quendel";
   if (!quendelSide && side != "xsd") throw std::runtime_error("no side " + side);
+  if (operation == "stream-copy") {
+    // Read child by child and written back child by child through the generated functions: the
+    // root's attributes and the members before the items are in `head` by the first item, when
+    // the writer starts; the members after them are set before it finishes.
+    if (!quendelSide) throw std::runtime_error("C++/Tree has no streaming read here");
+    quendel::ParseOptions options;
+    options.maxBytes = std::size_t{1} << 40;
+    const std::string copy = path + ".copy";
+    std::uint64_t written = 0;
+    const double seconds = medianSeconds(repetitions, [&] {
+      catalogue::Catalogue head;
+      std::optional<catalogue::CatalogueItemWriter> writer;
+      catalogue::streamCatalogueItem(
+          path, head,
+          [&](catalogue::Item&& item) {
+            if (!writer) writer.emplace(copy, head);
+            writer->write(item);
+          },
+          options);
+      if (!writer) writer.emplace(copy, head);
+      writer->head() = std::move(head);
+      writer->finish();
+      written = writer->count();
+    });
+    if (std::getenv("QUENDEL_KEEP_COPY") == nullptr) std::remove(copy.c_str());
+    report(operation, side, static_cast<std::size_t>(written), seconds, 0);
+    return written == 0 ? 1 : 0;
+  }
   if (operation == "stream" || operation == "stream-valid") {
     if (!quendelSide) throw std::runtime_error("C++/Tree has no streaming read here");
     quendel::ParseOptions options;
@@ -179,11 +212,8 @@ int runCatalogue(const std::string& side, const std::string& operation, const st
     if (operation == "stream-valid") options.schema = quendel::Schema(kCatalogueSchema);
     std::size_t items = 0;
     const double seconds = medianSeconds(repetitions, [&] {
-      quendel::ElementStream stream(path, nullptr, u"item", options);
-      while (const DOMElement* element = stream.next()) {
-        const catalogue::Item item(element);
-        items += item.inStock ? 1 : 0;
-      }
+      catalogue::streamCatalogueItem(
+          path, [&](catalogue::Item&& item) { items += item.inStock ? 1 : 0; }, options);
     });
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::fseek(file, 0, SEEK_END);
@@ -318,12 +348,12 @@ int runFoomatic(const std::string& root) {
 }
 
 int usage() {
-  std::fprintf(
-      stderr,
-      "usage: quendel_peer_large make FILE BYTES\n"
-      "       quendel_peer_large quendel|xsd parse|parse-valid|bind|write|stream|stream-valid FILE "
-      "[REPETITIONS]\n"
-      "       quendel_peer_large foomatic ROOT\n");
+  std::fprintf(stderr,
+               "usage: quendel_peer_large make FILE BYTES\n"
+               "       quendel_peer_large quendel|xsd "
+               "parse|parse-valid|bind|write|stream|stream-valid|stream-copy FILE "
+               "[REPETITIONS]\n"
+               "       quendel_peer_large foomatic ROOT\n");
   return 2;
 }
 

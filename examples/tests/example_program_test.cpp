@@ -421,9 +421,25 @@ const std::vector<BadInput>& badInputs() {
        "refusing to write /dev/stdout: it is standard output"},
       {"OutputIsADevice",
        {},
-       {"--output", "/dev/null", "$S/catalogue.xml"},
+       {"--output", "/dev/zero", "$S/catalogue.xml"},
        7,
-       "refusing to write /dev/null: it is not a regular file"},
+       "refusing to write /dev/zero: it is not a regular file"},
+      // File names are escaped as the document's text is: none can forge a line.
+      {"MissingDocumentWithAForgedLine",
+       {},
+       {"$T/none\nquendel-example: done\x1b[2J.xml"},
+       3,
+       "cannot read $T/none\\nquendel-example: done\\x1b[2J.xml: No such file or directory"},
+      {"NotWellFormedInAFileWithATab",
+       {{"bad\t.xml", "<catalogue>"}},
+       {"$T/bad\t.xml"},
+       4,
+       "$T/bad\\t.xml:1:12: not well-formed XML"},
+      {"OutputDirectoryMissingWithAnEscape",
+       {},
+       {"--output", "$T/none\x1b/out.xml", "$S/catalogue.xml"},
+       7,
+       "cannot write $T/none\\x1b/out.xml: No such file or directory"},
       {"OutputIsADirectory",
        {},
        {"--output", "$T", "$S/catalogue.xml"},
@@ -516,16 +532,38 @@ TEST_F(Program, ReplacesTheOutputSoThatAReaderOfTheOldFileKeepsIt) {
 }
 
 TEST_F(Program, AFailedWriteLeavesTheOldOutputIntact) {
-  writeFile(dir / "out.xml", "old");
   // Files may grow to 512 bytes only; the new document is larger. Standard output goes to
-  // /dev/null, which the limit does not touch.
-  const Outcome result = run({"--output", "$T/out.xml", "$S/catalogue.xml"},
-                             "trap '' XFSZ; ulimit -f 1; ", "/dev/null");
-  EXPECT_EQ(result.exitCode, 7) << result.err;
-  EXPECT_NE(result.err.find(expand("cannot write $T/out.xml: File too large")), std::string::npos)
-      << result.err;
-  EXPECT_EQ(readFile(dir / "out.xml"), "old");
-  EXPECT_EQ(filesIn(dir).size(), 3u) << "no temporary file left behind";
+  // /dev/null, which the limit does not touch. With SIGXFSZ ignored, and with its default action
+  // (which would end the program with the temporary file left) alike.
+  for (const char* shell : {"trap '' XFSZ; ulimit -f 1; ", "ulimit -f 1; "}) {
+    SCOPED_TRACE(shell);
+    writeFile(dir / "out.xml", "old");
+    const Outcome result = run({"--output", "$T/out.xml", "$S/catalogue.xml"}, shell, "/dev/null");
+    EXPECT_EQ(result.exitCode, 7) << result.err;
+    EXPECT_NE(result.err.find(expand("cannot write $T/out.xml: File too large")), std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFile(dir / "out.xml"), "old");
+    EXPECT_EQ(filesIn(dir).size(), 3u) << "no temporary file left behind";
+  }
+}
+
+TEST_F(Program, WritesAnOutputOfTheLongestNameAndDiscardsOneToTheNullDevice) {
+  const std::string name(254, 'o');
+  const Outcome result = run({"--output", "$T/" + name, "$S/catalogue.xml"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(readFile(dir / name).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(filesIn(dir).size(), 4u) << "no temporary file left behind";
+  // The null device takes the bytes, whatever the name, and stays the device.
+  fs::create_symlink("/dev/null", dir / "null-link");
+  for (const char* output : {"/dev/null", "$T/null-link"}) {
+    const Outcome discarded = run({"--output", output, "$S/catalogue.xml"}, "", "/dev/null");
+    EXPECT_EQ(discarded.exitCode, 0) << output << ": " << discarded.err;
+    EXPECT_TRUE(discarded.err.empty()) << discarded.err;
+  }
+  const Outcome shown = run({"--output", "/dev/null", "$S/catalogue.xml"});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("written: /dev/null ("), std::string::npos) << shown.out;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(Program, AFullStandardOutputFailsBeforeTheOutputIsReplaced) {

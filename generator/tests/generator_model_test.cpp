@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +157,90 @@ TEST(Model, AnalysesFirstSetsAndEmptiness) {
 
 namespace {
 
+const Root& rootNamed(const Model& model, const std::string& local) {
+  for (const Root& root : model.roots)
+    if (root.element.local == local) return root;
+  throw std::runtime_error("no root " + local);
+}
+
+// The streamed members of `root`, as "function writer" each.
+std::vector<std::string> streamsOf(const Model& model, const std::string& root) {
+  std::vector<std::string> out;
+  for (const Root::Stream& s : rootNamed(model, root).streams)
+    out.push_back(s.function + " " + s.writer);
+  return out;
+}
+
+}  // namespace
+
+TEST(Model, StreamsTheRepeatedElementsNoOtherMemberMayHold) {
+  const Model model =
+      modelOf("streams",
+              "<xs:element name='feed'><xs:complexType><xs:sequence>"
+              "<xs:element name='title' type='xs:string'/>"
+              "<xs:element name='entry' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='link' type='xs:string' minOccurs='2' maxOccurs='5'/>"
+              "<xs:element name='note' type='xs:string' minOccurs='0'/>"
+              "</xs:sequence></xs:complexType></xs:element>"
+              // <b> is also held by the choice, <c> by the group, <d> twice; <e> alone is streamed.
+              "<xs:element name='mixed'><xs:complexType><xs:sequence>"
+              "<xs:element name='b' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='t' type='xs:string'/>"
+              "<xs:choice><xs:element name='a' type='xs:string'/>"
+              "<xs:element name='b' type='xs:string'/></xs:choice>"
+              "<xs:element name='c' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:sequence minOccurs='0'><xs:element name='x' type='xs:string'/>"
+              "<xs:element name='c' type='xs:string'/></xs:sequence>"
+              "<xs:element name='d' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='e' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='d' type='xs:string' minOccurs='0'/>"
+              "</xs:sequence></xs:complexType></xs:element>"
+              // A wildcard may hold any of them.
+              "<xs:element name='open'><xs:complexType><xs:sequence>"
+              "<xs:element name='f' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:any processContents='lax' namespace='##other' minOccurs='0'/>"
+              "</xs:sequence></xs:complexType></xs:element>"
+              // Choices and xs:all are not the shape.
+              "<xs:element name='pick'><xs:complexType><xs:choice>"
+              "<xs:element name='g' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='h' type='xs:string'/></xs:choice></xs:complexType></xs:element>"
+              // The names are unique among the unit's classes.
+              "<xs:element name='writer' type='FeedEntryWriter'/>"
+              "<xs:complexType name='FeedEntryWriter'><xs:attribute name='a'/></xs:complexType>");
+  EXPECT_EQ(streamsOf(model, "feed"), (std::vector<std::string>{"streamFeedEntry FeedEntryWriter2",
+                                                                "streamFeedLink FeedLinkWriter"}));
+  EXPECT_EQ(streamsOf(model, "mixed"), std::vector<std::string>{"streamMixedE MixedEWriter"});
+  EXPECT_TRUE(streamsOf(model, "open").empty());
+  EXPECT_TRUE(streamsOf(model, "pick").empty());
+}
+
+TEST(Model, DoesNotStreamARootOfAnImportedSchemasType) {
+  // The members of an imported class are named in its own unit's tables, which the importing
+  // unit's source cannot see.
+  const fs::path dir = fs::temp_directory_path() / "quendel_gen_model_stream_import";
+  fs::create_directories(dir);
+  std::ofstream(dir / "common.xsd")
+      << "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:c'>"
+         "<xs:complexType name='List'><xs:sequence>"
+         "<xs:element name='e' type='xs:string' maxOccurs='unbounded'/>"
+         "</xs:sequence></xs:complexType>"
+         "<xs:element name='list' type='c:List' xmlns:c='urn:c'/></xs:schema>";
+  std::ofstream(dir / "main.xsd")
+      << "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:m'"
+         " xmlns:c='urn:c'><xs:import namespace='urn:c' schemaLocation='common.xsd'/>"
+         "<xs:element name='list' type='c:List'/></xs:schema>";
+  Diagnostics diagnostics;
+  Model model = loadSchema((dir / "main.xsd").string(), false, diagnostics);
+  Options options;
+  analyse(model, options, diagnostics);
+  fs::remove_all(dir);
+  ASSERT_EQ(model.roots.size(), 2u);
+  for (const Root& root : model.roots) {
+    const bool own = model.classes[root.type.index].unit == root.unit;
+    EXPECT_EQ(root.streams.size(), own ? 1u : 0u) << root.element.ns;
+  }
+}
+
 // Polymorphism in the model: an element of a type with derivations holds a family class (one per
 // set of types, the element's block leaving some out), a substitution group head a choice of its
 // members by name; mixed content, nillable and anyType as flags and kinds.
@@ -201,5 +287,3 @@ TEST(Model, KeepsFamiliesSubstitutionGroupsMixedNilAndAnyType) {
   EXPECT_EQ(root.items[5].type.kind, ValueType::Kind::Any);
   EXPECT_TRUE(model.textBetweenElementsMatters);
 }
-
-}  // namespace

@@ -144,6 +144,10 @@ const RoundTripCase roundTripCases[] = {
      "</staff><any weight=\"3\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
      "xsi:type=\"Right\"/><circle radius=\"1\"/><group colour=\"red\"><square corners=\"4\"/>"
      "<group/></group><label>t</label></drawing>"},
+    {"polymorphic_document_element", roundTrip(shapes::parsePerson, shapes::serialisePerson),
+     "<person xmlns=\"urn:example:shapes\" reports=\"1\" xmlns:xsi=\"http://www.w3.org/2001/"
+     "XMLSchema-instance\" xsi:type=\"Manager\"><name>m</name><department>d</department>"
+     "</person>"},
     {"wildcards", roundTrip(ext::parseRecord, ext::serialiseRecord),
      "<record xmlns=\"urn:example:ext\" a=\"1\" id=\"i\"><name>n</name>"
      "<o:x xmlns:o=\"urn:other\" o:y=\"2\"><o:z>text</o:z></o:x></record>"},

@@ -166,6 +166,13 @@ void readMemberContent(const xercesc::DOMElement* element, std::optional<T>& val
   }
   readContent(element, value);
 }
+template <class T>
+void readMemberContent(const xercesc::DOMElement* element, OptionalBox<T>& value) {
+  if constexpr (detail::holdsSimpleContent<T>) {
+    if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
+  }
+  readContent(element, value);
+}
 
 // Whether `element` says xsi:nil="true" (or "1", whitespace around it allowed). A nil element
 // may hold nothing (no element, no text) and no attribute but namespace declarations and those of

@@ -188,13 +188,20 @@ QUENDEL_API DocumentPtr newDocument(const XMLCh* namespaceURI, const XMLCh* qual
 
 // How documents are written.
 struct SerialiseOptions {
-  bool pretty = true;       // indented, one element a line; false: exactly the DOM's text
+  // Indented, one element a line; false: exactly the DOM's text. The content of an element that
+  // holds text beside other nodes (mixed content), or whitespace beside a comment or processing
+  // instruction, is written exactly either way, so that reading and writing again adds nothing.
+  bool pretty = true;
   bool declaration = true;  // starts with <?xml version="1.0" encoding="UTF-8"?>
 };
 
 // `node` (a document or an element) as UTF-8 bytes. Throws SerialiseError naming the first node
 // that XML 1.0 cannot carry, or the first that nests deeper than 4096 levels below `node` (the
-// serialiser of Xerces-C recurses per level); nothing partial is returned.
+// serialiser of Xerces-C recurses per level); nothing partial is returned. A document type's
+// internal subset is written only when it reads back as the declarations the document holds (its
+// notations, its entities and the defaulted attributes of its elements), and never when it
+// declares an external entity: else SerialiseError, naming the document ("/"). Its comments are
+// written without the space the parser adds on either side.
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 
@@ -204,9 +211,13 @@ QUENDEL_API void writeDocumentFile(const xercesc::DOMNode* node, const std::stri
                                    const SerialiseOptions& options = SerialiseOptions());
 
 // Replaces the file `path` with `bytes` atomically: they are written to a new temporary file in
-// the same directory, flushed to disk and renamed over `path`, so a reader sees the old file or
-// the new one, never a part. On failure (a full disk included) the temporary file is removed, the
-// old file is left intact, and std::system_error is thrown with a message naming the path.
+// the same directory (named after `path`, shortened where the name would be too long), flushed to
+// disk and renamed over `path`, so a reader sees the old file or the new one, never a part. A new
+// file gets the permission bits the umask leaves of 0666; an existing one keeps its own. On
+// failure (a full disk or the file size limit included) the temporary file is removed, the old
+// file is left intact, and std::system_error is thrown with a message naming the path. Writing
+// past the file size limit fails with EFBIG: SIGXFSZ is blocked for the calling thread while it
+// writes, and one raised then is discarded; the process's signal dispositions are not touched.
 QUENDEL_API void replaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace quendel

@@ -16,3 +16,8 @@
 #include <quendel/members.hpp>
 #include <quendel/optional_box.hpp>
 #include <quendel/utf8.hpp>
+// Typed simple values and their facets.
+#include <quendel/datatypes.hpp>
+#include <quendel/date_time.hpp>
+#include <quendel/facets.hpp>
+#include <quendel/qname.hpp>

@@ -10,6 +10,9 @@
 // locations (locationOf) in the file as a whole, and element paths of the document as a whole
 // ("/catalogue/item[1234]/name"). Validation and well-formedness are checked as the document is
 // read: an error in the end of the document is thrown after every child before it was handed out.
+// A validating read also holds a pointer per child of the root: Xerces-C keeps the names of an
+// open element's children to check them against its content model at its end tag (8 MB per
+// million children).
 //
 // REQUIRES: the parser is initialised (a XercesInitializerGuard is alive) for the whole lifetime of
 // every object here and of every element they hand out.

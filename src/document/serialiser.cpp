@@ -3,29 +3,55 @@
 #include "document/node_path.hpp"
 #include "platform/text_conversion.hpp"
 
+#include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMConfiguration.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMDocumentType.hpp>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMEntity.hpp>
 #include <xercesc/dom/DOMError.hpp>
 #include <xercesc/dom/DOMErrorHandler.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMLSException.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMLSSerializerFilter.hpp>
 #include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/dom/DOMNotation.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDAttDef.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace quendel {
 
@@ -34,10 +60,13 @@ namespace {
 using xercesc::DOMNode;
 
 // Whether `text` holds a character that XML 1.0 cannot carry; sets `offset` to the first.
-bool findUnwritable(const XMLCh* text, std::size_t& offset) {
+// Sets `whitespace` to whether the text is of spaces, tabs and line ends alone.
+bool findUnwritable(const XMLCh* text, std::size_t& offset, bool& whitespace) {
+  whitespace = true;
   if (text == nullptr) return false;
   for (std::size_t i = 0; text[i] != 0; ++i) {
     const XMLCh c = text[i];
+    if (c != 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) whitespace = false;
     if (c < 0x20) {
       if (c != 0x09 && c != 0x0A && c != 0x0D) return offset = i, true;
     } else if (c >= 0xD800 && c <= 0xDBFF) {
@@ -56,9 +85,11 @@ std::string hexUnit(XMLCh c) {
   return buffer;
 }
 
-void checkText(const DOMNode* node, const XMLCh* text, const char* part) {
+// Returns whether `text` is whitespace alone.
+bool checkText(const DOMNode* node, const XMLCh* text, const char* part) {
   std::size_t offset = 0;
-  if (findUnwritable(text, offset)) {
+  bool whitespace = true;
+  if (findUnwritable(text, offset, whitespace)) {
     const XMLCh c = text[offset];
     const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
     throw SerialiseError(detail::pathOf(node),
@@ -66,18 +97,456 @@ void checkText(const DOMNode* node, const XMLCh* text, const char* part) {
                              hexUnit(c) + " at position " + std::to_string(offset) +
                              ", which XML 1.0 cannot carry");
   }
+  return whitespace;
+}
+
+// --- The document type ------------------------------------------------------------------------
+//
+// The DOM keeps a document type's internal subset only as the text the parser made of its
+// declarations, and that text is not escaped: a quote inside a literal ends it early, so that
+// `<!NOTATION n SYSTEM '"><!ENTITY y SYSTEM "file:///...">'>` comes out as a notation and an
+// external entity, and a parameter entity comes out without its '%'. The subset is therefore
+// written only when it reads back as the declarations the DOM still holds: it is parsed again on
+// its own, and its notations, its general entities and the defaulted attributes of every element
+// of the document must be those of the DOM. An external entity is never written.
+
+std::string narrowText(const XMLCh* text) {
+  return text != nullptr ? platform::toNarrow(std::u16string(text)) : std::string();
+}
+
+std::u16string wide(const XMLCh* text) { return text != nullptr ? text : u""; }
+
+// What a declaration of the subset says, as far as the DOM can confirm it.
+struct External {
+  std::u16string publicId;
+  std::u16string systemId;
+  std::u16string notation;
+  bool operator==(const External& other) const {
+    return publicId == other.publicId && systemId == other.systemId && notation == other.notation;
+  }
+};
+
+// A subset that cannot be written as it stands.
+struct Unfaithful {
+  std::string message;
+};
+
+// Parses `<!DOCTYPE name [subset]><name/>` and records the declarations. Nothing is read but
+// these bytes; every error ends the parse.
+class SubsetReader final : public xercesc::XercesDOMParser {
+ public:
+  SubsetReader() {
+    getScanner()->setErrorReporter(this);
+    getScanner()->setEntityHandler(this);
+    security_.setEntityExpansionLimit(ParseOptions().maxEntityExpansions);
+    setSecurityManager(&security_);
+    setDoNamespaces(false);
+    setValidationScheme(Val_Never);
+    setLoadExternalDTD(false);
+    setDisableDefaultEntityResolution(true);
+    setCreateEntityReferenceNodes(false);
+  }
+
+  void error(const unsigned int, const XMLCh* const, const xercesc::XMLErrorReporter::ErrTypes type,
+             const XMLCh* const text, const XMLCh* const, const XMLCh* const, const XMLFileLoc,
+             const XMLFileLoc) override {
+    if (type == xercesc::XMLErrorReporter::ErrType_Warning) return;
+    throw Unfaithful{"the document type's internal subset would not read back as written (" +
+                     narrowText(text) + ")"};
+  }
+  xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
+    throw Unfaithful{"the document type's internal subset refers to the external resource \"" +
+                     narrowText(resource->getSystemId()) + "\", which is not written"};
+  }
+
+  void entityDecl(const xercesc::DTDEntityDecl& entity, const bool isParameterEntity,
+                  const bool isIgnored) override {
+    if (entity.isExternal() || entity.isUnparsed()) {
+      throw Unfaithful{"the document type declares the external entity \"" +
+                       narrowText(entity.getName()) + "\" (\"" + narrowText(entity.getSystemId()) +
+                       "\"), which is not written"};
+    }
+    // The parser's text of the subset never marks a parameter entity: one here was made by a
+    // literal that the text does not delimit.
+    if (isParameterEntity) {
+      throw Unfaithful{
+          "the document type's internal subset would not read back as written (the "
+          "parameter entity \"" +
+          narrowText(entity.getName()) + "\")"};
+    }
+    if (!isIgnored) entities.emplace(wide(entity.getName()), External{});
+    xercesc::XercesDOMParser::entityDecl(entity, isParameterEntity, isIgnored);
+  }
+
+  void notationDecl(const xercesc::XMLNotationDecl& notation, const bool isIgnored) override {
+    if (!isIgnored) {
+      notations.emplace(wide(notation.getName()),
+                        External{wide(notation.getPublicId()), wide(notation.getSystemId()), {}});
+    }
+    xercesc::XercesDOMParser::notationDecl(notation, isIgnored);
+  }
+
+  void attDef(const xercesc::DTDElementDecl& element, const xercesc::DTDAttDef& attribute,
+              const bool ignoring) override {
+    const xercesc::XMLAttDef::DefAttTypes type = attribute.getDefaultType();
+    if (!ignoring && (type == xercesc::XMLAttDef::Default || type == xercesc::XMLAttDef::Fixed)) {
+      defaults[wide(element.getFullName())].emplace(wide(attribute.getFullName()),
+                                                    wide(attribute.getValue()));
+    }
+    xercesc::XercesDOMParser::attDef(element, attribute, ignoring);
+  }
+
+  std::map<std::u16string, External> entities;
+  std::map<std::u16string, External> notations;
+  // Element name -> attribute name -> default value.
+  std::map<std::u16string, std::map<std::u16string, std::u16string>> defaults;
+
+ private:
+  xercesc::SecurityManager security_;
+};
+
+std::map<std::u16string, External> declarationsOf(const xercesc::DOMNamedNodeMap* nodes,
+                                                  bool entities) {
+  std::map<std::u16string, External> out;
+  for (XMLSize_t i = 0; nodes != nullptr && i < nodes->getLength(); ++i) {
+    const DOMNode* node = nodes->item(i);
+    if (entities) {
+      const auto* entity = static_cast<const xercesc::DOMEntity*>(node);
+      out.emplace(wide(node->getNodeName()),
+                  External{wide(entity->getPublicId()), wide(entity->getSystemId()),
+                           wide(entity->getNotationName())});
+    } else {
+      const auto* notation = static_cast<const xercesc::DOMNotation*>(node);
+      out.emplace(wide(node->getNodeName()),
+                  External{wide(notation->getPublicId()), wide(notation->getSystemId()), {}});
+    }
+  }
+  return out;
+}
+
+// Whether the attributes that `element` has by default are those `declared` gives it.
+bool sameDefaults(const DOMNode* element,
+                  const std::map<std::u16string, std::u16string>* declared) {
+  const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+  for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
+    const auto* attribute = static_cast<const xercesc::DOMAttr*>(attributes->item(i));
+    if (attribute->getSpecified()) continue;
+    if (declared == nullptr) return false;
+    const auto found = declared->find(wide(attribute->getName()));
+    if (found == declared->end() || found->second != wide(attribute->getValue())) return false;
+  }
+  if (declared == nullptr) return true;
+  for (const auto& [name, value] : *declared) {
+    const xercesc::DOMNode* attribute =
+        attributes != nullptr ? attributes->getNamedItem(name.c_str()) : nullptr;
+    if (attribute == nullptr) return false;
+  }
+  return true;
+}
+
+void checkDocumentType(const xercesc::DOMDocumentType* type) {
+  checkText(type, type->getName(), "the document type's name");
+  checkText(type, type->getPublicId(), "the document type's public id");
+  checkText(type, type->getSystemId(), "the document type's system id");
+  checkText(type, type->getInternalSubset(), "the document type's internal subset");
+  // Written between double quotes, which nothing can escape.
+  const std::u16string publicId = wide(type->getPublicId());
+  const std::u16string systemId = wide(type->getSystemId());
+  if (publicId.find(u'"') != std::u16string::npos || systemId.find(u'"') != std::u16string::npos) {
+    throw SerialiseError(detail::pathOf(type),
+                         "the document type's public or system id holds a '\"', which it cannot "
+                         "be written with");
+  }
+  const XMLCh* subset = type->getInternalSubset();
+  if (subset == nullptr || subset[0] == 0) return;
+  try {
+    SubsetReader reader;
+    const std::string name = narrowText(type->getName());
+    const std::string bytes = "<!DOCTYPE " + name + " [" + narrowText(subset) + "]><" + name + "/>";
+    const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(bytes.data()),
+                                           bytes.size(), u"internal subset");
+    reader.parse(input);
+    if (reader.notations != declarationsOf(type->getNotations(), false)) {
+      throw Unfaithful{
+          "the document type's internal subset would not read back as written (its "
+          "notations differ)"};
+    }
+    std::map<std::u16string, External> entities = declarationsOf(type->getEntities(), true);
+    for (auto& [entityName, entity] : entities) {
+      if (!entity.systemId.empty() || !entity.publicId.empty() || !entity.notation.empty()) {
+        throw Unfaithful{"the document type declares the external entity \"" +
+                         platform::toNarrow(entityName) + "\" (\"" +
+                         platform::toNarrow(entity.systemId) + "\"), which is not written"};
+      }
+    }
+    if (reader.entities != entities) {
+      throw Unfaithful{
+          "the document type's internal subset would not read back as written (its "
+          "entities differ)"};
+    }
+    // Defaults that differ show on the elements that have them.
+    const DOMNode* root = type->getOwnerDocument();
+    for (const DOMNode* node = root != nullptr ? root->getFirstChild() : nullptr;
+         node != nullptr;) {
+      if (node->getNodeType() == DOMNode::ELEMENT_NODE) {
+        const auto found = reader.defaults.find(wide(node->getNodeName()));
+        if (!sameDefaults(node, found != reader.defaults.end() ? &found->second : nullptr)) {
+          throw Unfaithful{
+              "the document type's internal subset would not read back as written "
+              "(the attributes it gives " +
+              detail::pathOf(node) + " by default differ)"};
+        }
+      }
+      if (node->getFirstChild() != nullptr) {
+        node = node->getFirstChild();
+        continue;
+      }
+      while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
+      node = node == root ? nullptr : node->getNextSibling();
+    }
+  } catch (const Unfaithful& failure) {
+    throw SerialiseError(detail::pathOf(type), failure.message);
+  }
 }
 
 // The serialiser recurses once per level (about 150 bytes of stack each); deeper trees are
 // refused before it starts, so that a thread with a 1 MiB stack still has room to spare.
 constexpr std::size_t maxSerialisedDepth = 4096;
 
-// Every name and text under `root`, and the depth of the tree, checked without recursion.
-void checkWritable(const DOMNode* root) {
+// `subset` (an internal subset as the parser wrote it) with the space that the parser adds on
+// either side of each comment taken off again. Literals (always in double quotes there) and
+// processing instructions are passed over whole.
+std::string withoutAddedCommentSpaces(const std::string& subset) {
+  std::string out;
+  out.reserve(subset.size());
+  for (std::size_t i = 0; i < subset.size();) {
+    const auto skipTo = [&](std::size_t from, const char* end) {
+      const std::size_t found = subset.find(end, from);
+      return found == std::string::npos ? subset.size() : found + std::strlen(end);
+    };
+    std::size_t next = i + 1;
+    if (subset[i] == '"') {
+      next = skipTo(i + 1, "\"");
+    } else if (subset.compare(i, 2, "<?") == 0) {
+      next = skipTo(i + 2, "?>");
+    } else if (subset.compare(i, 4, "<!--") == 0) {
+      next = skipTo(i + 4, "-->");
+      const std::size_t close = subset.find("-->", i + 4);
+      if (close != std::string::npos && close >= i + 6 && subset[i + 4] == ' ' &&
+          subset[close - 1] == ' ') {
+        out += "<!--";
+        out.append(subset, i + 5, close - 1 - (i + 5));
+        out += "-->";
+        i = next;
+        continue;
+      }
+    }
+    out.append(subset, i, next - i);
+    i = next;
+  }
+  return out;
+}
+
+// --- Pretty printing -----------------------------------------------------------------------------
+//
+// Xerces-C's pretty printer puts a line break and indentation before every child element, and
+// before the end tag, in content that holds text too: `<p>a <b>b</b> c</p>` would read back with
+// more text, and grow again at every cycle. Inside an element that holds text and other nodes
+// (mixed content) nothing is added: a filter, which the serialiser consults before each node,
+// turns pretty printing off for the nodes inside such an element and on again outside.
+
+// Turns pretty printing off for the nodes inside mixed content and on again outside. Xerces-C
+// writes the end tags that follow the last node of such content before the filter is asked again,
+// so those of elements outside it come glued together; the filter puts their line breaks back
+// when it sees the next node outside (or the write ends). It edits the bytes already written: the
+// serialiser hands them to the target as it goes.
+//
+// It also puts right the comments of a document type's internal subset: the parser writes each as
+// "<!-- " + text + " -->", one space more on either side at every cycle. The serialiser does not
+// show the document type to a filter, so the filter mends its text when it sees the next node
+// (the document element always follows it).
+class LayoutFilter final : public xercesc::DOMLSSerializerFilter {
+ public:
+  // `pretty`: whether the serialiser pretty-prints; `subset`: the internal subset as the
+  // serialiser writes it, and `mended` as it is to be written (both empty: nothing to mend).
+  LayoutFilter(xercesc::DOMConfiguration* config, bool pretty, std::vector<const DOMNode*> mixed,
+               const DOMNode* root, std::string& out, std::string subset, std::string mended)
+      : config_(config),
+        pretty_(pretty),
+        mixed_(std::move(mixed)),
+        root_(root),
+        out_(out),
+        subset_("[" + std::move(subset) + "]>"),
+        mended_("[" + std::move(mended) + "]>"),
+        subsetMended_(subset_ == mended_) {
+    std::sort(mixed_.begin(), mixed_.end());
+  }
+  FilterAction acceptNode(const DOMNode* node) const override {
+    try {
+      return layOut(node);
+    } catch (...) {
+      // Kept for the caller, as the target keeps its own, whatever the serialiser does with it.
+      failure_ = std::current_exception();
+      throw;
+    }
+  }
+  ShowType getWhatToShow() const override {
+    return xercesc::DOMNodeFilter::SHOW_ELEMENT | xercesc::DOMNodeFilter::SHOW_TEXT |
+           xercesc::DOMNodeFilter::SHOW_CDATA_SECTION | xercesc::DOMNodeFilter::SHOW_COMMENT |
+           xercesc::DOMNodeFilter::SHOW_PROCESSING_INSTRUCTION |
+           xercesc::DOMNodeFilter::SHOW_ENTITY_REFERENCE;
+  }
+  // After the write: the end tags that closed it.
+  void finish() const {
+    if (pretty_ && last_ != nullptr && lastInside_) breakEndTags(nullptr);
+  }
+
+  // The first exception that left acceptNode, if any.
+  mutable std::exception_ptr failure_;
+
+ private:
+  FilterAction layOut(const DOMNode* node) const {
+    if (!subsetMended_) mendSubset();
+    if (!pretty_) return FILTER_ACCEPT;
+    const bool inside = insideAt(node);
+    if (last_ != nullptr && lastInside_ && !inside) breakEndTags(node->getParentNode());
+    // Looking the parameter up by name costs more than the rest: set only on a change.
+    if (last_ == nullptr || inside != lastInside_) {
+      config_->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, !inside);
+    }
+    last_ = node;
+    lastInside_ = inside;
+    return FILTER_ACCEPT;
+  }
+  // Replaces the internal subset just written, when it is: then the bytes end with it and at
+  // most the line break after it.
+  void mendSubset() const {
+    const std::size_t at = out_.rfind(subset_);
+    if (at == std::string::npos ||
+        out_.find_first_not_of(" \n", at + subset_.size()) != std::string::npos) {
+      return;
+    }
+    out_.replace(at, subset_.size(), mended_);
+    subsetMended_ = true;
+  }
+
+  bool isMixed(const DOMNode* node) const {
+    return std::binary_search(mixed_.begin(), mixed_.end(), node);
+  }
+  // isInside(node), from the levels open above it: the serialiser goes through the nodes in
+  // document order, so that a node is the first child of the last node seen (a level opens), or
+  // the next sibling of the last node seen at an open level (those below it are closed). Walking
+  // up from every node would cost more than the serialiser's own work: getParentNode casts.
+  bool insideAt(const DOMNode* node) const {
+    if (last_ != nullptr && last_->getFirstChild() == node) {
+      levels_.push_back({node, lastInside_ || isMixed(last_)});
+    } else {
+      while (!levels_.empty() && levels_.back().current->getNextSibling() != node) {
+        levels_.pop_back();
+      }
+      if (levels_.empty()) {
+        levels_.push_back({node, isInside(node)});
+      } else {
+        levels_.back().current = node;
+      }
+    }
+    return levels_.back().inside;
+  }
+  bool isInside(const DOMNode* node) const {
+    for (const DOMNode* at = node->getParentNode(); at != nullptr; at = at->getParentNode()) {
+      if (isMixed(at)) return true;
+      if (at == root_) break;
+    }
+    return false;
+  }
+  // The indentation level that Xerces-C gives `element`: its element ancestors from `root_` down.
+  std::size_t levelOf(const DOMNode* element) const {
+    std::size_t level = 0;
+    for (const DOMNode* at = element; at != root_; at = at->getParentNode()) {
+      const DOMNode* parent = at->getParentNode();
+      if (parent == nullptr || parent->getNodeType() != DOMNode::ELEMENT_NODE) break;
+      ++level;
+    }
+    return level;
+  }
+  // The end tags from the parent of the last node seen up to (not including) `stop` were written
+  // together; each of an element outside mixed content gets its line and indentation.
+  void breakEndTags(const DOMNode* stop) const {
+    std::vector<const DOMNode*> closed;
+    for (const DOMNode* at = last_->getParentNode();
+         at != nullptr && at != stop && at->getNodeType() == DOMNode::ELEMENT_NODE;
+         at = at->getParentNode()) {
+      closed.push_back(at);
+      if (at == root_) break;
+    }
+    // The outermost is outside mixed content (the next node is, beside it): when it holds mixed
+    // content itself, so do the others, and no end tag gets a line of its own.
+    if (closed.empty() || isMixed(closed.back())) return;
+    std::string written;
+    for (const DOMNode* element : closed)
+      written += "</" + narrowText(element->getNodeName()) + ">";
+    if (out_.size() < written.size() ||
+        out_.compare(out_.size() - written.size(), written.size(), written) != 0) {
+      return;  // not as expected: left as the serialiser wrote it
+    }
+    std::string tail;
+    for (const DOMNode* element : closed) {
+      if (!isMixed(element) && !isInside(element)) {
+        tail += '\n';
+        tail.append(2 * levelOf(element), ' ');
+      }
+      tail += "</" + narrowText(element->getNodeName()) + ">";
+    }
+    out_.replace(out_.size() - written.size(), written.size(), tail);
+  }
+
+  xercesc::DOMConfiguration* config_;
+  bool pretty_;
+  std::vector<const DOMNode*> mixed_;
+  const DOMNode* root_;
+  std::string& out_;
+  std::string subset_;
+  std::string mended_;
+  mutable bool subsetMended_;
+  struct Level {
+    const DOMNode* current;  // the node of the level seen last
+    bool inside;             // whether the nodes of the level are inside mixed content
+  };
+  mutable std::vector<Level> levels_;
+  mutable const DOMNode* last_ = nullptr;
+  mutable bool lastInside_ = false;
+};
+
+// What the children of an element seen so far hold.
+enum Holds : unsigned char { kNothing = 0, kText = 1, kSpace = 2, kElement = 4, kMarkup = 8 };
+
+// Content that pretty printing would change: text beside other nodes, or whitespace beside a
+// comment or processing instruction (Xerces-C keeps whitespace before such a node and adds its
+// own line and indentation, again at every cycle; beside elements alone it does not).
+bool isMixed(unsigned char holds) {
+  return ((holds & kText) != 0 && (holds & (kElement | kMarkup)) != 0) ||
+         ((holds & kSpace) != 0 && (holds & kMarkup) != 0);
+}
+
+// Every name and text under `root`, and the depth of the tree, checked without recursion. The
+// elements with mixed content (see isMixed) go to `mixed`.
+void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
   const DOMNode* node = root;
   std::size_t depth = 0;
+  std::vector<unsigned char> holds(1, kNothing);  // per level: what its nodes are
   while (node != nullptr) {
-    switch (node->getNodeType()) {
+    const short type = node->getNodeType();
+    if (type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE) {
+      holds[depth] |= checkText(node, node->getNodeValue(),
+                                type == DOMNode::TEXT_NODE ? "the text" : "a CDATA section")
+                          ? kSpace
+                          : kText;
+    } else if (type == DOMNode::COMMENT_NODE || type == DOMNode::PROCESSING_INSTRUCTION_NODE) {
+      holds[depth] |= kMarkup;
+    } else {
+      holds[depth] |= kElement;
+    }
+    switch (type) {
       case DOMNode::ELEMENT_NODE: {
         checkText(node, node->getNodeName(), "the element name");
         const xercesc::DOMNamedNodeMap* attributes = node->getAttributes();
@@ -88,18 +557,15 @@ void checkWritable(const DOMNode* root) {
         }
         break;
       }
-      case DOMNode::TEXT_NODE:
-        checkText(node, node->getNodeValue(), "the text");
-        break;
-      case DOMNode::CDATA_SECTION_NODE:
-        checkText(node, node->getNodeValue(), "a CDATA section");
-        break;
       case DOMNode::COMMENT_NODE:
         checkText(node, node->getNodeValue(), "a comment");
         break;
       case DOMNode::PROCESSING_INSTRUCTION_NODE:
         checkText(node, node->getNodeName(), "a processing instruction's target");
         checkText(node, node->getNodeValue(), "a processing instruction");
+        break;
+      case DOMNode::DOCUMENT_TYPE_NODE:
+        checkDocumentType(static_cast<const xercesc::DOMDocumentType*>(node));
         break;
       default:
         break;
@@ -110,11 +576,14 @@ void checkWritable(const DOMNode* root) {
                              "the elements nest deeper than " + std::to_string(maxSerialisedDepth) +
                                  " levels, more than the serialiser can write");
       }
+      if (holds.size() <= depth) holds.push_back(kNothing);
+      holds[depth] = kNothing;
       node = node->getFirstChild();
       continue;
     }
     while (node != root && node->getNextSibling() == nullptr) {
       node = node->getParentNode();
+      if (isMixed(holds[depth])) mixed.push_back(node);
       --depth;
     }
     node = node == root ? nullptr : node->getNextSibling();
@@ -192,6 +661,57 @@ mode_t newFileMode() {
   return 0644;
 }
 
+// Writing past the file size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default action ends the
+// process with the temporary file left behind; the write is to fail with EFBIG instead. The signal
+// is blocked for the calling thread only while it writes, and one that the writes raised is taken
+// before the thread's mask is restored: the process's signal dispositions are never changed. A
+// caller that blocks SIGXFSZ itself keeps what it blocked.
+class FileSizeSignalBlock {
+ public:
+  FileSizeSignalBlock() noexcept {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXFSZ);
+    active_ = ::pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0 &&
+              sigismember(&previous_, SIGXFSZ) == 0;
+  }
+  ~FileSizeSignalBlock() {
+    if (!active_) return;
+    sigset_t pending;
+    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGXFSZ);
+      const timespec now{0, 0};
+      while (::sigtimedwait(&set, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  FileSizeSignalBlock(const FileSizeSignalBlock&) = delete;
+  FileSizeSignalBlock& operator=(const FileSizeSignalBlock&) = delete;
+
+ private:
+  sigset_t previous_{};
+  bool active_ = false;
+};
+
+// The name of the temporary file for `name` in `directory`: "." + name + ".XXXXXX", with the name
+// cut (on a character boundary) where that would be longer than the directory allows, so that
+// every name that can be replaced has a temporary.
+std::string temporaryName(const std::string& directory, const std::string& name) {
+  constexpr std::size_t extra = 8;  // "." and ".XXXXXX"
+  const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  const std::size_t longest =
+      limit > static_cast<long>(extra) ? static_cast<std::size_t>(limit) : std::size_t{255};
+  std::size_t keep = name.size();
+  if (keep + extra > longest) {
+    keep = longest - extra;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0u) == 0x80u) --keep;
+  }
+  return directory + "/." + name.substr(0, keep) + ".XXXXXX";
+}
+
 }  // namespace
 
 SerialiseError::SerialiseError(std::string path, const std::string& message)
@@ -204,10 +724,27 @@ DocumentPtr newDocument(const XMLCh* namespaceURI, const XMLCh* qualifiedName) {
 }
 
 std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& options) {
-  checkWritable(node);
+  std::vector<const DOMNode*> mixed;
+  checkWritable(node, mixed);
   std::unique_ptr<xercesc::DOMLSSerializer, SerializerReleaser> serializer(
       implementation()->createLSSerializer());
   xercesc::DOMConfiguration* config = serializer->getDomConfig();
+  std::string bytes;
+  std::optional<LayoutFilter> filter;
+  std::string subset;
+  std::string mended;
+  if (const xercesc::DOMDocumentType* type =
+          node->getNodeType() == DOMNode::DOCUMENT_NODE
+              ? static_cast<const xercesc::DOMDocument*>(node)->getDoctype()
+              : nullptr) {
+    subset = narrowText(type->getInternalSubset());
+    mended = withoutAddedCommentSpaces(subset);
+  }
+  if ((options.pretty && !mixed.empty()) || subset != mended) {
+    filter.emplace(config, options.pretty, std::move(mixed), node, bytes, std::move(subset),
+                   std::move(mended));
+    serializer->setFilter(&*filter);
+  }
   FirstError errors;
   config->setParameter(xercesc::XMLUni::fgDOMErrorHandler, &errors);
   config->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, options.pretty);
@@ -218,11 +755,21 @@ std::string serialiseDocument(const DOMNode* node, const SerialiseOptions& optio
   std::unique_ptr<xercesc::DOMLSOutput, OutputReleaser> output(implementation()->createLSOutput());
   static const XMLCh utf8[] = u"UTF-8";
   output->setEncoding(utf8);
-  std::string bytes;
   StringTarget target(bytes);
   output->setByteStream(&target);
-  const bool written = serializer->write(node, output.get());
+  bool written = false;
+  try {
+    written = serializer->write(node, output.get());
+  } catch (const xercesc::DOMLSException& error) {
+    // What the checks above do not foresee still comes as the library's own error.
+    if (target.failure()) std::rethrow_exception(target.failure());
+    if (filter && filter->failure_) std::rethrow_exception(filter->failure_);
+    throw SerialiseError(detail::pathOf(node),
+                         "the serialiser failed: " + narrowText(error.getMessage()));
+  }
   if (target.failure()) std::rethrow_exception(target.failure());
+  if (filter && filter->failure_) std::rethrow_exception(filter->failure_);
+  if (filter && written) filter->finish();
   if (!written || errors.failed()) {
     const DOMNode* where = errors.node() != nullptr ? errors.node() : node;
     throw SerialiseError(detail::pathOf(where),
@@ -255,7 +802,7 @@ void replaceFile(const std::string& path, std::string_view bytes) {
   struct stat old {};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
   // Everything that allocates comes before the temporary file exists.
-  std::string temporary = directory + "/." + name + ".XXXXXX";
+  std::string temporary = temporaryName(directory, name);
   const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0) throwSystemError(errno, path, "cannot create a temporary file");
   int error = 0;
@@ -264,14 +811,17 @@ void replaceFile(const std::string& path, std::string_view bytes) {
     error = errno;
     step = "cannot set the permissions of the temporary file";
   }
-  for (std::size_t done = 0; step == nullptr && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      step = "cannot write the temporary file";
-    } else {
-      done += static_cast<std::size_t>(n);
+  {
+    const FileSizeSignalBlock block;
+    for (std::size_t done = 0; step == nullptr && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        step = "cannot write the temporary file";
+      } else {
+        done += static_cast<std::size_t>(n);
+      }
     }
   }
   if (step == nullptr && ::fsync(fd) != 0) {

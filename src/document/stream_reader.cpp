@@ -115,6 +115,7 @@ class FileStream final : public xercesc::BinInputStream {
 
   XMLFilePos curPos() const override { return read_; }
   XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+    if (read_ > maxBytes_) throwLimit();
     for (;;) {
       const ssize_t n = ::read(fd_, toFill, maxToRead);
       if (n < 0) {
@@ -123,11 +124,14 @@ class FileStream final : public xercesc::BinInputStream {
         throw ParseError(ParseError::Kind::Unreadable, path_, 0, 0,
                          std::string("cannot read the file: ") + std::strerror(error));
       }
+      const XMLFilePos before = read_;
       read_ += static_cast<XMLFilePos>(n);
       if (read_ > maxBytes_) {
-        throw ParseError(
-            ParseError::Kind::LimitExceeded, path_, 0, 0,
-            "the document has more than the limit of " + std::to_string(maxBytes_) + " bytes");
+        // Xerces-C's reader does not release its buffer when its first read throws: that read
+        // hands out the bytes within the limit (one when it is 0: an empty read ends the input),
+        // and the next one throws.
+        if (before == 0) return static_cast<XMLSize_t>(maxBytes_ > 0 ? maxBytes_ : 1);
+        throwLimit();
       }
       return static_cast<XMLSize_t>(n);
     }
@@ -135,6 +139,12 @@ class FileStream final : public xercesc::BinInputStream {
   const XMLCh* getContentType() const override { return nullptr; }
 
  private:
+  [[noreturn]] void throwLimit() const {
+    throw ParseError(
+        ParseError::Kind::LimitExceeded, path_, 0, 0,
+        "the document has more than the limit of " + std::to_string(maxBytes_) + " bytes");
+  }
+
   int fd_;
   const std::string& path_;
   std::size_t maxBytes_;
@@ -300,10 +310,9 @@ class StreamParser final : public xercesc::SAXParser {
   void docComment(const XMLCh* const comment) override {
     if (depth_ >= 2 && options_.keepComments) {
       flushText(false);
-      const xercesc::DOMNode* before = parent_->getLastChild();
       xercesc::DOMComment* made = target_->createComment(comment);
       parent_->appendChild(made);
-      if (options_.recordLocations && made != before) targetTable_->add(made, line_, column_);
+      if (options_.recordLocations) targetTable_->add(made, line_, column_);
     }
     notePosition();
   }

@@ -7,6 +7,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
 #include <fcntl.h>
@@ -187,11 +188,20 @@ class ElementWriterImpl {
     return bytes.substr(1, end - 1);
   }
 
-  // A document whose element is `root` without its children.
+  // A document whose element is `root` without its children: its name and attributes set one by
+  // one (importNode would spend a child's worth of time in the DOM's casts).
   static DocumentPtr copyOfRoot(const xercesc::DOMElement* root) {
     DocumentPtr document(
         xercesc::DOMImplementation::getImplementation()->createDocument(nullptr, nullptr, nullptr));
-    document->appendChild(document->importNode(root, false));
+    xercesc::DOMElement* copy =
+        document->createElementNS(root->getNamespaceURI(), root->getTagName());
+    const xercesc::DOMNamedNodeMap* attributes = root->getAttributes();
+    for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+      const xercesc::DOMNode* attribute = attributes->item(i);
+      copy->setAttributeNS(attribute->getNamespaceURI(), attribute->getNodeName(),
+                           attribute->getNodeValue());
+    }
+    document->appendChild(copy);
     return document;
   }
 

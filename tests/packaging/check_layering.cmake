@@ -5,6 +5,7 @@
 #   runtime  -> platform
 #   ids      -> platform
 #   signing  -> platform
+#   datatypes -> platform
 #   platform -> nothing of ours
 #
 # A room may always include its own files. A public header belongs to the room of its family (the
@@ -13,14 +14,15 @@
 # (every family) nowhere in the library. A quoted include must name a room ("platform/crypto.hpp"),
 # so nothing of tests/, bench/, examples/ or the generator is reachable from src/. Of the
 # dependencies, only the runtime includes Boost (the parser lock), only the platform OpenSSL, and
-# neither ids, signing nor the platform Xerces-C.
+# neither ids, signing nor the platform Xerces-C (datatypes uses it for names, QNames in scope and
+# regular expressions).
 #
 # A new room or public header fails the check until it is placed in the lists below.
 # cmake -DSOURCE_DIR=<src> -DINCLUDE_DIR=<include> -P this
 
 cmake_minimum_required(VERSION 3.25)
 
-set(rooms runtime platform binding document ids signing)
+set(rooms runtime platform binding document ids signing datatypes)
 
 set(uses_runtime platform)
 set(uses_platform)
@@ -28,6 +30,7 @@ set(uses_binding runtime platform document)
 set(uses_document runtime platform)
 set(uses_ids platform)
 set(uses_signing platform)
+set(uses_datatypes platform)
 
 set(headers_runtime xml_string xerces_initializer_guard)
 set(headers_platform crypto_error)
@@ -36,6 +39,7 @@ set(headers_binding values readers writers attribute_reader members binding_type
 set(headers_document document stream)
 set(headers_ids id_generator)
 set(headers_signing signing)
+set(headers_datatypes datatypes date_time qname facets)
 set(headers_anywhere export version)
 
 set(dependencies_runtime xercesc boost)
@@ -44,6 +48,7 @@ set(dependencies_binding xercesc)
 set(dependencies_document xercesc)
 set(dependencies_ids)
 set(dependencies_signing)
+set(dependencies_datatypes xercesc)
 set(tracked_dependencies xercesc boost openssl)
 
 set(failures)

@@ -1,7 +1,8 @@
 # Fails when the version of the project (its project() call) and what the built packages carry
 # drift apart: the SONAME, the real name of the library, the config version file and its
 # compatibility rule, the .pc file, the version macros of include/quendel/version.hpp, and the
-# latest release in CHANGELOG.md.
+# latest release in CHANGELOG.md; and the version and library package name of the Debian
+# packaging (debian/).
 # cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DLIBRARY=<libquendel.so.x.y.z> -DREADELF=... -P this
 
 set(failures)
@@ -54,6 +55,24 @@ expect("QUENDEL_VERSION_MAJOR.MINOR.PATCH in version.hpp" "${header_version}" "$
 file(READ ${SOURCE_DIR}/CHANGELOG.md changelog)
 string(REGEX MATCH "\n## \\[([0-9][^]]*)\\]" _ "${changelog}")
 expect("latest release in CHANGELOG.md" "${CMAKE_MATCH_1}" "${version}")
+
+# The Debian packages: the version of the latest debian/changelog entry (a native package: the
+# project's version itself), the library package named after the SONAME, and its symbols file.
+if(EXISTS ${SOURCE_DIR}/debian/changelog)
+  file(STRINGS ${SOURCE_DIR}/debian/changelog debian_top LIMIT_COUNT 1)
+  string(REGEX MATCH "^quendel \\(([^)]*)\\)" _ "${debian_top}")
+  expect("latest version in debian/changelog" "${CMAKE_MATCH_1}" "${version}")
+  file(STRINGS ${SOURCE_DIR}/debian/control debian_packages REGEX "^Package: libquendel[0-9]")
+  expect("library package in debian/control" "${debian_packages}"
+    "Package: libquendel${soversion}")
+  set(symbols ${SOURCE_DIR}/debian/libquendel${soversion}.symbols)
+  set(symbols_header)
+  if(EXISTS ${symbols})
+    file(STRINGS ${symbols} symbols_header LIMIT_COUNT 1)
+  endif()
+  expect("first line of debian/libquendel${soversion}.symbols" "${symbols_header}"
+    "libquendel.so.${soversion} libquendel${soversion} #MINVER#")
+endif()
 
 # The config version file: its version, and which requests it accepts. Before 1.0 only the same
 # major.minor is compatible, from 1.0 on the same major; never a newer version than this one.

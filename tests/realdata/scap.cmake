@@ -54,6 +54,10 @@ if(QUENDEL_SCAP_DATASTREAMS)
   # The OVAL schemas of the core and the platforms refer to each other's types: one unit.
   quendel_generate(scap_test SCHEMA ${scap_schemas}/sds/1.3/scap-source-data-stream_1.3.xsd
     NAMESPACE scap NAME scap INLINE_IMPORTS)
+  # Optimised with debug information, GCC 12 needs more than 20 GB for this one source.
+  set_source_files_properties(
+    ${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/scap_test/scap.cpp
+    TARGET_DIRECTORY scap_test PROPERTIES COMPILE_OPTIONS "-O0;-g0")
   target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_DATASTREAMS)
   list(APPEND scap_kinds
     "datastream|content|sds/1.3/scap-source-data-stream_1.3.xsd"

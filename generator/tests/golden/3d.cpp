@@ -75,4 +75,94 @@ void serialiseModelFile(const Model& value, const std::string& path,
   quendel::writeDocumentFile(writeModel(value).get(), path, options);
 }
 
+std::uint64_t streamModelVertex(const std::string& path, Model& head,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::vertex.ns, xml::vertex.local, fast);
+  head = Model();
+  // The attributes and the members before the <vertex> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    if (element->getAttributes()->getLength() != 0)
+      quendel::checkAttributes(element, nullptr, 0);
+    quendel::Members members(element);
+    return members.position();
+  };
+  // The members after the <vertex> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t count) {
+    quendel::Members members(element);
+    members.seek(after);
+    if (count < 1)
+      members.fail("at least 1 <vertex> (" + std::to_string(count) + " read)");
+    members.end();
+  };
+  // The last child of the root's copy when the first <vertex> came: any after it came before a
+  // later <vertex>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::model));
+      if (after != nullptr) {
+        // Not a member before the <vertex> elements: read as those after them, it says what is
+        // wrong, or this <vertex> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    std::u16string item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::model)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamModelVertex(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Model head;
+  return streamModelVertex(path, head, handle, options);
+}
+
+quendel::ElementWriter ModelVertexWriter::start(const std::string& path, const Model&,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::model.ns, xml::model.local);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+ModelVertexWriter::ModelVertexWriter(const std::string& path, Model head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const std::u16string& item : head_.vertex) write(item);
+  head_.vertex.clear();
+}
+
+void ModelVertexWriter::write(const std::u16string& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::vertex, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void ModelVertexWriter::finish() {
+  if (finished_) return;
+  writer_.finish();
+  finished_ = true;
+}
+
 }  // namespace ns_3d

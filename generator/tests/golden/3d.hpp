@@ -13,10 +13,13 @@
 // constructors: the document does not have the schema's shape); quendel::SerialiseError
 // (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: the
 // file cannot be replaced); std::bad_alloc.
+// The stream* functions throw as parse*File does, and what their handler throws; the
+// *Writer classes as serialise*File does.
 #pragma once
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 
@@ -28,6 +31,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,5 +79,52 @@ std::string serialiseModel(const Model& value,
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseModelFile(const Model& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <model>, read and written one <vertex> at a time, so that memory
+// stays bounded by the largest <vertex> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseModelFile does, calling `handle` with each <vertex> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <vertex>
+// by the first call of `handle` (which may refer to it), every member but vertex once the
+// function returns (head.vertex is left empty). A document that parseModelFile refuses is refused too,
+// after the <vertex> elements before the fault were handed out.
+std::uint64_t streamModelVertex(const std::string& path, Model& head,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamModelVertex(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <model> to the file `path` one <vertex> at a time, the
+// bytes serialiseModelFile writes for the whole value: the attributes and the members of `head`
+// before its <vertex> elements (then these) at construction, each <vertex> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseModelFile does. A moved-from writer may only be destroyed or assigned to.
+class ModelVertexWriter {
+ public:
+  // Writes the start of the document; the <vertex> elements of `head` are written and not kept.
+  ModelVertexWriter(const std::string& path, Model head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <vertex>. REQUIRES: finish() has not been called.
+  void write(const std::u16string& item);
+  // Writes the members of head() after the <vertex> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <vertex> elements may be changed until then.
+  Model& head() noexcept { return head_; }
+  // How many <vertex> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Model& head,
+      const quendel::SerialiseOptions& options);
+  Model head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
 
 }  // namespace ns_3d

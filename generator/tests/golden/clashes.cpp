@@ -394,4 +394,154 @@ void serialiseWordsFile(const Words& value, const std::string& path,
   quendel::writeDocumentFile(writeWords(value).get(), path, options);
 }
 
+std::uint64_t streamWordsItem(const std::string& path, Words& head,
+    const std::function<void(Item&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::Item.ns, xml::Item.local, fast);
+  head = Words();
+  // The attributes and the members before the <Item> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    XMLSize_t found = 0;
+    quendel::readAttribute(element, xml::found, head.found2);
+    if (head.found2) ++found;
+    {
+      std::optional<std::u16string> present;
+      quendel::readAttribute(element, xml::trigraphs, present);
+      if (present) ++found;
+      head.trigraphs = present ? std::move(*present) : std::u16string(u"?\?/ ?\?= ?\?' ?\?\?");
+    }
+    if (element->getAttributes()->getLength() != found)
+      quendel::checkAttributes(element, declared::Words, 2);
+    quendel::Members members(element);
+    members.read(xml::xor_, head.xor_);
+    members.read(xml::xor_eq_, head.xor_eq_);
+    members.read(xml::BUFSIZ_, head.BUFSIZ_);
+    members.read(xml::EXIT_SUCCESS_, head.EXIT_SUCCESS_);
+    members.read(xml::RAND_MAX_, head.RAND_MAX_);
+    members.read(xml::SEEK_SET_, head.SEEK_SET_);
+    members.read(xml::SIZE_MAX_, head.SIZE_MAX_);
+    members.read(xml::INT32_MAX_, head.INT32_MAX_);
+    members.read(xml::ERANGE_, head.ERANGE_);
+    members.read(xml::EINVAL_, head.EINVAL_);
+    members.read(xml::TMP_MAX_, head.TMP_MAX_);
+    members.read(xml::WEOF_, head.WEOF_);
+    members.read(xml::XERCES_VERSION_MAJOR_, head.XERCES_VERSION_MAJOR_);
+    members.read(xml::QUENDEL_VERSION_, head.QUENDEL_VERSION_);
+    members.read(xml::linux_, head.linux_);
+    members.read(xml::unix_, head.unix_);
+    members.read(xml::assert_, head.assert_);
+    members.read(xml::std_, head.std_);
+    members.read(xml::quendel_, head.quendel_);
+    members.read(xml::xercesc_, head.xercesc_);
+    members.read(xml::found2, head.found3);
+    members.read(xml::present, head.present2);
+    members.read(xml::a_b, head.a_b);
+    members.read(xml::x_Upper, head.x_Upper);
+    return members.position();
+  };
+  // The members after the <Item> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t count) {
+    quendel::Members members(element);
+    members.seek(after);
+    if (count < 1)
+      members.fail("at least 1 <Item> (" + std::to_string(count) + " read)");
+    members.end();
+  };
+  // The last child of the root's copy when the first <Item> came: any after it came before a
+  // later <Item>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::words));
+      if (after != nullptr) {
+        // Not a member before the <Item> elements: read as those after them, it says what is
+        // wrong, or this <Item> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    Item item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::words)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamWordsItem(const std::string& path,
+    const std::function<void(Item&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Words head;
+  return streamWordsItem(path, head, handle, options);
+}
+
+quendel::ElementWriter WordsItemWriter::start(const std::string& path, const Words& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::words.ns, xml::words.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeAttribute(element, xml::found, head.found2);
+  quendel::writeAttribute(element, xml::trigraphs, head.trigraphs);
+  quendel::writeMember(element, xml::xor_, head.xor_);
+  quendel::writeMember(element, xml::xor_eq_, head.xor_eq_);
+  quendel::writeMember(element, xml::BUFSIZ_, head.BUFSIZ_);
+  quendel::writeMember(element, xml::EXIT_SUCCESS_, head.EXIT_SUCCESS_);
+  quendel::writeMember(element, xml::RAND_MAX_, head.RAND_MAX_);
+  quendel::writeMember(element, xml::SEEK_SET_, head.SEEK_SET_);
+  quendel::writeMember(element, xml::SIZE_MAX_, head.SIZE_MAX_);
+  quendel::writeMember(element, xml::INT32_MAX_, head.INT32_MAX_);
+  quendel::writeMember(element, xml::ERANGE_, head.ERANGE_);
+  quendel::writeMember(element, xml::EINVAL_, head.EINVAL_);
+  quendel::writeMember(element, xml::TMP_MAX_, head.TMP_MAX_);
+  quendel::writeMember(element, xml::WEOF_, head.WEOF_);
+  quendel::writeMember(element, xml::XERCES_VERSION_MAJOR_, head.XERCES_VERSION_MAJOR_);
+  quendel::writeMember(element, xml::QUENDEL_VERSION_, head.QUENDEL_VERSION_);
+  quendel::writeMember(element, xml::linux_, head.linux_);
+  quendel::writeMember(element, xml::unix_, head.unix_);
+  quendel::writeMember(element, xml::assert_, head.assert_);
+  quendel::writeMember(element, xml::std_, head.std_);
+  quendel::writeMember(element, xml::quendel_, head.quendel_);
+  quendel::writeMember(element, xml::xercesc_, head.xercesc_);
+  quendel::writeMember(element, xml::found2, head.found3);
+  quendel::writeMember(element, xml::present, head.present2);
+  quendel::writeMember(element, xml::a_b, head.a_b);
+  quendel::writeMember(element, xml::x_Upper, head.x_Upper);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+WordsItemWriter::WordsItemWriter(const std::string& path, Words head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const Item& item : head_.Item2) write(item);
+  head_.Item2.clear();
+}
+
+void WordsItemWriter::write(const Item& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::Item, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void WordsItemWriter::finish() {
+  if (finished_) return;
+  writer_.finish();
+  finished_ = true;
+}
+
 }  // namespace std_

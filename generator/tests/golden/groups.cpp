@@ -278,6 +278,137 @@ void serialiseContactFile(const Contact& value, const std::string& path,
   quendel::writeDocumentFile(writeContact(value).get(), path, options);
 }
 
+std::uint64_t streamContactPhone(const std::string& path, Contact& head,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::phone.ns, xml::phone.local, fast);
+  head = Contact();
+  // The attributes and the members before the <phone> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    XMLSize_t found = 1;
+    quendel::readAttribute(element, xml::created, head.created);
+    quendel::readAttribute(element, xml::by, head.by);
+    if (head.by) ++found;
+    if (element->getAttributes()->getLength() != found)
+      quendel::checkAttributes(element, declared::Contact, 2);
+    quendel::Members members(element);
+    members.read(xml::name, head.name);
+    // one of a group starting with <street> or <poBox>
+    switch (chooseContact_streetOrPoBox(members)) {
+      case 0:
+        head.streetOrPoBox.emplace<0>().read(members);
+        break;
+      case 1:
+        members.read(xml::poBox, head.streetOrPoBox.emplace<1>());
+        break;
+      default:
+        members.fail("a group starting with <street> or <poBox>");
+    }
+    return members.position();
+  };
+  // The members after the <phone> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t) {
+    quendel::Members members(element);
+    members.seek(after);
+    head.keyGroup.clear();
+    while (ContactKeyGroup::startsAt(members)) {
+      const xercesc::DOMNode* start = members.position();
+      head.keyGroup.emplace_back().read(members);
+      if (members.position() == start) break;
+    }
+    head.fromGroup.reset();
+    if (ContactFromGroup::startsAt(members)) head.fromGroup.emplace().read(members);
+    members.end();
+  };
+  // The last child of the root's copy when the first <phone> came: any after it came before a
+  // later <phone>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::contact));
+      if (after != nullptr) {
+        // Not a member before the <phone> elements: read as those after them, it says what is
+        // wrong, or this <phone> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    std::u16string item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::contact)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamContactPhone(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Contact head;
+  return streamContactPhone(path, head, handle, options);
+}
+
+quendel::ElementWriter ContactPhoneWriter::start(const std::string& path, const Contact& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::contact.ns, xml::contact.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeAttribute(element, xml::created, head.created);
+  quendel::writeAttribute(element, xml::by, head.by);
+  quendel::writeMember(element, xml::name, head.name);
+  switch (head.streetOrPoBox.index()) {
+    case 0:
+      std::get<0>(head.streetOrPoBox).write(element);
+      break;
+    case 1:
+      quendel::writeMember(element, xml::poBox, std::get<1>(head.streetOrPoBox));
+      break;
+    default:
+      break;
+  }
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+ContactPhoneWriter::ContactPhoneWriter(const std::string& path, Contact head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const std::u16string& item : head_.phone) write(item);
+  head_.phone.clear();
+}
+
+void ContactPhoneWriter::write(const std::u16string& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::phone, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void ContactPhoneWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  for (const auto& group : head_.keyGroup) group.write(element);
+  if (head_.fromGroup) head_.fromGroup->write(element);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
 std::u16string parsePhone(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   quendel::ParseOptions fast = options;

@@ -13,10 +13,13 @@
 // constructors: the document does not have the schema's shape); quendel::SerialiseError
 // (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: the
 // file cannot be replaced); std::bad_alloc.
+// The stream* functions throw as parse*File does, and what their handler throws; the
+// *Writer classes as serialise*File does.
 #pragma once
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 
@@ -28,6 +31,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,6 +180,53 @@ std::string serialiseContact(const Contact& value,
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseContactFile(const Contact& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <contact>, read and written one <phone> at a time, so that memory
+// stays bounded by the largest <phone> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseContactFile does, calling `handle` with each <phone> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <phone>
+// by the first call of `handle` (which may refer to it), every member but phone once the
+// function returns (head.phone is left empty). A document that parseContactFile refuses is refused too,
+// after the <phone> elements before the fault were handed out.
+std::uint64_t streamContactPhone(const std::string& path, Contact& head,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamContactPhone(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <contact> to the file `path` one <phone> at a time, the
+// bytes serialiseContactFile writes for the whole value: the attributes and the members of `head`
+// before its <phone> elements (then these) at construction, each <phone> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseContactFile does. A moved-from writer may only be destroyed or assigned to.
+class ContactPhoneWriter {
+ public:
+  // Writes the start of the document; the <phone> elements of `head` are written and not kept.
+  ContactPhoneWriter(const std::string& path, Contact head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <phone>. REQUIRES: finish() has not been called.
+  void write(const std::u16string& item);
+  // Writes the members of head() after the <phone> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <phone> elements may be changed until then.
+  Contact& head() noexcept { return head_; }
+  // How many <phone> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Contact& head,
+      const quendel::SerialiseOptions& options);
+  Contact head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
 
 // Documents whose element is <phone>.
 // Parses `bytes` (named `systemId` in messages) and reads its document element.

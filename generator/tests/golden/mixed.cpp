@@ -181,6 +181,110 @@ void serialiseDocFile(const Doc& value, const std::string& path,
   quendel::writeDocumentFile(writeDoc(value).get(), path, options);
 }
 
+std::uint64_t streamDocP(const std::string& path, Doc& head,
+    const std::function<void(Inline&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ElementStream stream(path, xml::p.ns, xml::p.local, options);
+  head = Doc();
+  // The attributes and the members before the <p> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    if (element->getAttributes()->getLength() != 0)
+      quendel::checkAttributes(element, nullptr, 0);
+    quendel::Members members(element);
+    members.read(xml::title, head.title);
+    return members.position();
+  };
+  // The members after the <p> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t count) {
+    quendel::Members members(element);
+    members.seek(after);
+    if (count < 1)
+      members.fail("at least 1 <p> (" + std::to_string(count) + " read)");
+    members.read(xml::extra, head.extra);
+    members.read(xml::note, head.note, 1);
+    members.read(xml::count, head.count);
+    members.read(xml::link, head.link);
+    members.read(xml::data, head.data);
+    members.end();
+  };
+  // The last child of the root's copy when the first <p> came: any after it came before a
+  // later <p>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::doc));
+      if (after != nullptr) {
+        // Not a member before the <p> elements: read as those after them, it says what is
+        // wrong, or this <p> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    Inline item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::doc)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamDocP(const std::string& path,
+    const std::function<void(Inline&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Doc head;
+  return streamDocP(path, head, handle, options);
+}
+
+quendel::ElementWriter DocPWriter::start(const std::string& path, const Doc& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::doc.ns, xml::doc.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeMember(element, xml::title, head.title);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+DocPWriter::DocPWriter(const std::string& path, Doc head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const Inline& item : head_.p) write(item);
+  head_.p.clear();
+}
+
+void DocPWriter::write(const Inline& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::p, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void DocPWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMember(element, xml::extra, head_.extra);
+  quendel::writeMember(element, xml::note, head_.note);
+  quendel::writeMember(element, xml::count, head_.count);
+  quendel::writeMember(element, xml::link, head_.link);
+  quendel::writeMember(element, xml::data, head_.data);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
 quendel::AnyElement parseAnything(std::string_view bytes, const std::string& systemId,
     const quendel::ParseOptions& options) {
   return quendel::parseAndRead(bytes, systemId, options, readAnything);

@@ -13,10 +13,13 @@
 // constructors: the document does not have the schema's shape); quendel::SerialiseError
 // (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: the
 // file cannot be replaced); std::bad_alloc.
+// The stream* functions throw as parse*File does, and what their handler throws; the
+// *Writer classes as serialise*File does.
 #pragma once
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 
@@ -28,6 +31,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,6 +151,53 @@ std::string serialiseDoc(const Doc& value,
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseDocFile(const Doc& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <doc>, read and written one <p> at a time, so that memory
+// stays bounded by the largest <p> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseDocFile does, calling `handle` with each <p> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <p>
+// by the first call of `handle` (which may refer to it), every member but p once the
+// function returns (head.p is left empty). A document that parseDocFile refuses is refused too,
+// after the <p> elements before the fault were handed out.
+std::uint64_t streamDocP(const std::string& path, Doc& head,
+    const std::function<void(Inline&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamDocP(const std::string& path,
+    const std::function<void(Inline&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <doc> to the file `path` one <p> at a time, the
+// bytes serialiseDocFile writes for the whole value: the attributes and the members of `head`
+// before its <p> elements (then these) at construction, each <p> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseDocFile does. A moved-from writer may only be destroyed or assigned to.
+class DocPWriter {
+ public:
+  // Writes the start of the document; the <p> elements of `head` are written and not kept.
+  DocPWriter(const std::string& path, Doc head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <p>. REQUIRES: finish() has not been called.
+  void write(const Inline& item);
+  // Writes the members of head() after the <p> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <p> elements may be changed until then.
+  Doc& head() noexcept { return head_; }
+  // How many <p> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Doc& head,
+      const quendel::SerialiseOptions& options);
+  Doc head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
 
 // Documents whose element is <anything>.
 // Parses `bytes` (named `systemId` in messages) and reads its document element.

@@ -18,6 +18,7 @@ constexpr XMLCh target[] = u"urn:example:shapes";
 // The names of the schema's elements and attributes.
 namespace xml {
 constexpr quendel::XMLName drawing{uri::target, u"drawing"};
+constexpr quendel::XMLName person{uri::target, u"person"};
 constexpr quendel::XMLName circle{uri::target, u"circle"};
 constexpr quendel::XMLName square{uri::target, u"square"};
 constexpr quendel::XMLName group{uri::target, u"group"};
@@ -454,6 +455,147 @@ std::string serialiseDrawing(const Drawing& value, const quendel::SerialiseOptio
 void serialiseDrawingFile(const Drawing& value, const std::string& path,
     const quendel::SerialiseOptions& options) {
   quendel::writeDocumentFile(writeDrawing(value).get(), path, options);
+}
+
+std::uint64_t streamDrawingStaff(const std::string& path, Drawing& head,
+    const std::function<void(PersonOrDerived2&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::staff.ns, xml::staff.local, fast);
+  head = Drawing();
+  // The attributes and the members before the <staff> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    if (element->getAttributes()->getLength() != 0)
+      quendel::checkAttributes(element, nullptr, 0);
+    quendel::Members members(element);
+    members.read(xml::owner, head.owner);
+    return members.position();
+  };
+  // The members after the <staff> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t) {
+    quendel::Members members(element);
+    members.seek(after);
+    members.read(xml::any, head.any);
+    members.readChoice(choices::Drawing_shape, head.shape, 1);
+    members.readChoice(choices::Drawing_labelOrCaption, head.labelOrCaption);
+    members.end();
+  };
+  // The last child of the root's copy when the first <staff> came: any after it came before a
+  // later <staff>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::drawing));
+      if (after != nullptr) {
+        // Not a member before the <staff> elements: read as those after them, it says what is
+        // wrong, or this <staff> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    PersonOrDerived2 item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::drawing)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamDrawingStaff(const std::string& path,
+    const std::function<void(PersonOrDerived2&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Drawing head;
+  return streamDrawingStaff(path, head, handle, options);
+}
+
+quendel::ElementWriter DrawingStaffWriter::start(const std::string& path, const Drawing& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::drawing.ns, xml::drawing.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeMember(element, xml::owner, head.owner);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+DrawingStaffWriter::DrawingStaffWriter(const std::string& path, Drawing head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const PersonOrDerived2& item : head_.staff) write(item);
+  head_.staff.clear();
+}
+
+void DrawingStaffWriter::write(const PersonOrDerived2& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::staff, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void DrawingStaffWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMember(element, xml::any, head_.any);
+  quendel::writeChoice(element, choices::Drawing_shape, head_.shape);
+  quendel::writeChoice(element, choices::Drawing_labelOrCaption, head_.labelOrCaption);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
+PersonOrDerived parsePerson(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  return quendel::parseAndRead(bytes, systemId, fast, readPerson);
+}
+
+PersonOrDerived parsePerson(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId) {
+  const quendel::DocumentPtr document = parser.parse(bytes, systemId);
+  return readPerson(document.get());
+}
+
+PersonOrDerived parsePersonFile(const std::string& path, const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  const quendel::DocumentPtr document = quendel::parseDocumentFile(path, fast);
+  return readPerson(document.get());
+}
+
+PersonOrDerived readPerson(const xercesc::DOMDocument* document) {
+  PersonOrDerived value;
+  quendel::readMemberContent(quendel::documentElement(document, xml::person), value);
+  return value;
+}
+
+quendel::DocumentPtr writePerson(const PersonOrDerived& value) {
+  quendel::DocumentPtr document = quendel::newDocument(xml::person.ns, xml::person.local);
+  quendel::writeContent(document->getDocumentElement(), value);
+  return document;
+}
+
+std::string serialisePerson(const PersonOrDerived& value, const quendel::SerialiseOptions& options) {
+  return quendel::serialiseDocument(writePerson(value).get(), options);
+}
+
+void serialisePersonFile(const PersonOrDerived& value, const std::string& path,
+    const quendel::SerialiseOptions& options) {
+  quendel::writeDocumentFile(writePerson(value).get(), path, options);
 }
 
 Circle parseCircle(std::string_view bytes, const std::string& systemId,

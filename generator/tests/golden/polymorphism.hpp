@@ -13,10 +13,13 @@
 // constructors: the document does not have the schema's shape); quendel::SerialiseError
 // (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: the
 // file cannot be replaced); std::bad_alloc.
+// The stream* functions throw as parse*File does, and what their handler throws; the
+// *Writer classes as serialise*File does.
 #pragma once
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 
@@ -28,6 +31,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -327,6 +331,75 @@ std::string serialiseDrawing(const Drawing& value,
     const quendel::SerialiseOptions& options = {});
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseDrawingFile(const Drawing& value, const std::string& path,
+    const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <drawing>, read and written one <staff> at a time, so that memory
+// stays bounded by the largest <staff> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseDrawingFile does, calling `handle` with each <staff> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <staff>
+// by the first call of `handle` (which may refer to it), every member but staff once the
+// function returns (head.staff is left empty). A document that parseDrawingFile refuses is refused too,
+// after the <staff> elements before the fault were handed out.
+std::uint64_t streamDrawingStaff(const std::string& path, Drawing& head,
+    const std::function<void(PersonOrDerived2&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamDrawingStaff(const std::string& path,
+    const std::function<void(PersonOrDerived2&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <drawing> to the file `path` one <staff> at a time, the
+// bytes serialiseDrawingFile writes for the whole value: the attributes and the members of `head`
+// before its <staff> elements (then these) at construction, each <staff> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseDrawingFile does. A moved-from writer may only be destroyed or assigned to.
+class DrawingStaffWriter {
+ public:
+  // Writes the start of the document; the <staff> elements of `head` are written and not kept.
+  DrawingStaffWriter(const std::string& path, Drawing head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <staff>. REQUIRES: finish() has not been called.
+  void write(const PersonOrDerived2& item);
+  // Writes the members of head() after the <staff> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <staff> elements may be changed until then.
+  Drawing& head() noexcept { return head_; }
+  // How many <staff> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Drawing& head,
+      const quendel::SerialiseOptions& options);
+  Drawing head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
+
+// Documents whose element is <person>.
+// Parses `bytes` (named `systemId` in messages) and reads its document element.
+PersonOrDerived parsePerson(std::string_view bytes, const std::string& systemId,
+    const quendel::ParseOptions& options = {});
+// The same with `parser`, made once and reused for many documents (one thread at a time);
+// fastest with its options dropWhitespaceBetweenElements (the result is the same) and
+// recordLocations = false (errors then give no line and column).
+PersonOrDerived parsePerson(quendel::DocumentParser& parser, std::string_view bytes,
+    const std::string& systemId);
+// Parses the file `path` and reads its document element.
+PersonOrDerived parsePersonFile(const std::string& path, const quendel::ParseOptions& options = {});
+// Reads the document element of `document`, which must be <person>.
+PersonOrDerived readPerson(const xercesc::DOMDocument* document);
+// A new document holding `value`.
+quendel::DocumentPtr writePerson(const PersonOrDerived& value);
+// `value` as a document in UTF-8.
+std::string serialisePerson(const PersonOrDerived& value,
+    const quendel::SerialiseOptions& options = {});
+// Replaces the file `path` with `value` as a document, atomically.
+void serialisePersonFile(const PersonOrDerived& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
 
 // Documents whose element is <circle>.

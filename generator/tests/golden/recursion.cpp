@@ -110,4 +110,102 @@ void serialiseTreeFile(const Node& value, const std::string& path,
   quendel::writeDocumentFile(writeTree(value).get(), path, options);
 }
 
+std::uint64_t streamTreeChild(const std::string& path, Node& head,
+    const std::function<void(Node&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::child.ns, xml::child.local, fast);
+  head = Node();
+  // The attributes and the members before the <child> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    if (element->getAttributes()->getLength() != 0)
+      quendel::checkAttributes(element, nullptr, 0);
+    quendel::Members members(element);
+    members.read(xml::label, head.label);
+    members.read(xml::left, head.left);
+    return members.position();
+  };
+  // The members after the <child> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t) {
+    quendel::Members members(element);
+    members.seek(after);
+    members.read(xml::link, head.link);
+    members.end();
+  };
+  // The last child of the root's copy when the first <child> came: any after it came before a
+  // later <child>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::tree));
+      if (after != nullptr) {
+        // Not a member before the <child> elements: read as those after them, it says what is
+        // wrong, or this <child> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    Node item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::tree)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamTreeChild(const std::string& path,
+    const std::function<void(Node&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Node head;
+  return streamTreeChild(path, head, handle, options);
+}
+
+quendel::ElementWriter TreeChildWriter::start(const std::string& path, const Node& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::tree.ns, xml::tree.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeMember(element, xml::label, head.label);
+  quendel::writeMember(element, xml::left, head.left);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+TreeChildWriter::TreeChildWriter(const std::string& path, Node head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const Node& item : head_.child) write(item);
+  head_.child.clear();
+}
+
+void TreeChildWriter::write(const Node& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::child, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void TreeChildWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMember(element, xml::link, head_.link);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
 }  // namespace recursion

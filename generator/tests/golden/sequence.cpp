@@ -116,4 +116,211 @@ void serialiseOrderFile(const Order& value, const std::string& path,
   quendel::writeDocumentFile(writeOrder(value).get(), path, options);
 }
 
+std::uint64_t streamOrderLine(const std::string& path, Order& head,
+    const std::function<void(Line&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::line.ns, xml::line.local, fast);
+  head = Order();
+  // The attributes and the members before the <line> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    if (element->getAttributes()->getLength() != 0)
+      quendel::checkAttributes(element, nullptr, 0);
+    quendel::Members members(element);
+    members.read(xml::id, head.id);
+    members.read(xml::note, head.note);
+    return members.position();
+  };
+  // The members after the <line> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t count) {
+    quendel::Members members(element);
+    members.seek(after);
+    if (count < 1)
+      members.fail("at least 1 <line> (" + std::to_string(count) + " read)");
+    members.read(xml::tag, head.tag);
+    members.read(xml::paid, head.paid);
+    members.read(xml::gift, head.gift);
+    members.end();
+  };
+  // The last child of the root's copy when the first <line> came: any after it came before a
+  // later <line>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::order));
+      if (after != nullptr) {
+        // Not a member before the <line> elements: read as those after them, it says what is
+        // wrong, or this <line> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    if (stream.count() > 3) around.fail("at most 3 <line>");
+    Line item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::order)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamOrderLine(const std::string& path,
+    const std::function<void(Line&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Order head;
+  return streamOrderLine(path, head, handle, options);
+}
+
+quendel::ElementWriter OrderLineWriter::start(const std::string& path, const Order& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::order.ns, xml::order.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeMember(element, xml::id, head.id);
+  quendel::writeMember(element, xml::note, head.note);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+OrderLineWriter::OrderLineWriter(const std::string& path, Order head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const Line& item : head_.line) write(item);
+  head_.line.clear();
+}
+
+void OrderLineWriter::write(const Line& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::line, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void OrderLineWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMember(element, xml::tag, head_.tag);
+  quendel::writeMember(element, xml::paid, head_.paid);
+  quendel::writeMember(element, xml::gift, head_.gift);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
+std::uint64_t streamOrderTag(const std::string& path, Order& head,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::tag.ns, xml::tag.local, fast);
+  head = Order();
+  // The attributes and the members before the <tag> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    if (element->getAttributes()->getLength() != 0)
+      quendel::checkAttributes(element, nullptr, 0);
+    quendel::Members members(element);
+    members.read(xml::id, head.id);
+    members.read(xml::note, head.note);
+    members.read(xml::line, head.line, 1, 3);
+    return members.position();
+  };
+  // The members after the <tag> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t) {
+    quendel::Members members(element);
+    members.seek(after);
+    members.read(xml::paid, head.paid);
+    members.read(xml::gift, head.gift);
+    members.end();
+  };
+  // The last child of the root's copy when the first <tag> came: any after it came before a
+  // later <tag>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::order));
+      if (after != nullptr) {
+        // Not a member before the <tag> elements: read as those after them, it says what is
+        // wrong, or this <tag> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    std::u16string item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::order)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamOrderTag(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Order head;
+  return streamOrderTag(path, head, handle, options);
+}
+
+quendel::ElementWriter OrderTagWriter::start(const std::string& path, const Order& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::order.ns, xml::order.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeMember(element, xml::id, head.id);
+  quendel::writeMember(element, xml::note, head.note);
+  quendel::writeMember(element, xml::line, head.line);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+OrderTagWriter::OrderTagWriter(const std::string& path, Order head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const std::u16string& item : head_.tag) write(item);
+  head_.tag.clear();
+}
+
+void OrderTagWriter::write(const std::u16string& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::tag, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void OrderTagWriter::finish() {
+  if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMember(element, xml::paid, head_.paid);
+  quendel::writeMember(element, xml::gift, head_.gift);
+  writer_.writeChildren(element);
+  writer_.finish();
+  finished_ = true;
+}
+
 }  // namespace sequence

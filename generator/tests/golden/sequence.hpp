@@ -13,10 +13,13 @@
 // constructors: the document does not have the schema's shape); quendel::SerialiseError
 // (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: the
 // file cannot be replaced); std::bad_alloc.
+// The stream* functions throw as parse*File does, and what their handler throws; the
+// *Writer classes as serialise*File does.
 #pragma once
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 
@@ -28,6 +31,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,5 +102,99 @@ std::string serialiseOrder(const Order& value,
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseOrderFile(const Order& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <order>, read and written one <line> at a time, so that memory
+// stays bounded by the largest <line> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseOrderFile does, calling `handle` with each <line> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <line>
+// by the first call of `handle` (which may refer to it), every member but line once the
+// function returns (head.line is left empty). A document that parseOrderFile refuses is refused too,
+// after the <line> elements before the fault were handed out.
+std::uint64_t streamOrderLine(const std::string& path, Order& head,
+    const std::function<void(Line&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamOrderLine(const std::string& path,
+    const std::function<void(Line&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <order> to the file `path` one <line> at a time, the
+// bytes serialiseOrderFile writes for the whole value: the attributes and the members of `head`
+// before its <line> elements (then these) at construction, each <line> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseOrderFile does. A moved-from writer may only be destroyed or assigned to.
+class OrderLineWriter {
+ public:
+  // Writes the start of the document; the <line> elements of `head` are written and not kept.
+  OrderLineWriter(const std::string& path, Order head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <line>. REQUIRES: finish() has not been called.
+  void write(const Line& item);
+  // Writes the members of head() after the <line> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <line> elements may be changed until then.
+  Order& head() noexcept { return head_; }
+  // How many <line> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Order& head,
+      const quendel::SerialiseOptions& options);
+  Order head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
+
+// Documents whose element is <order>, read and written one <tag> at a time, so that memory
+// stays bounded by the largest <tag> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseOrderFile does, calling `handle` with each <tag> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <tag>
+// by the first call of `handle` (which may refer to it), every member but tag once the
+// function returns (head.tag is left empty). A document that parseOrderFile refuses is refused too,
+// after the <tag> elements before the fault were handed out.
+std::uint64_t streamOrderTag(const std::string& path, Order& head,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamOrderTag(const std::string& path,
+    const std::function<void(std::u16string&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <order> to the file `path` one <tag> at a time, the
+// bytes serialiseOrderFile writes for the whole value: the attributes and the members of `head`
+// before its <tag> elements (then these) at construction, each <tag> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseOrderFile does. A moved-from writer may only be destroyed or assigned to.
+class OrderTagWriter {
+ public:
+  // Writes the start of the document; the <tag> elements of `head` are written and not kept.
+  OrderTagWriter(const std::string& path, Order head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <tag>. REQUIRES: finish() has not been called.
+  void write(const std::u16string& item);
+  // Writes the members of head() after the <tag> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <tag> elements may be changed until then.
+  Order& head() noexcept { return head_; }
+  // How many <tag> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Order& head,
+      const quendel::SerialiseOptions& options);
+  Order head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
 
 }  // namespace sequence

@@ -91,4 +91,100 @@ void serialiseInvoiceFile(const Invoice& value, const std::string& path,
   quendel::writeDocumentFile(writeInvoice(value).get(), path, options);
 }
 
+std::uint64_t streamInvoicePayer(const std::string& path, Invoice& head,
+    const std::function<void(::common::Party&&)>& handle,
+    const quendel::ParseOptions& options) {
+  quendel::ParseOptions fast = options;
+  fast.dropWhitespaceBetweenElements = true;
+  quendel::ElementStream stream(path, xml::payer.ns, xml::payer.local, fast);
+  head = Invoice();
+  // The attributes and the members before the <payer> elements, from the root's copy; returns
+  // the cursor after them.
+  const auto readLeading = [&](const xercesc::DOMElement* element) {
+    XMLSize_t found = 0;
+    quendel::readAttribute(element, xml::total, head.total);
+    if (head.total) ++found;
+    if (element->getAttributes()->getLength() != found)
+      quendel::checkAttributes(element, declared::Invoice, 1);
+    quendel::Members members(element);
+    return members.position();
+  };
+  // The members after the <payer> elements, from `after` on, `count` of them read.
+  const auto readTrailing = [&](const xercesc::DOMElement* element,
+                                const xercesc::DOMNode* after, std::uint64_t count) {
+    quendel::Members members(element);
+    members.seek(after);
+    if (count < 1)
+      members.fail("at least 1 <payer> (" + std::to_string(count) + " read)");
+    members.end();
+  };
+  // The last child of the root's copy when the first <payer> came: any after it came before a
+  // later <payer>, out of place.
+  const xercesc::DOMNode* last = nullptr;
+  while (const xercesc::DOMElement* child = stream.next()) {
+    const xercesc::DOMElement* element = stream.root();
+    // The child's parent is a copy of the root holding it alone.
+    quendel::Members around(static_cast<const xercesc::DOMElement*>(child->getParentNode()));
+    if (stream.count() == 1) {
+      const xercesc::DOMNode* after =
+          readLeading(quendel::documentElement(element->getOwnerDocument(), xml::invoice));
+      if (after != nullptr) {
+        // Not a member before the <payer> elements: read as those after them, it says what is
+        // wrong, or this <payer> is.
+        readTrailing(element, after, 0);
+        around.end();
+      }
+      last = element->getLastChild();
+    } else if (element->getLastChild() != last) {
+      around.end();
+    }
+    if (stream.count() > 2) around.fail("at most 2 <payer>");
+    ::common::Party item;
+    quendel::readMemberContent(child, item);
+    handle(std::move(item));
+  }
+  const xercesc::DOMElement* element = stream.root();
+  if (stream.count() == 0)
+    readTrailing(element,
+                 readLeading(quendel::documentElement(element->getOwnerDocument(), xml::invoice)), 0);
+  else
+    readTrailing(element, last != nullptr ? last->getNextSibling() : element->getFirstChild(),
+                 stream.count());
+  return stream.count();
+}
+
+std::uint64_t streamInvoicePayer(const std::string& path,
+    const std::function<void(::common::Party&&)>& handle,
+    const quendel::ParseOptions& options) {
+  Invoice head;
+  return streamInvoicePayer(path, head, handle, options);
+}
+
+quendel::ElementWriter InvoicePayerWriter::start(const std::string& path, const Invoice& head,
+    const quendel::SerialiseOptions& options) {
+  const quendel::DocumentPtr document = quendel::newDocument(xml::invoice.ns, xml::invoice.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  quendel::writeAttribute(element, xml::total, head.total);
+  return quendel::ElementWriter(path, document.get(), options);
+}
+
+InvoicePayerWriter::InvoicePayerWriter(const std::string& path, Invoice head,
+    const quendel::SerialiseOptions& options)
+    : head_(std::move(head)), writer_(start(path, head_, options)) {
+  for (const ::common::Party& item : head_.payer) write(item);
+  head_.payer.clear();
+}
+
+void InvoicePayerWriter::write(const ::common::Party& item) {
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  quendel::writeMember(child->getDocumentElement(), xml::payer, item);
+  writer_.writeChildren(child->getDocumentElement());
+}
+
+void InvoicePayerWriter::finish() {
+  if (finished_) return;
+  writer_.finish();
+  finished_ = true;
+}
+
 }  // namespace invoice

@@ -13,10 +13,13 @@
 // constructors: the document does not have the schema's shape); quendel::SerialiseError
 // (write*, serialise*: text that XML cannot carry); std::system_error (serialise*File: the
 // file cannot be replaced); std::bad_alloc.
+// The stream* functions throw as parse*File does, and what their handler throws; the
+// *Writer classes as serialise*File does.
 #pragma once
 
 #include <quendel/document.hpp>
 #include <quendel/members.hpp>
+#include <quendel/stream.hpp>
 #include <quendel/values.hpp>
 #include <quendel/version.hpp>
 
@@ -28,6 +31,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,5 +84,52 @@ std::string serialiseInvoice(const Invoice& value,
 // Replaces the file `path` with `value` as a document, atomically.
 void serialiseInvoiceFile(const Invoice& value, const std::string& path,
     const quendel::SerialiseOptions& options = {});
+
+// Documents whose element is <invoice>, read and written one <payer> at a time, so that memory
+// stays bounded by the largest <payer> however long the document is (options.maxBytes bounds
+// the whole file: raise it for larger ones).
+//
+// Reads the file `path` as parseInvoiceFile does, calling `handle` with each <payer> in document
+// order, each one released before the next is read; returns how many there were. `head` gets
+// the rest of the document element: its attributes and the members before the first <payer>
+// by the first call of `handle` (which may refer to it), every member but payer once the
+// function returns (head.payer is left empty). A document that parseInvoiceFile refuses is refused too,
+// after the <payer> elements before the fault were handed out.
+std::uint64_t streamInvoicePayer(const std::string& path, Invoice& head,
+    const std::function<void(::common::Party&&)>& handle,
+    const quendel::ParseOptions& options = {});
+// The same without the rest of the document element, which is read and checked all the same.
+std::uint64_t streamInvoicePayer(const std::string& path,
+    const std::function<void(::common::Party&&)>& handle,
+    const quendel::ParseOptions& options = {});
+
+// Writes a document whose element is <invoice> to the file `path` one <payer> at a time, the
+// bytes serialiseInvoiceFile writes for the whole value: the attributes and the members of `head`
+// before its <payer> elements (then these) at construction, each <payer> given to write(), and
+// at finish() the members after them. Nothing appears at `path` before finish(); a writer
+// destroyed before (an exception on the way included) leaves the old file as it was.
+// Throws as serialiseInvoiceFile does. A moved-from writer may only be destroyed or assigned to.
+class InvoicePayerWriter {
+ public:
+  // Writes the start of the document; the <payer> elements of `head` are written and not kept.
+  InvoicePayerWriter(const std::string& path, Invoice head,
+      const quendel::SerialiseOptions& options = {});
+  // Writes `item` as the next <payer>. REQUIRES: finish() has not been called.
+  void write(const ::common::Party& item);
+  // Writes the members of head() after the <payer> elements and the end of the document, and
+  // replaces the file `path` with it. A second call does nothing.
+  void finish();
+  // What finish() writes: the members after the <payer> elements may be changed until then.
+  Invoice& head() noexcept { return head_; }
+  // How many <payer> elements have been written.
+  std::uint64_t count() const noexcept { return writer_.count(); }
+
+ private:
+  static quendel::ElementWriter start(const std::string& path, const Invoice& head,
+      const quendel::SerialiseOptions& options);
+  Invoice head_;
+  quendel::ElementWriter writer_;
+  bool finished_ = false;
+};
 
 }  // namespace invoice
