@@ -723,9 +723,17 @@ class Builder {
           for (XMLSize_t i = 0; i < facets->size(); ++i)
             t.facets.push_back({facetName(facets->elementAt(i)->getFacetKind()),
                                 utf8(facets->elementAt(i)->getLexicalFacetValue())});
-        if (StringList* patterns = type->getLexicalPattern())
-          for (XMLSize_t i = 0; i < patterns->size(); ++i)
-            t.facets.push_back({"pattern", utf8(patterns->elementAt(i))});
+        // The patterns of one restriction are alternatives (a value matches one of them), as
+        // Xerces-C joins them; those of its bases are their own types' facets.
+        if (StringList* patterns = type->getLexicalPattern(); patterns && patterns->size() > 0) {
+          std::string joined = utf8(patterns->elementAt(0));
+          if (patterns->size() > 1) {
+            joined = "(" + joined + ")";
+            for (XMLSize_t i = 1; i < patterns->size(); ++i)
+              joined += "|(" + utf8(patterns->elementAt(i)) + ")";
+          }
+          t.facets.push_back({"pattern", joined});
+        }
         if (type->isDefinedFacet(XSSimpleTypeDefinition::FACET_ENUMERATION)) {
           t.variety = SimpleType::Variety::Enumeration;
           if (StringList* values = type->getLexicalEnumeration())

@@ -1281,9 +1281,10 @@ TEST(Schema, GetsTheRefusalsAndBoundsOfDocuments) {
        laughs + head + documented + "&l5;</xs:documentation>" + "</xs:annotation>" + element +
            "</xs:schema>",
        "", "more than 10000 entity references expanded"},
-      {"an external DTD",
-       "<!DOCTYPE xs:schema SYSTEM 'part.ent'>" + head + element + "</xs:schema>", "",
-       "the document type names the external DTD \"part.ent\""},
+      {"an external DTD with an internal subset declaring an external entity",
+       "<!DOCTYPE xs:schema SYSTEM 'part.ent' [<!ENTITY x SYSTEM 'part.ent'>]>" + head +
+           "&x;</xs:schema>",
+       "", "the external entity \"x\" (\"part.ent\") is refused"},
       {"20 MB of entity text",
        "<!DOCTYPE xs:schema [<!ENTITY e '" + repeat("x", 200000) + "'>]>" + head + documented +
            repeat("&e;", 100) + "</xs:documentation></xs:annotation>" + element + "</xs:schema>",
@@ -1303,6 +1304,22 @@ TEST(Schema, GetsTheRefusalsAndBoundsOfDocuments) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// The DTD a schema document names (W3C's xml.xsd names XMLSchema.dtd) is not read, whether it is
+// there or not, and naming one does not make the schema unusable; a FIFO of that name would block.
+TEST(Schema, LoadsASchemaNamingADtdWithoutReadingIt) {
+  TempDir dir;
+  const std::string fifo = dir.file("XMLSchema.dtd");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string xsd =
+      "<?xml version='1.0'?>\n<!DOCTYPE xs:schema PUBLIC \"-//W3C//DTD XMLSCHEMA 200102//EN\" "
+      "\"XMLSchema.dtd\">\n<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+      "<xs:element name='a' type='xs:int'/></xs:schema>";
+  ParseOptions options;
+  options.schema = quendel::Schema(dir.write("named.xsd", xsd));
+  EXPECT_NO_THROW(quendel::parseDocument("<a>1</a>", "a.xml", options));
+  EXPECT_THROW(quendel::parseDocument("<a>x</a>", "a.xml", options), ParseError);
 }
 
 TEST(Schema, IsSharedByParsersOnManyThreads) {

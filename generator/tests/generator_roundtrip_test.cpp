@@ -644,6 +644,15 @@ TEST(TypedValues, NotANumberIsWrittenAsNaN) {
   EXPECT_TRUE(std::isnan(values::parseValues(written, "nan.xml").double_.at(0)));
 }
 
+// The patterns of one restriction are alternatives: a value that matches any of them reads.
+TEST(TypedValues, AValueMatchingAnyOfItsPatternsReads) {
+  std::string document = everyValue;
+  const std::size_t at = document.find("<code>AB</code>");
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, 15, "<code>12</code>");
+  EXPECT_EQ(values::parseValues(document, "either.xml").code, std::optional<std::string>("12"));
+}
+
 // A value that is not of its type, or breaks a facet, is refused where it is.
 struct BadValue {
   const char* name;
@@ -688,7 +697,9 @@ const BadValue badValues[] = {
     {"min_length", "<code>AB</code>", "<code>A</code>", "/values/code: \"A\" is not"},
     {"max_length", "<code>AB</code>", "<code>ABCDE</code>", "/values/code: \"ABCDE\" is not"},
     {"pattern", "<code>AB</code>", "<code>ab</code>",
-     "/values/code: \"ab\" is not matched by \"[A-Z]+\" (pattern)"},
+     "/values/code: \"ab\" is not matched by \"([A-Z]+)|([0-9]+)\" (pattern)"},
+    {"both_patterns", "<code>AB</code>", "<code>A1</code>",
+     "/values/code: \"A1\" is not matched by \"([A-Z]+)|([0-9]+)\" (pattern)"},
     {"enumeration_of_text", "<colour>red</colour>", "<colour>blue</colour>",
      "/values/colour[1]: \"blue\" is not one of \"red\", \"green\", \"dark blue\""},
     {"list_item", "<sizes>1 2 3</sizes>", "<sizes>1 x 3</sizes>",

@@ -255,6 +255,8 @@ void readMemberValue(const xercesc::DOMElement* element, T& value);
 template <class Codec, class T>
 auto readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value)
     -> detail::IfWrapper<Codec, std::optional<T>>;
+template <class Codec, class T>
+void readMemberValue(const xercesc::DOMElement* element, Nillable<T>& value);
 
 // ---- Reading members ---------------------------------------------------------------------------
 
@@ -615,11 +617,20 @@ void readMemberValue(const xercesc::DOMElement* element, T& value) {
   if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
   readContentValue<Codec>(element, value);
 }
+// A nillable member: nil (readNil), or its text read by Codec.
+template <class Codec, class T>
+void readMemberValue(const xercesc::DOMElement* element, Nillable<T>& value) {
+  if (readNil(element)) {
+    value.nil = true;
+    return;
+  }
+  readMemberValue<Codec>(element, value.value);
+  value.nil = false;
+}
 template <class Codec, class T>
 auto readMemberValue(const xercesc::DOMElement* element, std::optional<T>& value)
     -> detail::IfWrapper<Codec, std::optional<T>> {
-  if (element->hasAttributes()) checkAttributes(element, nullptr, 0);
-  readContentValue<Codec>(element, value.emplace());
+  readMemberValue<Codec>(element, value.emplace());
 }
 template <class Codec, class T>
 void writeContentValue(xercesc::DOMElement* element, const T& value) {
@@ -677,6 +688,15 @@ void writeAttributeValue(xercesc::DOMElement* element, XMLName name, const Defau
 template <class Codec, class T>
 void writeMemberValue(xercesc::DOMElement* parent, XMLName name, const T& value) {
   writeContentValue<Codec>(appendElement(parent, name), value);
+}
+// A nillable one: xsi:nil="true" when nil, the value's text otherwise.
+template <class Codec, class T>
+void writeMemberValue(xercesc::DOMElement* parent, XMLName name, const Nillable<T>& value) {
+  xercesc::DOMElement* element = appendElement(parent, name);
+  if (value.nil)
+    writeNil(element);
+  else
+    writeContentValue<Codec>(element, value.value);
 }
 template <class Codec, class T>
 auto writeMemberValue(xercesc::DOMElement* parent, XMLName name, const std::optional<T>& value)

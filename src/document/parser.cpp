@@ -186,6 +186,48 @@ void vetSchemaDocument(const std::string& bytes, const std::string& systemId);
 
 namespace {
 
+// `bytes` with the external identifier of its document type declaration (`SYSTEM "..."` or
+// `PUBLIC "..." "..."`) blanked out, lines and columns kept. Schema documents often name a DTD
+// (W3C's xml.xsd names XMLSchema.dtd, seldom beside it) that a schema load never needs: it is not
+// read, and naming one is no reason to refuse the schema. Anything not plainly such a declaration
+// is left as it is, for vetSchemaDocument to refuse.
+std::string withoutExternalSubset(std::string bytes) {
+  // Only in the prolog: before the first tag that is not a declaration, comment or PI.
+  std::string::size_type root = 0;
+  while ((root = bytes.find('<', root)) != std::string::npos && root + 1 < bytes.size() &&
+         (bytes[root + 1] == '!' || bytes[root + 1] == '?'))
+    ++root;
+  const std::string::size_type doctype = bytes.find("<!DOCTYPE");
+  if (doctype == std::string::npos || doctype > root) return bytes;
+  const auto space = [&](std::size_t at) {
+    return at < bytes.size() &&
+           (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n');
+  };
+  std::size_t at = doctype + 9;
+  while (space(at)) ++at;
+  while (at < bytes.size() && !space(at) && bytes[at] != '[' && bytes[at] != '>') ++at;
+  while (space(at)) ++at;
+  const std::size_t start = at;
+  int literals = 0;
+  if (bytes.compare(at, 6, "SYSTEM") == 0)
+    literals = 1;
+  else if (bytes.compare(at, 6, "PUBLIC") == 0)
+    literals = 2;
+  else
+    return bytes;
+  at += 6;
+  for (int k = 0; k < literals; ++k) {
+    while (space(at)) ++at;
+    if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\'')) return bytes;
+    const std::string::size_type end = bytes.find(bytes[at], at + 1);
+    if (end == std::string::npos) return bytes;
+    at = end + 1;
+  }
+  for (std::size_t i = start; i < at; ++i)
+    if (bytes[i] != '\n') bytes[i] = ' ';
+  return bytes;
+}
+
 // Loads schemas: every error is SchemaUnusable; only local files are read.
 class SchemaLoader final : public xercesc::XercesDOMParser {
  public:
@@ -246,8 +288,8 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
     if (systemId == nullptr || systemId[0] == 0) return nullptr;
     SchemaSource source = locate(systemId, resource->getBaseURI());
     try {
-      sources_.push_back(
-          readWholeFile(source.path, ParseOptions().maxBytes, kReferencedSchemaFile));
+      sources_.push_back(withoutExternalSubset(
+          readWholeFile(source.path, ParseOptions().maxBytes, kReferencedSchemaFile)));
     } catch (const ParseError& e) {
       // The referring schema names the failure, in the words Xerces-C gives a schema it cannot
       // open, and the reason.
@@ -306,7 +348,8 @@ class SchemaLoader final : public xercesc::XercesDOMParser {
 // resolves the schemas it includes or imports by relative names.
 SchemaGrammar::SchemaGrammar(const std::string& path)
     : pool_(std::make_unique<xercesc::XMLGrammarPoolImpl>()) {
-  const std::string bytes = readWholeFile(path, ParseOptions().maxBytes, kSchemaFile);
+  const std::string bytes =
+      withoutExternalSubset(readWholeFile(path, ParseOptions().maxBytes, kSchemaFile));
   vetSchemaDocument(bytes, path);
   const std::u16string systemId = platform::toUtf16(path.c_str());
   const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),

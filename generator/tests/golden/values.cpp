@@ -131,7 +131,7 @@ codecs::Code::type codecs::Code::parse(std::string_view text,
   quendel::checkMinLength(text, quendel::countCharacters(value), 2);
   {
     // Of its own character classes only: compiled once, for every initialisation.
-    static const quendel::Pattern pattern("[A-Z]+");
+    static const quendel::Pattern pattern("([A-Z]+)|([0-9]+)");
     pattern.check(text);
   }
   return value;
