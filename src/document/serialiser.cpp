@@ -579,7 +579,8 @@ class NamespaceScope {
       const std::u16string_view uri = view(attribute->getNodeValue());
       for (std::size_t b = here; b < bindings_.size(); ++b) {
         if (bindings_[b].prefix == prefix) {
-          refuse(attribute, "the attribute declares the prefix " + quoted(prefix) + " a second time");
+          refuse(attribute,
+                 "the attribute declares the prefix " + quoted(prefix) + " a second time");
         }
       }
       const bool reservedPrefix = prefix == u"xmlns" || prefix == u"xml";
@@ -713,8 +714,8 @@ class NamespaceScope {
     const Binding* bound = find(prefix, bindings_.size());
     if (bound == nullptr) {
       refuse(named, std::string(what) + " has the prefix " + quoted(prefix) +
-                        ", which no namespace declaration in scope at " +
-                        detail::pathOf(element) + " binds");
+                        ", which no namespace declaration in scope at " + detail::pathOf(element) +
+                        " binds");
     }
   }
 
