@@ -545,6 +545,9 @@ struct Binding {
   std::u16string_view uri;     // "" undeclares the default namespace
   bool visible;                // whether Xerces-C's serialiser knows it (not a Level 1 attribute)
   bool implicit;               // declared by the serialiser, not by an attribute of the DOM
+  // A namespace string found equal to `uri`: names in one namespace share the document's pooled
+  // string, so that the next one is matched by its address.
+  const XMLCh* seen = nullptr;
 };
 
 std::u16string_view view(const XMLCh* text) {
@@ -599,9 +602,9 @@ class NamespaceScope {
 
     const XMLCh* localName = node->getLocalName();
     if (localName != nullptr) {
-      const std::u16string_view uri = view(node->getNamespaceURI());
+      const XMLCh* uri = node->getNamespaceURI();
       const std::u16string_view prefix = view(node->getPrefix());
-      if (!uri.empty() || !prefix.empty()) {
+      if ((uri != nullptr && uri[0] != 0) || !prefix.empty()) {
         need(node, node, prefix, uri, here, declared, "the element");
       } else if (const Binding* bound = find(u"", bindings_.size());
                  bound != nullptr && !bound->uri.empty()) {
@@ -639,14 +642,16 @@ class NamespaceScope {
         refuse(attribute, "the attribute is in the namespace " + quoted(uri) +
                               " without a prefix, so it would read back in no namespace");
       }
-      need(node, attribute, prefix, uri, here, declared, "the attribute");
+      need(node, attribute, prefix, attribute->getNamespaceURI(), here, declared, "the attribute");
     }
   }
 
  private:
   // Whether `attribute` declares a namespace; if so its prefix ("" for the default).
   static bool declaration(const DOMNode* attribute, std::u16string_view& prefix, bool& visible) {
-    const std::u16string_view name = view(attribute->getNodeName());
+    const XMLCh* text = attribute->getNodeName();
+    if (text == nullptr || text[0] != u'x') return false;
+    const std::u16string_view name(text);
     if (name.size() < 5 || name.compare(0, 5, u"xmlns") != 0) return false;
     if (name.size() == 5) {
       prefix = u"";
@@ -659,7 +664,7 @@ class NamespaceScope {
     return true;
   }
 
-  const Binding* find(std::u16string_view prefix, std::size_t end) const {
+  Binding* find(std::u16string_view prefix, std::size_t end) {
     for (std::size_t b = end; b > 0; --b) {
       if (bindings_[b - 1].prefix == prefix) return &bindings_[b - 1];
     }
@@ -678,16 +683,23 @@ class NamespaceScope {
   // A name of `element` in `uri` with `prefix`: the prefix must be bound to the namespace for a
   // reader, where the serialiser adds a declaration of its own when it does not know one.
   void need(const DOMNode* element, const DOMNode* named, std::u16string_view prefix,
-            std::u16string_view uri, std::size_t here, std::size_t declared, const char* what) {
-    const Binding* bound = find(prefix, bindings_.size());
-    const std::string prefixWords =
-        prefix.empty() ? std::string("the default namespace") : "the prefix " + quoted(prefix);
+            const XMLCh* pooled, std::size_t here, std::size_t declared, const char* what) {
+    Binding* bound = find(prefix, bindings_.size());
+    if (bound != nullptr && bound->visible && bound->seen == pooled) return;
+    const auto prefixWords = [&] {
+      return prefix.empty() ? std::string("the default namespace") : "the prefix " + quoted(prefix);
+    };
+    const std::u16string_view uri = view(pooled);
     if (bound != nullptr && bound->uri == uri) {
+      if (bound->visible) {
+        bound->seen = pooled;
+        return;
+      }
       const Binding* known = findVisible(prefix, bindings_.size());
       if (known != nullptr && known->uri == uri) return;
       // The serialiser declares it again: harmless above the element, a duplicate on it.
       if (onElement(bound, here)) {
-        refuse(named, std::string(what) + " needs " + prefixWords + " bound to " + quoted(uri) +
+        refuse(named, std::string(what) + " needs " + prefixWords() + " bound to " + quoted(uri) +
                           ", declared on " + detail::pathOf(element) +
                           " with a DOM Level 1 attribute that the serialiser would write twice");
       }
@@ -697,7 +709,7 @@ class NamespaceScope {
     if (bound != nullptr && onElement(bound, here)) {
       const bool byAttribute = static_cast<std::size_t>(bound - bindings_.data()) < declared;
       refuse(named, std::string(what) + " is in the namespace " + quoted(uri) + " with " +
-                        prefixWords + ", which " +
+                        prefixWords() + ", which " +
                         (byAttribute ? "a namespace declaration of " : "another name of ") +
                         detail::pathOf(element) + " binds to " + quoted(bound->uri));
     }
