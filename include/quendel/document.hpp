@@ -203,7 +203,15 @@ struct SerialiseOptions {
 // internal subset is written only when it reads back as the declarations the document holds (its
 // notations, its entities and the defaulted attributes of its elements), and never when it
 // declares an external entity: else SerialiseError, naming the document ("/"). Its comments are
-// written without the space the parser adds on either side.
+// written without the space the parser adds on either side. Names read back in the namespaces the
+// DOM gives them (a DOM Level 1 name in whatever its prefix is bound to in scope, where only the
+// declarations of `node` and below count); names and declarations that cannot be written so are
+// refused with SerialiseError naming the first such element or attribute: a prefix bound to two
+// namespaces on one element (by its names or its xmlns attributes, namespace-aware or Level 1),
+// a Level 1 xmlns attribute declaring a prefix the element's own namespace-aware names need, a
+// Level 1 name with an undeclared prefix, a namespace-aware attribute in a namespace without a
+// prefix, an element in no namespace that declares a default namespace (or sits below one
+// declared by a Level 1 attribute), an empty or reserved prefix binding.
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 
