@@ -1430,7 +1430,28 @@ TEST(Serialise, WritesNamespaceBindingsThatReadBackOrRefusesNamingTheNode) {
          r->setAttribute(u"xmlns:q", u"http://www.w3.org/XML/1998/namespace");
        },
        "/p:r/@xmlns:q: the attribute binds a reserved prefix or namespace"},
+      {"a prefix rebound below by a Level 1 declaration, then used in its first namespace",
+       [](DOMDocument* d, DOMElement* r) {
+         r->setAttributeNS(u"urn:a", u"q:a", u"1");
+         DOMElement* b = d->createElementNS(u"urn:r", u"p:b");
+         b->setAttribute(u"xmlns:q", u"urn:c");
+         DOMElement* inner = d->createElementNS(u"urn:r", u"p:i");
+         inner->setAttributeNS(u"urn:a", u"q:a", u"2");
+         r->appendChild(b)->appendChild(inner);
+       },
+       "/p:r/p:b/p:i/@q:a: the attribute is in the namespace \"urn:a\" with the prefix \"q\", "
+       "which a DOM Level 1 attribute above /p:r/p:b/p:i binds to \"urn:c\""},
       // Written as they are.
+      {"a prefix rebound below by a declaration, then used in its first namespace",
+       [](DOMDocument* d, DOMElement* r) {
+         r->setAttributeNS(u"urn:a", u"q:a", u"1");
+         DOMElement* b = d->createElementNS(u"urn:r", u"p:b");
+         b->setAttributeNS(xmlns, u"xmlns:q", u"urn:c");
+         DOMElement* inner = d->createElementNS(u"urn:r", u"p:i");
+         inner->setAttributeNS(u"urn:a", u"q:a", u"2");
+         r->appendChild(b)->appendChild(inner);
+       },
+       nullptr},
       {"an attribute in the element's namespace",
        [](DOMDocument*, DOMElement* r) { r->setAttributeNS(u"urn:r", u"p:a", u"v"); }, nullptr},
       {"a declaration repeating the element's binding",

@@ -713,6 +713,17 @@ class NamespaceScope {
                         (byAttribute ? "a namespace declaration of " : "another name of ") +
                         detail::pathOf(element) + " binds to " + quoted(bound->uri));
     }
+    // The serialiser declares the namespace only where its own declarations do not bind the
+    // prefix to it already: one hidden by a Level 1 attribute in between stays hidden.
+    if (bound != nullptr && !bound->visible) {
+      const Binding* known = findVisible(prefix, bindings_.size());
+      if (known != nullptr && known->uri == uri) {
+        refuse(named, std::string(what) + " is in the namespace " + quoted(uri) + " with " +
+                          prefixWords() + ", which a DOM Level 1 attribute above " +
+                          detail::pathOf(element) + " binds to " + quoted(bound->uri) +
+                          ", unseen by the serialiser");
+      }
+    }
     bindings_.push_back({prefix, uri, true, true});
   }
 
@@ -737,7 +748,6 @@ class NamespaceScope {
 
   std::vector<Binding> bindings_;
   std::vector<std::size_t> marks_;
-  std::size_t last_ = 0;
 };
 
 // What the children of an element seen so far hold.
