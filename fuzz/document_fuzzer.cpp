@@ -3,7 +3,8 @@
 // a location and a path, that it serialises (compact and pretty), that the compact form parses
 // again to the same compact form, and that the pretty form, read and written again, settles after
 // one cycle. A parser kept for each set of options and reused for every input must give what the
-// one-off parse gives: the same document, or the same error.
+// one-off parse gives: the same document, or the same error. Edited with namespace declarations and
+// names, the document is written so that it reads back with the same names, or refused.
 #include "check.hpp"
 
 #include "document/node_path.hpp"
@@ -17,9 +18,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
+using xercesc::DOMDocument;
+using xercesc::DOMElement;
 using xercesc::DOMNode;
 
 quendel::ParseOptions optionsFrom(std::uint8_t bits) {
@@ -98,6 +102,104 @@ void checkReusedGives(std::uint8_t bits, const quendel::ParseOptions& options,
 
 }  // namespace
 
+// The name of `node` as a reader tells names apart: namespace and local name, or a DOM Level 1
+// node's qualified name when `like` is one.
+std::string nameOf(const DOMNode* node, const DOMNode* like) {
+  const auto narrow = [](const XMLCh* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) out += static_cast<char>(*text & 0x7F);
+    return out;
+  };
+  if (like->getLocalName() == nullptr) return narrow(node->getNodeName());
+  return "{" + narrow(node->getNamespaceURI()) + "}" + narrow(node->getLocalName());
+}
+
+bool isDeclaration(const DOMNode* attribute) {
+  const std::u16string name(attribute->getNodeName());
+  return name == u"xmlns" || name.rfind(u"xmlns:", 0) == 0;
+}
+
+std::vector<DOMElement*> elementsOf(DOMDocument* root) {
+  std::vector<DOMElement*> out;
+  const xercesc::DOMNodeList* all = root->getElementsByTagName(u"*");
+  for (XMLSize_t i = 0; i < all->getLength(); ++i) {
+    out.push_back(static_cast<DOMElement*>(all->item(i)));
+  }
+  return out;
+}
+
+// Edits the parsed document's namespaces the ways programs do, with namespace-aware and DOM
+// Level 1 calls, as the input's bytes choose: what the serialiser then writes must read back with
+// the same names in the same namespaces, or be refused with SerialiseError.
+void checkNamespaceEdits(DOMDocument* document, const quendel::ParseOptions& options,
+                         const std::uint8_t* data, std::size_t size) {
+  static const XMLCh* const uris[] = {u"urn:a", u"urn:b", u"urn:c"};
+  static const XMLCh* const xmlns = u"http://www.w3.org/2000/xmlns/";
+  const std::vector<DOMElement*> elements = elementsOf(document);
+  for (std::size_t i = 0; i < elements.size() && i < 16; ++i) {
+    const std::uint8_t b = data[(i * 7 + 3) % size];
+    DOMElement* element = elements[i];
+    const XMLCh* uri = uris[(b >> 3) % 3];
+    const bool q = (b & 0x40) != 0;
+    const std::u16string prefix = q ? u"q" : u"p";
+    switch (b & 7) {
+      case 1:
+        element->setAttributeNS(uri, (prefix + u":a").c_str(), u"v");
+        break;
+      case 2:
+        element->setAttribute((u"xmlns:" + prefix).c_str(), uri);
+        break;
+      case 3:
+        element->setAttributeNS(xmlns, (u"xmlns:" + prefix).c_str(), uri);
+        break;
+      case 4:
+        element->appendChild(document->createElement((prefix + u":c").c_str()));
+        break;
+      case 5:
+        element->appendChild(document->createElementNS(uri, (prefix + u":c").c_str()));
+        break;
+      case 6:
+        element->appendChild(document->createElementNS(nullptr, u"c"));
+        break;
+      case 7:
+        element->setAttribute((prefix + u":b").c_str(), u"v");
+        break;
+      default:
+        break;
+    }
+  }
+  quendel::SerialiseOptions compact;
+  compact.pretty = false;
+  std::string written;
+  try {
+    written = quendel::serialiseDocument(document, compact);
+  } catch (const quendel::SerialiseError&) {
+    return;
+  }
+  quendel::ParseOptions again = options;
+  again.maxBytes = written.size();
+  const quendel::DocumentPtr read = parseOrNull(written, again);
+  if (read == nullptr) {
+    std::fprintf(stderr, "written namespaces do not parse: %s\n", written.c_str());
+    std::abort();
+  }
+  const std::vector<DOMElement*> before = elementsOf(document);
+  const std::vector<DOMElement*> after = elementsOf(read.get());
+  CHECK(before.size() == after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    CHECK(nameOf(after[i], before[i]) == nameOf(before[i], before[i]));
+    const xercesc::DOMNamedNodeMap* attributes = before[i]->getAttributes();
+    for (XMLSize_t a = 0; a < attributes->getLength(); ++a) {
+      const DOMNode* attribute = attributes->item(a);
+      if (isDeclaration(attribute)) continue;
+      CHECK((attribute->getLocalName() != nullptr
+                 ? after[i]->getAttributeNodeNS(attribute->getNamespaceURI(),
+                                                attribute->getLocalName())
+                 : after[i]->getAttributeNode(attribute->getNodeName())) != nullptr);
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const quendel::XercesInitializerGuard guard;
   if (size == 0) return 0;
@@ -157,5 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string second = cycled(quendel::serialiseDocument(document.get()));
   CHECK(cycled(second) == second);
   checkReusedGives(data[0], options, bytes, once);
+  checkNamespaceEdits(document.get(), options, data, size);
   return 0;
 }

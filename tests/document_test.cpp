@@ -1688,6 +1688,263 @@ TEST(Serialise, RefusesASubsetOfAnotherParserWhoseValuesWouldReadBackOtherwise) 
   }
 }
 
+using xercesc::DOMAttr;
+using xercesc::DOMDocument;
+using xercesc::DOMElement;
+using xercesc::DOMNamedNodeMap;
+using xercesc::DOMNodeList;
+
+// Checks that `written` reads back to the element and attribute names of `original`, in the same
+// places: a namespace-aware node's namespace and local name, a DOM Level 1 node's qualified name.
+// Namespace declarations are not names and are left out.
+void expectSameNames(const DOMNode* original, const DOMNode* written) {
+  const auto isDeclaration = [](const DOMNode* attribute) {
+    const std::string name = narrow(attribute->getNodeName());
+    return name == "xmlns" || name.rfind("xmlns:", 0) == 0;
+  };
+  const auto expanded = [](const DOMNode* node) {
+    return "{" + narrow(node->getNamespaceURI()) + "}" + narrow(node->getLocalName());
+  };
+  const auto nameOf = [&](const DOMNode* node, const DOMNode* like) {
+    return like->getLocalName() != nullptr ? expanded(node) : narrow(node->getNodeName());
+  };
+  // The elements in document order (pretty printing adds text between them).
+  const auto elementsOf = [](const DOMNode* root) {
+    std::vector<const DOMNode*> out{root};
+    const DOMNodeList* below = static_cast<const DOMElement*>(root)->getElementsByTagName(u"*");
+    for (XMLSize_t i = 0; i < below->getLength(); ++i) out.push_back(below->item(i));
+    return out;
+  };
+  const std::vector<const DOMNode*> originals = elementsOf(original);
+  const std::vector<const DOMNode*> writtens = elementsOf(written);
+  ASSERT_EQ(writtens.size(), originals.size());
+  for (std::size_t at = 0; at < originals.size(); ++at) {
+    const DOMNode* a = originals[at];
+    const DOMNode* b = writtens[at];
+    EXPECT_EQ(nameOf(b, a), nameOf(a, a));
+    const DOMNamedNodeMap* attributes = a->getAttributes();
+    std::size_t names = 0;
+    for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+      const DOMNode* attribute = attributes->item(i);
+      if (isDeclaration(attribute)) continue;
+      ++names;
+      const auto* element = static_cast<const DOMElement*>(b);
+      const DOMAttr* found =
+          attribute->getLocalName() != nullptr
+              ? element->getAttributeNodeNS(attribute->getNamespaceURI(), attribute->getLocalName())
+              : element->getAttributeNode(attribute->getNodeName());
+      EXPECT_NE(found, nullptr) << "no " << nameOf(attribute, attribute) << " on "
+                                << narrow(a->getNodeName());
+      if (found != nullptr) {
+        EXPECT_EQ(narrow(found->getValue()), narrow(attribute->getNodeValue()));
+      }
+    }
+    std::size_t writtenNames = 0;
+    for (XMLSize_t i = 0; i < b->getAttributes()->getLength(); ++i) {
+      writtenNames += isDeclaration(b->getAttributes()->item(i)) ? 0 : 1;
+    }
+    EXPECT_EQ(writtenNames, names) << "on " << narrow(a->getNodeName());
+  }
+}
+
+TEST(Serialise, WritesNamespaceBindingsThatReadBackOrRefusesNamingTheNode) {
+  // Programs build such DOMs with namespace-aware and DOM Level 1 calls; Xerces-C's serialiser
+  // alone writes some of them as a second xmlns:p (which does not parse), with a declaration
+  // dropped or changed, or with a prefix left unbound.
+  static const XMLCh* const xmlns = u"http://www.w3.org/2000/xmlns/";
+  using Build = void (*)(DOMDocument*, DOMElement*);
+  struct Case {
+    const char* name;
+    Build build;          // on <p:r xmlns:p="urn:r">
+    const char* refusal;  // null: written, and read back with the same names
+  };
+  const Case cases[] = {
+      {"an attribute whose prefix the element binds to another namespace",
+       [](DOMDocument*, DOMElement* r) { r->setAttributeNS(u"urn:other", u"p:a", u"v"); },
+       "/p:r/@p:a: the attribute is in the namespace \"urn:other\" with the prefix \"p\", which "
+       "another name of /p:r binds to \"urn:r\""},
+      {"two attributes with one prefix in two namespaces",
+       [](DOMDocument*, DOMElement* r) {
+         r->setAttributeNS(u"urn:1", u"q:a", u"v");
+         r->setAttributeNS(u"urn:2", u"q:b", u"v");
+       },
+       "with the prefix \"q\", which another name of /p:r binds to"},
+      {"a Level 1 declaration contradicting the element's prefix",
+       [](DOMDocument*, DOMElement* r) { r->setAttribute(u"xmlns:p", u"urn:x"); },
+       "/p:r: the element is in the namespace \"urn:r\" with the prefix \"p\", which a namespace "
+       "declaration of /p:r binds to \"urn:x\""},
+      {"a Level 1 declaration repeating the element's binding",
+       [](DOMDocument*, DOMElement* r) { r->setAttribute(u"xmlns:p", u"urn:r"); },
+       "/p:r: the element needs the prefix \"p\" bound to \"urn:r\", declared on /p:r with a DOM "
+       "Level 1 attribute that the serialiser would write twice"},
+      {"a declaration contradicting the element's prefix",
+       [](DOMDocument*, DOMElement* r) { r->setAttributeNS(xmlns, u"xmlns:p", u"urn:x"); },
+       "/p:r: the element is in the namespace \"urn:r\" with the prefix \"p\""},
+      {"a declaration contradicting a child's prefix",
+       [](DOMDocument* d, DOMElement* r) {
+         DOMElement* c = d->createElementNS(u"urn:r", u"p:c");
+         c->setAttributeNS(xmlns, u"xmlns:p", u"urn:z");
+         r->appendChild(c);
+       },
+       "/p:r/p:c: the element is in the namespace \"urn:r\" with the prefix \"p\""},
+      {"a declaration contradicting an attribute's prefix",
+       [](DOMDocument*, DOMElement* r) {
+         r->setAttributeNS(xmlns, u"xmlns:q", u"urn:q");
+         r->setAttributeNS(u"urn:q2", u"q:a", u"v");
+       },
+       "/p:r/@q:a: the attribute is in the namespace \"urn:q2\" with the prefix \"q\""},
+      {"a Level 1 attribute with an undeclared prefix",
+       [](DOMDocument*, DOMElement* r) { r->setAttribute(u"q:a", u"v"); },
+       "/p:r/@q:a: the attribute has the prefix \"q\", which no namespace declaration in scope at "
+       "/p:r binds"},
+      {"a Level 1 element with an undeclared prefix",
+       [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createElement(u"q:c")); },
+       "/p:r/q:c: the element has the prefix \"q\", which no namespace declaration"},
+      {"an attribute in a namespace without a prefix",
+       [](DOMDocument*, DOMElement* r) { r->setAttributeNS(u"urn:o", u"a", u"v"); },
+       "/p:r/@a: the attribute is in the namespace \"urn:o\" without a prefix"},
+      {"an element in no namespace declaring a default namespace",
+       [](DOMDocument* d, DOMElement* r) {
+         DOMElement* c = d->createElementNS(nullptr, u"c");
+         c->setAttributeNS(xmlns, u"xmlns", u"urn:d");
+         r->appendChild(c);
+       },
+       "/p:r/c: the element is in no namespace but declares the default namespace \"urn:d\""},
+      {"an element in no namespace below a Level 1 default namespace",
+       [](DOMDocument* d, DOMElement* r) {
+         r->setAttribute(u"xmlns", u"urn:d");
+         r->appendChild(d->createElementNS(nullptr, u"c"));
+       },
+       "/p:r/c: the element is in no namespace below the default namespace \"urn:d\""},
+      {"a prefix undeclared",
+       [](DOMDocument*, DOMElement* r) { r->setAttributeNS(xmlns, u"xmlns:q", u""); },
+       "/p:r/@xmlns:q: the attribute undeclares the prefix \"q\""},
+      {"a prefix bound to the xml namespace",
+       [](DOMDocument*, DOMElement* r) {
+         r->setAttribute(u"xmlns:q", u"http://www.w3.org/XML/1998/namespace");
+       },
+       "/p:r/@xmlns:q: the attribute binds a reserved prefix or namespace"},
+      {"a prefix rebound below by a Level 1 declaration, then used in its first namespace",
+       [](DOMDocument* d, DOMElement* r) {
+         r->setAttributeNS(u"urn:a", u"q:a", u"1");
+         DOMElement* b = d->createElementNS(u"urn:r", u"p:b");
+         b->setAttribute(u"xmlns:q", u"urn:c");
+         DOMElement* inner = d->createElementNS(u"urn:r", u"p:i");
+         inner->setAttributeNS(u"urn:a", u"q:a", u"2");
+         r->appendChild(b)->appendChild(inner);
+       },
+       "/p:r/p:b/p:i/@q:a: the attribute is in the namespace \"urn:a\" with the prefix \"q\", "
+       "which a DOM Level 1 attribute above /p:r/p:b/p:i binds to \"urn:c\""},
+      // Written as they are.
+      {"a prefix rebound below by a declaration, then used in its first namespace",
+       [](DOMDocument* d, DOMElement* r) {
+         r->setAttributeNS(u"urn:a", u"q:a", u"1");
+         DOMElement* b = d->createElementNS(u"urn:r", u"p:b");
+         b->setAttributeNS(xmlns, u"xmlns:q", u"urn:c");
+         DOMElement* inner = d->createElementNS(u"urn:r", u"p:i");
+         inner->setAttributeNS(u"urn:a", u"q:a", u"2");
+         r->appendChild(b)->appendChild(inner);
+       },
+       nullptr},
+      {"an attribute in the element's namespace",
+       [](DOMDocument*, DOMElement* r) { r->setAttributeNS(u"urn:r", u"p:a", u"v"); }, nullptr},
+      {"a declaration repeating the element's binding",
+       [](DOMDocument*, DOMElement* r) { r->setAttributeNS(xmlns, u"xmlns:p", u"urn:r"); },
+       nullptr},
+      {"Level 1 names with a Level 1 declaration",
+       [](DOMDocument* d, DOMElement* r) {
+         r->setAttribute(u"xmlns:q", u"urn:q");
+         r->setAttribute(u"q:a", u"v");
+         DOMElement* c = d->createElement(u"q:c");
+         c->setAttribute(u"q:b", u"w");
+         r->appendChild(c)->appendChild(d->createElement(u"p:e"));
+       },
+       nullptr},
+      {"a Level 1 element below a namespace-aware declaration",
+       [](DOMDocument* d, DOMElement* r) {
+         r->setAttributeNS(xmlns, u"xmlns:q", u"urn:q");
+         r->appendChild(d->createElement(u"q:c"));
+       },
+       nullptr},
+      {"a prefix bound again below, and back",
+       [](DOMDocument* d, DOMElement* r) {
+         DOMElement* c = d->createElementNS(u"urn:o", u"p:c");
+         c->setAttributeNS(u"urn:o", u"p:a", u"1");
+         c->appendChild(d->createElementNS(u"urn:r", u"p:g"))
+             ->appendChild(d->createElementNS(u"urn:o", u"p:h"));
+         r->appendChild(c);
+         r->appendChild(d->createElementNS(u"urn:r", u"p:s"));
+       },
+       nullptr},
+      {"elements in no namespace below a default namespace",
+       [](DOMDocument* d, DOMElement* r) {
+         DOMElement* c = d->createElementNS(u"urn:d", u"c");
+         c->appendChild(d->createElementNS(nullptr, u"e"))->appendChild(d->createElement(u"f"));
+         r->appendChild(c);
+       },
+       nullptr},
+      {"the xml prefix",
+       [](DOMDocument*, DOMElement* r) {
+         r->setAttributeNS(u"http://www.w3.org/XML/1998/namespace", u"xml:lang", u"en");
+         r->setAttribute(u"xml:space", u"preserve");
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = quendel::newDocument(u"urn:r", u"p:r");
+    c.build(document.get(), document->getDocumentElement());
+    for (const bool pretty : {false, true}) {
+      if (c.refusal != nullptr) {
+        try {
+          ADD_FAILURE() << "written: "
+                        << quendel::serialiseDocument(document.get(), {pretty, true});
+        } catch (const quendel::SerialiseError& e) {
+          EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+        continue;
+      }
+      const std::string written = quendel::serialiseDocument(document.get(), {pretty, true});
+      const auto again = quendel::parseDocument(written, "again.xml");
+      expectSameNames(document->getDocumentElement(), again->getDocumentElement());
+    }
+  }
+
+  // An element written alone carries no declaration of its ancestors: a Level 1 prefix bound
+  // above it is unbound there, while a namespace-aware name gets its own declaration.
+  const auto document = quendel::newDocument(u"urn:r", u"p:r");
+  DOMElement* root = document->getDocumentElement();
+  root->setAttribute(u"xmlns:q", u"urn:q");
+  DOMNode* level1 = root->appendChild(document->createElement(u"q:c"));
+  DOMNode* aware = root->appendChild(document->createElementNS(u"urn:r", u"p:c"));
+  EXPECT_THROW(quendel::serialiseDocument(level1), quendel::SerialiseError);
+  EXPECT_EQ(quendel::serialiseDocument(aware, {false, false}), "<p:c xmlns:p=\"urn:r\"/>");
+}
+
+TEST(Serialise, ParsedDocumentsKeepTheirNamespacesWhenWritten) {
+  const char* const documents[] = {
+      "<a:r xmlns:a='urn:a' xmlns='urn:d' a:x='1' y='2'><e xmlns:a='urn:b' a:y='2'>"
+      "<a:f xmlns=''><g a:z='3'/></a:f></e><a:h xml:lang='en'/></a:r>",
+      "<r xmlns='urn:d'><s xmlns='urn:e'><t xmlns=''/></s><u/></r>",
+  };
+  for (const char* text : documents) {
+    SCOPED_TRACE(text);
+    const auto document = quendel::parseDocument(text, "ns.xml");
+    for (const bool pretty : {false, true}) {
+      const auto again =
+          quendel::parseDocument(quendel::serialiseDocument(document.get(), {pretty, true}), "w");
+      expectSameNames(document->getDocumentElement(), again->getDocumentElement());
+    }
+    // Every element alone, with the declarations it needs.
+    const DOMNodeList* all = document->getElementsByTagName(u"*");
+    for (XMLSize_t i = 0; i < all->getLength(); ++i) {
+      const auto alone = quendel::parseDocument(
+          quendel::serialiseDocument(all->item(i), {false, false}), "alone.xml");
+      expectSameNames(all->item(i), alone->getDocumentElement());
+    }
+  }
+}
+
 // --- Replacing files ---------------------------------------------------------------------------
 
 TEST(ReplaceFile, WritesTheNewContentKeepingPermissionBits) {

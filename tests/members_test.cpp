@@ -841,7 +841,8 @@ TEST(Writers, ElementsTakeThePrefixOrDefaultInScopeOrDeclareTheirNamespace) {
 }
 
 TEST(Writers, AttributesInANamespaceGetAPrefix) {
-  const DocumentPtr document = newDocument(nullptr, u"r");
+  // The root is in the default namespace it declares (one in no namespace could not declare it).
+  const DocumentPtr document = newDocument(kNs, u"r");
   DOMElement* root = document->getDocumentElement();
   root->setAttributeNS(u"http://www.w3.org/2000/xmlns/", u"xmlns", kNs);  // not for attributes
   writeAttribute(root, XMLName{kNs, u"one"}, std::u16string(u"1"));

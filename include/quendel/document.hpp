@@ -225,6 +225,15 @@ struct SerialiseOptions {
 // written without the space the parser adds on either side. The parsers here write the entity
 // declarations of the subset with their values escaped and parameter entities marked ('%'), so
 // that the subset of a parsed document is written and reads back the same.
+// Names read back in the namespaces the
+// DOM gives them (a DOM Level 1 name in whatever its prefix is bound to in scope, where only the
+// declarations of `node` and below count); names and declarations that cannot be written so are
+// refused with SerialiseError naming the first such element or attribute: a prefix bound to two
+// namespaces on one element (by its names or its xmlns attributes, namespace-aware or Level 1),
+// a Level 1 xmlns attribute declaring a prefix the element's own namespace-aware names need, a
+// Level 1 name with an undeclared prefix, a namespace-aware attribute in a namespace without a
+// prefix, an element in no namespace that declares a default namespace (or sits below one
+// declared by a Level 1 attribute), an empty or reserved prefix binding.
 QUENDEL_API std::string serialiseDocument(const xercesc::DOMNode* node,
                                           const SerialiseOptions& options = SerialiseOptions());
 

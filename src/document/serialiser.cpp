@@ -536,6 +536,227 @@ class LayoutFilter final : public xercesc::DOMLSSerializerFilter {
   mutable bool lastInside_ = false;
 };
 
+// --- Namespace bindings --------------------------------------------------------------------------
+//
+// Xerces-C's serialiser declares the namespace of each element and attribute that the namespace
+// declarations it has written so far do not bind, but it does not see declarations made with DOM
+// Level 1 calls (setAttribute("xmlns:p", ...)), and on one element it neither notices that two
+// names need one prefix for two namespaces nor that a declaration contradicts the element's own
+// prefix: it writes a second xmlns:p (which does not parse), drops or rewrites the program's
+// declaration, or leaves a Level 1 prefix unbound. The walk below follows the bindings a reader
+// of the output would see and refuses what cannot be written so that it reads back with the same
+// names in the same namespaces.
+
+struct Binding {
+  std::u16string_view prefix;  // "" for the default namespace
+  std::u16string_view uri;     // "" undeclares the default namespace
+  bool visible;                // whether Xerces-C's serialiser knows it (not a Level 1 attribute)
+  bool implicit;               // declared by the serialiser, not by an attribute of the DOM
+  // A namespace string found equal to `uri`: names in one namespace share the document's pooled
+  // string, so that the next one is matched by its address.
+  const XMLCh* seen = nullptr;
+};
+
+std::u16string_view view(const XMLCh* text) {
+  return text != nullptr ? std::u16string_view(text) : std::u16string_view();
+}
+
+std::string quoted(std::u16string_view text) {
+  return "\"" + platform::toNarrow(std::u16string(text)) + "\"";
+}
+
+class NamespaceScope {
+ public:
+  // Called on going down to the children of the node just checked, at `depth`: they see its
+  // bindings.
+  void descend(std::size_t depth) {
+    if (marks_.size() <= depth) marks_.resize(depth + 1);
+    marks_[depth] = bindings_.size();
+  }
+  // Called for each node at `depth`: the bindings of its previous siblings are out of scope.
+  void visit(std::size_t depth) { bindings_.resize(depth < marks_.size() ? marks_[depth] : 0); }
+
+  void checkElement(const DOMNode* node) {
+    const std::size_t here = bindings_.size();
+    const xercesc::DOMNamedNodeMap* attributes = node->getAttributes();
+    const XMLSize_t count = attributes != nullptr ? attributes->getLength() : 0;
+    // The element's own declarations first: they are in scope for its name and attributes.
+    for (XMLSize_t i = 0; i < count; ++i) {
+      const DOMNode* attribute = attributes->item(i);
+      std::u16string_view prefix;
+      bool visible = false;
+      if (!declaration(attribute, prefix, visible)) continue;
+      const std::u16string_view uri = view(attribute->getNodeValue());
+      for (std::size_t b = here; b < bindings_.size(); ++b) {
+        if (bindings_[b].prefix == prefix) {
+          refuse(attribute,
+                 "the attribute declares the prefix " + quoted(prefix) + " a second time");
+        }
+      }
+      const bool reservedPrefix = prefix == u"xmlns" || prefix == u"xml";
+      if ((reservedPrefix && !(prefix == u"xml" && uri == view(xercesc::XMLUni::fgXMLURIName))) ||
+          (!reservedPrefix && (uri == view(xercesc::XMLUni::fgXMLURIName) ||
+                               uri == view(xercesc::XMLUni::fgXMLNSURIName)))) {
+        refuse(attribute, "the attribute binds a reserved prefix or namespace, which XML forbids");
+      }
+      if (uri.empty() && !prefix.empty()) {
+        refuse(attribute, "the attribute undeclares the prefix " + quoted(prefix) +
+                              ", which XML 1.0 cannot write");
+      }
+      bindings_.push_back({prefix, uri, visible, false});
+    }
+    const std::size_t declared = bindings_.size();
+
+    const XMLCh* localName = node->getLocalName();
+    if (localName != nullptr) {
+      const XMLCh* uri = node->getNamespaceURI();
+      const std::u16string_view prefix = view(node->getPrefix());
+      if ((uri != nullptr && uri[0] != 0) || !prefix.empty()) {
+        need(node, node, prefix, uri, here, declared, "the element");
+      } else if (const Binding* bound = find(u"", bindings_.size());
+                 bound != nullptr && !bound->uri.empty()) {
+        // In no namespace below a default one: the serialiser writes xmlns="" when it knows
+        // the default namespace, and only then.
+        if (onElement(bound, here)) {
+          refuse(node, "the element is in no namespace but declares the default namespace " +
+                           quoted(bound->uri));
+        }
+        if (findVisible(u"", bindings_.size()) != bound) {
+          refuse(node, "the element is in no namespace below the default namespace " +
+                           quoted(bound->uri) +
+                           ", declared with a DOM Level 1 attribute, which the serialiser does "
+                           "not undeclare");
+        }
+        bindings_.push_back({u"", u"", true, true});
+      }
+    } else {
+      checkLevel1(node, node, view(node->getNodeName()), "the element");
+    }
+    for (XMLSize_t i = 0; i < count; ++i) {
+      const DOMNode* attribute = attributes->item(i);
+      std::u16string_view ignoredPrefix;
+      bool ignoredVisible = false;
+      if (declaration(attribute, ignoredPrefix, ignoredVisible)) continue;
+      if (attribute->getLocalName() == nullptr) {
+        checkLevel1(node, attribute, view(attribute->getNodeName()), "the attribute");
+        continue;
+      }
+      const std::u16string_view uri = view(attribute->getNamespaceURI());
+      if (uri.empty()) continue;
+      const std::u16string_view prefix = view(attribute->getPrefix());
+      if (prefix == u"xml") continue;
+      if (prefix.empty()) {
+        refuse(attribute, "the attribute is in the namespace " + quoted(uri) +
+                              " without a prefix, so it would read back in no namespace");
+      }
+      need(node, attribute, prefix, attribute->getNamespaceURI(), here, declared, "the attribute");
+    }
+  }
+
+ private:
+  // Whether `attribute` declares a namespace; if so its prefix ("" for the default).
+  static bool declaration(const DOMNode* attribute, std::u16string_view& prefix, bool& visible) {
+    const XMLCh* text = attribute->getNodeName();
+    if (text == nullptr || text[0] != u'x') return false;
+    const std::u16string_view name(text);
+    if (name.size() < 5 || name.compare(0, 5, u"xmlns") != 0) return false;
+    if (name.size() == 5) {
+      prefix = u"";
+    } else if (name[5] == u':') {
+      prefix = name.substr(6);
+    } else {
+      return false;
+    }
+    visible = attribute->getLocalName() != nullptr;
+    return true;
+  }
+
+  Binding* find(std::u16string_view prefix, std::size_t end) {
+    for (std::size_t b = end; b > 0; --b) {
+      if (bindings_[b - 1].prefix == prefix) return &bindings_[b - 1];
+    }
+    return nullptr;
+  }
+  const Binding* findVisible(std::u16string_view prefix, std::size_t end) const {
+    for (std::size_t b = end; b > 0; --b) {
+      if (bindings_[b - 1].visible && bindings_[b - 1].prefix == prefix) return &bindings_[b - 1];
+    }
+    return nullptr;
+  }
+  bool onElement(const Binding* binding, std::size_t here) const {
+    return static_cast<std::size_t>(binding - bindings_.data()) >= here;
+  }
+
+  // A name of `element` in `uri` with `prefix`: the prefix must be bound to the namespace for a
+  // reader, where the serialiser adds a declaration of its own when it does not know one.
+  void need(const DOMNode* element, const DOMNode* named, std::u16string_view prefix,
+            const XMLCh* pooled, std::size_t here, std::size_t declared, const char* what) {
+    Binding* bound = find(prefix, bindings_.size());
+    if (bound != nullptr && bound->visible && bound->seen == pooled) return;
+    const auto prefixWords = [&] {
+      return prefix.empty() ? std::string("the default namespace") : "the prefix " + quoted(prefix);
+    };
+    const std::u16string_view uri = view(pooled);
+    if (bound != nullptr && bound->uri == uri) {
+      if (bound->visible) {
+        bound->seen = pooled;
+        return;
+      }
+      const Binding* known = findVisible(prefix, bindings_.size());
+      if (known != nullptr && known->uri == uri) return;
+      // The serialiser declares it again: harmless above the element, a duplicate on it.
+      if (onElement(bound, here)) {
+        refuse(named, std::string(what) + " needs " + prefixWords() + " bound to " + quoted(uri) +
+                          ", declared on " + detail::pathOf(element) +
+                          " with a DOM Level 1 attribute that the serialiser would write twice");
+      }
+      bindings_.push_back({prefix, uri, true, true});
+      return;
+    }
+    if (bound != nullptr && onElement(bound, here)) {
+      const bool byAttribute = static_cast<std::size_t>(bound - bindings_.data()) < declared;
+      refuse(named, std::string(what) + " is in the namespace " + quoted(uri) + " with " +
+                        prefixWords() + ", which " +
+                        (byAttribute ? "a namespace declaration of " : "another name of ") +
+                        detail::pathOf(element) + " binds to " + quoted(bound->uri));
+    }
+    // The serialiser declares the namespace only where its own declarations do not bind the
+    // prefix to it already: one hidden by a Level 1 attribute in between stays hidden.
+    if (bound != nullptr && !bound->visible) {
+      const Binding* known = findVisible(prefix, bindings_.size());
+      if (known != nullptr && known->uri == uri) {
+        refuse(named, std::string(what) + " is in the namespace " + quoted(uri) + " with " +
+                          prefixWords() + ", which a DOM Level 1 attribute above " +
+                          detail::pathOf(element) + " binds to " + quoted(bound->uri) +
+                          ", unseen by the serialiser");
+      }
+    }
+    bindings_.push_back({prefix, uri, true, true});
+  }
+
+  // A Level 1 qualified name: its prefix is whatever a reader finds bound in scope.
+  void checkLevel1(const DOMNode* element, const DOMNode* named, std::u16string_view name,
+                   const char* what) {
+    const std::size_t colon = name.find(u':');
+    if (colon == std::u16string_view::npos) return;
+    const std::u16string_view prefix = name.substr(0, colon);
+    if (prefix == u"xml") return;
+    const Binding* bound = find(prefix, bindings_.size());
+    if (bound == nullptr) {
+      refuse(named, std::string(what) + " has the prefix " + quoted(prefix) +
+                        ", which no namespace declaration in scope at " + detail::pathOf(element) +
+                        " binds");
+    }
+  }
+
+  [[noreturn]] static void refuse(const DOMNode* node, const std::string& message) {
+    throw SerialiseError(detail::pathOf(node), message);
+  }
+
+  std::vector<Binding> bindings_;
+  std::vector<std::size_t> marks_;
+};
+
 // What the children of an element seen so far hold.
 enum Holds : unsigned char { kNothing = 0, kText = 1, kSpace = 2, kElement = 4, kMarkup = 8 };
 
@@ -547,14 +768,17 @@ bool isMixed(unsigned char holds) {
          ((holds & kSpace) != 0 && (holds & kMarkup) != 0);
 }
 
-// Every name and text under `root`, and the depth of the tree, checked without recursion. The
-// elements with mixed content (see isMixed) go to `mixed`.
+// Every name and text under `root`, the namespace bindings of its names (see NamespaceScope) and
+// the depth of the tree, checked without recursion. The elements with mixed content (see isMixed)
+// go to `mixed`.
 void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
   const DOMNode* node = root;
   std::size_t depth = 0;
   std::vector<unsigned char> holds(1, kNothing);  // per level: what its nodes are
+  NamespaceScope scope;
   while (node != nullptr) {
     const short type = node->getNodeType();
+    scope.visit(depth);
     if (type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE) {
       holds[depth] |= checkText(node, node->getNodeValue(),
                                 type == DOMNode::TEXT_NODE ? "the text" : "a CDATA section")
@@ -574,6 +798,7 @@ void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
           checkText(attribute, attribute->getNodeName(), "the attribute name");
           checkText(attribute, attribute->getNodeValue(), "the attribute value");
         }
+        scope.checkElement(node);
         break;
       }
       case DOMNode::COMMENT_NODE:
@@ -597,6 +822,7 @@ void checkWritable(const DOMNode* root, std::vector<const DOMNode*>& mixed) {
       }
       if (holds.size() <= depth) holds.push_back(kNothing);
       holds[depth] = kNothing;
+      scope.descend(depth);
       node = node->getFirstChild();
       continue;
     }
