@@ -1575,15 +1575,15 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
       // Attribute defaults are written again by the parser too, a quote, '<', '&' and the
       // whitespace that would read back as a space escaped: a quote forges nothing.
       {"an attribute default forging another attribute",
-       "<!DOCTYPE a [<!ATTLIST a x CDATA '\" y CDATA \"z'>]><a><b/></a>", nullptr},
+       "<!DOCTYPE a [<!ATTLIST a x CDATA '\" y CDATA \"z'>]><a>t<b/></a>", nullptr},
       {"an attribute default with a quote", "<!DOCTYPE a [<!ATTLIST b x CDATA 'say \"hi\"'>]><a/>",
        nullptr},
       {"attribute defaults holding a tab, a line feed, a carriage return, '<' and '&'",
        "<!DOCTYPE a [<!ATTLIST a x CDATA 'p&#9;q&#10;r&#13;s' y CDATA #FIXED '&#60;b&#38;#38;'"
-       " z NMTOKENS ' m&#9;n '>]><a><a x='t'/></a>",
+       " z NMTOKENS ' m&#9;n ' v CDATA '%'>]><a>s<a x='t'/></a>",
        nullptr},
       {"an attribute default from a parameter entity",
-       "<!DOCTYPE a [<!ENTITY % p '<!ATTLIST a x CDATA \"&#38;#9;&#38;#34;%\">'> %p;]><a/>",
+       "<!DOCTYPE a [<!ENTITY % p '<!ATTLIST a x CDATA \"&#38;#9;&#38;#34;&#38;#37;\">'> %p;]><a/>",
        nullptr},
       // Entity declarations are written again by the parser, their values escaped and a parameter
       // entity marked as one.
