@@ -1589,11 +1589,19 @@ TEST(Serialise, WritesAnInternalSubsetOnlyWhenItReadsBackAsTheSameDeclarations) 
        "the external entity \"y\" (\"file:///etc/passwd\"), which is not written"},
       {"a notation's system id forging another notation",
        "<!DOCTYPE a [<!NOTATION n SYSTEM '\"><!NOTATION m SYSTEM \"'>]><a/>", "notations differ"},
+      // Attribute defaults are written again by the parser too, a quote, '<', '&' and the
+      // whitespace that would read back as a space escaped: a quote forges nothing.
       {"an attribute default forging another attribute",
-       "<!DOCTYPE a [<!ATTLIST a x CDATA '\" y CDATA \"z'>]><a><b/></a>",
-       "the attributes it gives /a by default differ"},
+       "<!DOCTYPE a [<!ATTLIST a x CDATA '\" y CDATA \"z'>]><a>t<b/></a>", nullptr},
       {"an attribute default with a quote", "<!DOCTYPE a [<!ATTLIST b x CDATA 'say \"hi\"'>]><a/>",
-       "would not read back as written"},
+       nullptr},
+      {"attribute defaults holding a tab, a line feed, a carriage return, '<' and '&'",
+       "<!DOCTYPE a [<!ATTLIST a x CDATA 'p&#9;q&#10;r&#13;s' y CDATA #FIXED '&#60;b&#38;#38;'"
+       " z NMTOKENS ' m&#9;n ' v CDATA '%'>]><a>s<a x='t'/></a>",
+       nullptr},
+      {"an attribute default from a parameter entity",
+       "<!DOCTYPE a [<!ENTITY % p '<!ATTLIST a x CDATA \"&#38;#9;&#38;#34;&#38;#37;\">'> %p;]><a/>",
+       nullptr},
       // Entity declarations are written again by the parser, their values escaped and a parameter
       // entity marked as one.
       {"an entity whose quote would forge a notation",
@@ -1662,6 +1670,8 @@ TEST(Serialise, RefusesASubsetOfAnotherParserWhoseValuesWouldReadBackOtherwise) 
       {"a character reference to markup", "<!DOCTYPE a [<!ENTITY e \"&#38;#60;b/>\">]><a>&e;</a>",
        true},
       {"a carriage return", "<!DOCTYPE a [<!ENTITY e \"a&#13;b\">]><a>&e;</a>", true},
+      {"an attribute default holding a tab", "<!DOCTYPE a [<!ATTLIST b x CDATA 'a&#9;b'>]><a/>",
+       true},
       {"plain text", "<!DOCTYPE a [<!ENTITY e \"it's\">]><a>&e;</a>", false},
   };
   for (const auto& c : cases) {

@@ -580,10 +580,62 @@ class SafeDOMParser final : public xercesc::XercesDOMParser {
     xercesc::XercesDOMParser::endIntSubset();
   }
 
-  // The other declarations of the internal subset, counted when a parameter entity makes them.
+  // The base class writes an attribute's default between double quotes as it stands: a `"`, `<`
+  // or `&` in it would end the literal or not parse, and a tab, carriage return or line feed (from
+  // a character reference) would read back as a space. Such a default is written again here with
+  // those characters as character references; any other declaration is left as the base class
+  // wrote it.
   void attDef(const xercesc::DTDElementDecl& element, const xercesc::DTDAttDef& attribute,
               const bool ignoring) override {
+    const XMLSize_t before = fInternalSubset.getLen();
     declared([&] { xercesc::XercesDOMParser::attDef(element, attribute, ignoring); });
+    const XMLCh* value = attribute.getValue();
+    if (value == nullptr || fInternalSubset.getLen() == before) return;
+    XMLSize_t length = 0;
+    bool escaped = false;
+    for (; value[length] != 0; ++length) {
+      const XMLCh c = value[length];
+      escaped =
+          escaped || c == u'"' || c == u'&' || c == u'<' || c == u'\t' || c == u'\n' || c == u'\r';
+    }
+    // The text just written ends with the default between its quotes.
+    const XMLSize_t end = fInternalSubset.getLen();
+    const XMLCh* written = fInternalSubset.getRawBuffer();
+    if (!escaped || end - before < length + 2 || written[end - length - 2] != u'"' ||
+        written[end - 1] != u'"') {
+      return;
+    }
+    keepSubsetText();
+    subset_.resize(subset_.size() - length - 1);
+    const std::size_t start = subset_.size();
+    for (XMLSize_t i = 0; i < length; ++i) {
+      switch (value[i]) {
+        case u'"':
+          subset_ += u"&#34;";
+          break;
+        case u'&':
+          subset_ += u"&#38;";
+          break;
+        case u'<':
+          subset_ += u"&#60;";
+          break;
+        case u'\t':
+          subset_ += u"&#9;";
+          break;
+        case u'\n':
+          subset_ += u"&#10;";
+          break;
+        case u'\r':
+          subset_ += u"&#13;";
+          break;
+        default:
+          subset_ += value[i];
+      }
+    }
+    // What the escapes add to the default counts towards what the parse makes.
+    rules_.made(subset_.size() - start - length);
+    subset_ += u'"';
+    rewritten_ = true;
   }
   void doctypeComment(const XMLCh* const comment) override {
     declared([&] { xercesc::XercesDOMParser::doctypeComment(comment); });

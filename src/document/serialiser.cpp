@@ -104,10 +104,10 @@ bool checkText(const DOMNode* node, const XMLCh* text, const char* part) {
 // declarations, and that text is not escaped: a quote inside a literal ends it early, so that
 // `<!NOTATION n SYSTEM '"><!ENTITY y SYSTEM "file:///...">'>` comes out as a notation and an
 // external entity. (The toolkit's parser writes entity declarations again, escaped and with a
-// parameter entity's '%', but a DOM may come from elsewhere.) The subset is therefore
-// written only when it reads back as the declarations the DOM still holds: it is parsed again on
-// its own, and its notations, its general entities and the defaulted attributes of every element
-// of the document must be those of the DOM. An external entity is never written.
+// parameter entity's '%', and attribute defaults escaped, but a DOM may come from elsewhere.) The
+// subset is therefore written only when it reads back as the declarations the DOM still holds: it
+// is parsed again on its own, and its notations, its general entities and the defaulted attributes
+// of every element of the document must be those of the DOM. An external entity is never written.
 
 std::string narrowText(const XMLCh* text) {
   return text != nullptr ? platform::toNarrow(std::u16string(text)) : std::string();
