@@ -176,10 +176,10 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
     elementDeclarations(p, ctx, c);
     if (c.mixed) {
       p.emit(
-          {{"member", c.textMember}},
+          {{"member", c.textMember}, {"string", ctx.options.stringType}},
           "\n// Mixed content: the text before each child element, then the text after the last\n"
           "// (one more entry than child elements); empty when there is no text at all.\n"
-          "std::vector<std::u16string> $member$;\n");
+          "std::vector<$string$> $member$;\n");
     }
     if (!c.orderMember.empty()) {
       p.emit({{"member", c.orderMember}},

@@ -307,4 +307,15 @@ TEST(MixedText, IsReadBetweenElementsAndPutBackWhereItWas) {
   appendElement(p, XMLName{nullptr, u"i"});
   writeMixedText(p, {u"", u"x", u"y", u"z"});
   EXPECT_EQ(serialiseDocument(out.get(), SerialiseOptions{false, false}), "<p><b/>x<i/>yz</p>");
+
+  // As UTF-8: the same entries, characters beyond ASCII and the BMP kept.
+  const DocumentPtr wide = parseDocument("<p>caf\xC3\xA9<b/>\xF0\x9F\x8E\xB5</p>", "p.xml");
+  std::vector<std::string> narrow;
+  readMixedText(wide->getDocumentElement(), narrow);
+  EXPECT_EQ(narrow, (std::vector<std::string>{"caf\xC3\xA9", "\xF0\x9F\x8E\xB5"}));
+  const DocumentPtr back = newDocument(nullptr, u"p");
+  appendElement(back->getDocumentElement(), XMLName{nullptr, u"b"});
+  writeMixedText(back->getDocumentElement(), narrow);
+  EXPECT_EQ(serialiseDocument(back.get(), SerialiseOptions{false, false}),
+            "<p>caf\xC3\xA9<b/>\xF0\x9F\x8E\xB5</p>");
 }

@@ -366,10 +366,11 @@ TEST(GeneratedValues, MixedTextNilAndAnyContentAreHeldAsDocumented) {
       "<title>T</title><p>a<b>b</b>c<br/></p><note xsi:nil='1'/><note/><note>x</note>"
       "<count xsi:nil=' true '/><data><any>thing</any></data></doc>",
       "doc.xml");
-  EXPECT_EQ(doc.title.text, std::vector<std::u16string>{u"T"});
-  EXPECT_EQ(doc.p.at(0).text, (std::vector<std::u16string>{u"a", u"c", u""}));
+  using MixedText = decltype(doc.title.text);  // in the classes' string type
+  EXPECT_EQ(doc.title.text, MixedText{TEXT("T")});
+  EXPECT_EQ(doc.p.at(0).text, (MixedText{TEXT("a"), TEXT("c"), TEXT("")}));
   ASSERT_EQ(doc.p.at(0).content.size(), 2u);
-  EXPECT_EQ(std::get<0>(doc.p.at(0).content[0]).text, std::vector<std::u16string>{u"b"});
+  EXPECT_EQ(std::get<0>(doc.p.at(0).content[0]).text, MixedText{TEXT("b")});
   ASSERT_EQ(doc.note.size(), 3u);
   EXPECT_TRUE(doc.note[0].nil);
   EXPECT_FALSE(doc.note[1].nil);
@@ -390,7 +391,7 @@ TEST(GeneratedValues, MixedTextNilAndAnyContentAreHeldAsDocumented) {
             "<doc xmlns=\"urn:example:mixed\"><title/><p/><note "
             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/></doc>");
   // More text entries than elements: the rest follows the last element.
-  built.p[0].text = {u"a", u"b", u"c"};
+  built.p[0].text = {TEXT("a"), TEXT("b"), TEXT("c")};
   built.p[0].content.emplace_back(quendel::nil{});
   EXPECT_NE(mixed::serialiseDoc(built, compact).find("<p>a<br/>bc</p>"), std::string::npos);
 }

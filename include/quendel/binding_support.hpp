@@ -210,11 +210,16 @@ void readContent(const xercesc::DOMElement* element, Nillable<T>& value) {
 // allocation. On an exception `text` is unchanged.
 QUENDEL_API void readMixedText(const xercesc::DOMElement* element,
                                std::vector<std::u16string>& text);
+// The same as UTF-8 (an unpaired surrogate becomes U+FFFD, as for every UTF-8 member).
+QUENDEL_API void readMixedText(const xercesc::DOMElement* element, std::vector<std::string>& text);
 // Puts `text` back between the child elements of `element` (which its members were written to):
 // entry i before child element i, the entries past the last child element after it. Empty entries
 // make no node.
 QUENDEL_API void writeMixedText(xercesc::DOMElement* element,
                                 const std::vector<std::u16string>& text);
+// The same from UTF-8 (an ill-formed sequence becomes U+FFFD).
+QUENDEL_API void writeMixedText(xercesc::DOMElement* element,
+                                const std::vector<std::string>& text);
 
 // Appends text (nothing for empty text), "true"/"false", nothing, a binding class's content.
 QUENDEL_API void writeContent(xercesc::DOMElement* element, const std::u16string& value);

@@ -479,6 +479,16 @@ void readMixedText(const DOMElement* element, std::vector<std::u16string>& text)
   text.swap(found);
 }
 
+void readMixedText(const DOMElement* element, std::vector<std::string>& text) {
+  // Joined as UTF-16 first, so that a surrogate pair split across text and CDATA stays one.
+  std::vector<std::u16string> wide;
+  readMixedText(element, wide);
+  std::vector<std::string> found;
+  found.reserve(wide.size());
+  for (const std::u16string& entry : wide) found.push_back(platform::toNarrow(entry));
+  text.swap(found);
+}
+
 void writeMixedText(DOMElement* element, const std::vector<std::u16string>& text) {
   if (text.empty()) return;
   DOMDocument* document = element->getOwnerDocument();
@@ -492,6 +502,14 @@ void writeMixedText(DOMElement* element, const std::vector<std::u16string>& text
   }
   for (; index < text.size(); ++index)
     if (!text[index].empty()) element->appendChild(document->createTextNode(text[index].c_str()));
+}
+
+void writeMixedText(DOMElement* element, const std::vector<std::string>& text) {
+  if (text.empty()) return;
+  std::vector<std::u16string> wide;
+  wide.reserve(text.size());
+  for (const std::string& entry : text) wide.push_back(platform::toUtf16(entry.data(), entry.size()));
+  writeMixedText(element, wide);
 }
 
 }  // namespace quendel

@@ -67,7 +67,7 @@ class Text {
 
   // Mixed content: the text before each child element, then the text after the last
   // (one more entry than child elements); empty when there is no text at all.
-  std::vector<std::u16string> text;
+  std::vector<std::string> text;
 };
 
 // complexType Link.
@@ -90,7 +90,7 @@ class Link {
 
   // Mixed content: the text before each child element, then the text after the last
   // (one more entry than child elements); empty when there is no text at all.
-  std::vector<std::u16string> text;
+  std::vector<std::string> text;
 };
 
 // complexType Inline.
@@ -110,7 +110,7 @@ class Inline {
 
   // Mixed content: the text before each child element, then the text after the last
   // (one more entry than child elements); empty when there is no text at all.
-  std::vector<std::u16string> text;
+  std::vector<std::string> text;
 };
 
 // the anonymous complex type of element <doc> (element 'doc').
