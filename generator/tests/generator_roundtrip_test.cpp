@@ -18,6 +18,7 @@
 #include "recursion.hpp"
 #include "recursion_cycles.hpp"
 #include "sequence.hpp"
+#include "shared_alternatives.hpp"
 #include "simple_content.hpp"
 #include "values.hpp"
 #include "wildcards.hpp"
@@ -125,6 +126,15 @@ const RoundTripCase roundTripCases[] = {
     {"groups_element_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
      "<contact by=\"me\" created=\"2024-01-01T00:00:00\"><name>n</name><poBox>9</poBox>"
      "</contact>"},
+    {"shared_alternatives_on_a_cycle",
+     roundTrip(shared_alternatives::parseRules, shared_alternatives::serialiseRules),
+     "<rules><or><and><rule>a</rule><rule>b</rule></and><not><rule>c</rule></not></or></rules>"},
+    {"shared_alternatives_of_simple_content",
+     roundTrip(shared_alternatives::parseLabels, shared_alternatives::serialiseLabels),
+     "<labels><name lang=\"en\">N</name><description>D</description><name>M</name></labels>"},
+    {"shared_alternatives_of_empty_types",
+     roundTrip(shared_alternatives::parseSigns, shared_alternatives::serialiseSigns),
+     "<signs><mark/></signs>"},
     {"choice_empty_alternative", roundTrip(groups::parseNote, groups::serialiseNote), "<note/>"},
     {"choice_empty_alternative_partly_there", roundTrip(groups::parseNote, groups::serialiseNote),
      "<note><page>3</page></note>"},
