@@ -7,6 +7,7 @@
 #include "clashes.hpp"
 #include "common.hpp"
 #include "derivation.hpp"
+#include "extension_points.hpp"
 #include "groups.hpp"
 #include "invoice.hpp"
 #include "mixed.hpp"
@@ -135,6 +136,11 @@ const RoundTripCase roundTripCases[] = {
     {"shared_alternatives_of_empty_types",
      roundTrip(shared_alternatives::parseSigns, shared_alternatives::serialiseSigns),
      "<signs><mark/></signs>"},
+    {"extension_point_filled_by_another_schema",
+     roundTrip(ext::parseRun, ext::serialiseRun),
+     "<run xmlns=\"urn:example:ext\"><extension xmlns:o=\"urn:other\" o:v=\"1\" "
+     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"o:Tool\">"
+     "<o:part>x</o:part></extension><more/></run>"},
     {"choice_empty_alternative", roundTrip(groups::parseNote, groups::serialiseNote), "<note/>"},
     {"choice_empty_alternative_partly_there", roundTrip(groups::parseNote, groups::serialiseNote),
      "<note><page>3</page></note>"},
