@@ -353,7 +353,10 @@ void order(Model& model) {
     for (std::size_t i = 0; i < n; ++i) position[sorted[i]] = i;
   };
   auto complete = [&] {
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+      // A class standing for another in a variant derives from it: after it, however it is held.
+      const std::size_t wraps = model.classes[i].wraps;
+      if (wraps != none && position[wraps] > position[i]) return false;
       for (const Item& item : model.classes[i].items) {
         if (item.occurs.max != 1) continue;
         bool ok = true;
@@ -362,6 +365,7 @@ void order(Model& model) {
         });
         if (!ok) return false;
       }
+    }
     return true;
   };
   sortBy(true);

@@ -134,8 +134,8 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
         " public:\n"
         "  using $base$::$base$;\n"
         "  $name$() = default;\n"
-        "  $name$(const $base$& value) : $base$(value) {}  // NOLINT(google-explicit-constructor)\n"
-        "  $name$($base$&& value) : $base$(std::move(value)) {}  // "
+        "  $name$(const $base$& other) : $base$(other) {}  // NOLINT(google-explicit-constructor)\n"
+        "  $name$($base$&& other) : $base$(std::move(other)) {}  // "
         "NOLINT(google-explicit-constructor)\n"
         "};\n\n");
     return;

@@ -149,6 +149,12 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
     return;
   }
   const std::string target = c.isGroup ? "parent" : "element";
+  if (!c.isGroup && c.attributes.empty() && !c.anyAttribute &&
+      c.content != Class::Content::Simple && c.items.empty() && !c.mixed) {
+    // Nothing to write (an empty type given a class of its own, to tell alternatives apart).
+    p.emit({{"name", c.name}}, "void $name$::writeToDOM(xercesc::DOMElement*) const {}\n\n");
+    return;
+  }
   p.emit({{"name", c.name}},
          c.isGroup ? "void $name$::write(xercesc::DOMElement* parent) const {\n"
                    : "void $name$::writeToDOM(xercesc::DOMElement* element) const {\n");

@@ -1117,13 +1117,16 @@ class Builder {
         const QName name{utf8(element->getNamespace()), utf8(element->getName())};
         std::vector<Alternative> found;
         elementAlternatives(element, found);
-        if (found.empty() && occurs.min > 0)
-          refuse(
-              "an abstract element or type that nothing may stand for (no substitution group "
-              "member, no derived type)");
         place_ = saved;
-        if (found.empty()) return;
-        if (found.size() == 1 && !found.front().xsiType && found.front().name == name) {
+        if (found.empty()) {
+          // An extension point that other schemas fill (an abstract head without members, an
+          // element of an abstract type nothing here derives from): no document valid against
+          // these schemas alone holds it, one that names another schema's type may. The element
+          // is kept whole, as an element of xs:anyType is.
+          item.kind = Item::Kind::Element;
+          item.name = name;
+          item.type.kind = ValueType::Kind::Any;
+        } else if (found.size() == 1 && !found.front().xsiType && found.front().name == name) {
           item.kind = Item::Kind::Element;
           item.name = name;
           item.type = found.front().type;

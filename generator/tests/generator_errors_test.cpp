@@ -75,18 +75,6 @@ TEST_P(RefusedSchema, StopsWithStatusAndMessageNamingConstructAndPlace) {
 
 const SchemaCase schemaCases[] = {
     // Refused constructs: file:line:column where the schema text shows them.
-    {"abstract_nothing_stands_for",
-     "<xs:element name='h' type='xs:string' abstract='true'/>\n"
-     "<xs:complexType name='T'><xs:sequence><xs:element ref='h'/></xs:sequence>"
-     "</xs:complexType>\n",
-     5,
-     "complexType 'T' > element 'h': unsupported: an abstract element or type that nothing may "
-     "stand for"},
-    {"abstract_type_nothing_derives",
-     "<xs:complexType name='A' abstract='true'/>\n"
-     "<xs:element name='e'><xs:complexType><xs:sequence><xs:element name='x' type='A'/>"
-     "</xs:sequence></xs:complexType></xs:element>\n",
-     5, "element 'e' > element 'x': unsupported: an abstract element or type"},
     {"polymorphic_in_all",
      "<xs:element name='g' type='xs:string'/>\n"
      "<xs:element name='m' type='xs:string' substitutionGroup='g'/>\n"
@@ -112,22 +100,18 @@ TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
   const fs::path dir = workDir("three_constructs");
   write(dir, "three.xsd",
         std::string(head) +
-            "<xs:element name='h' type='xs:string' abstract='true'/>\n"
-            "<xs:complexType name='T'><xs:sequence><xs:element ref='h'/></xs:sequence>"
-            "</xs:complexType>\n"
+            "<xs:complexType name='T'><xs:all><xs:element ref='g'/></xs:all></xs:complexType>\n"
             "<xs:complexType name='U'><xs:all><xs:element ref='g'/></xs:all></xs:complexType>\n"
             "<xs:element name='g' type='xs:string'/>\n"
             "<xs:element name='m' type='xs:string' substitutionGroup='g'/>\n"
-            "<xs:complexType name='A' abstract='true'/>\n"
-            "<xs:complexType name='V'><xs:sequence><xs:element name='x' type='A'/>"
-            "</xs:sequence></xs:complexType>\n" +
+            "<xs:complexType name='V'><xs:all><xs:element ref='g'/></xs:all></xs:complexType>\n" +
             tail);
   const Outcome run = generate(dir, "three.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
   for (const char* expected :
-       {"three.xsd:3:", "complexType 'T' > element 'h': unsupported: an abstract element",
-        "three.xsd:4:", "complexType 'U': unsupported: xs:all with a member that heads",
-        "three.xsd:8:", "complexType 'V' > element 'x': unsupported: an abstract element"})
+       {"three.xsd:2:", "complexType 'T': unsupported: xs:all with a member that heads",
+        "three.xsd:3:", "complexType 'U': unsupported: xs:all with a member that heads",
+        "three.xsd:6:", "complexType 'V': unsupported: xs:all with a member that heads"})
     EXPECT_NE(run.errors.find(expected), std::string::npos) << expected << "\n" << run.errors;
   EXPECT_FALSE(fs::exists(dir / "three.hpp"));
 }
@@ -135,15 +119,17 @@ TEST(RefusedSchemaFile, ListsEveryUnsupportedConstruct) {
 // A schema cannot make the list grow without end: 100 are listed, then how many more there were.
 TEST(RefusedSchemaFile, ListsAHundredThenCountsTheRest) {
   const fs::path dir = workDir("many_constructs");
-  std::string body = "<xs:element name='h' type='xs:string' abstract='true'/>\n";
+  std::string body =
+      "<xs:element name='h' type='xs:string'/>\n"
+      "<xs:element name='m' type='xs:string' substitutionGroup='h'/>\n";
   for (int i = 0; i < 120; ++i)
     body += "<xs:complexType name='e" + std::to_string(i) +
-            "'><xs:sequence><xs:element ref='h'/></xs:sequence></xs:complexType>\n";
+            "'><xs:all><xs:element ref='h'/></xs:all></xs:complexType>\n";
   write(dir, "many.xsd", std::string(head) + body + tail);
   const Outcome run = generate(dir, "many.xsd");
   EXPECT_EQ(run.status, 5) << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 101) << run.errors;
-  EXPECT_NE(run.errors.find("complexType 'e99' > element 'h': unsupported: an abstract"),
+  EXPECT_NE(run.errors.find("complexType 'e99': unsupported: xs:all with a member that heads"),
             std::string::npos);
   EXPECT_EQ(run.errors.find("complexType 'e100'"), std::string::npos);
   EXPECT_NE(run.errors.find("quendel-gen: and 20 more not shown\n"), std::string::npos);

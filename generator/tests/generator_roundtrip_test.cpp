@@ -7,6 +7,7 @@
 #include "clashes.hpp"
 #include "common.hpp"
 #include "derivation.hpp"
+#include "extension_points.hpp"
 #include "groups.hpp"
 #include "invoice.hpp"
 #include "mixed.hpp"
@@ -18,6 +19,7 @@
 #include "recursion.hpp"
 #include "recursion_cycles.hpp"
 #include "sequence.hpp"
+#include "shared_alternatives.hpp"
 #include "simple_content.hpp"
 #include "values.hpp"
 #include "wildcards.hpp"
@@ -125,6 +127,20 @@ const RoundTripCase roundTripCases[] = {
     {"groups_element_alternative", roundTrip(groups::parseContact, groups::serialiseContact),
      "<contact by=\"me\" created=\"2024-01-01T00:00:00\"><name>n</name><poBox>9</poBox>"
      "</contact>"},
+    {"shared_alternatives_on_a_cycle",
+     roundTrip(shared_alternatives::parseRules, shared_alternatives::serialiseRules),
+     "<rules><or><and><rule>a</rule><rule>b</rule></and><not><rule>c</rule></not></or></rules>"},
+    {"shared_alternatives_of_simple_content",
+     roundTrip(shared_alternatives::parseLabels, shared_alternatives::serialiseLabels),
+     "<labels><name lang=\"en\">N</name><description>D</description><name>M</name></labels>"},
+    {"shared_alternatives_of_empty_types",
+     roundTrip(shared_alternatives::parseSigns, shared_alternatives::serialiseSigns),
+     "<signs><mark/></signs>"},
+    {"extension_point_filled_by_another_schema",
+     roundTrip(ext::parseRun, ext::serialiseRun),
+     "<run xmlns=\"urn:example:ext\"><extension xmlns:o=\"urn:other\" o:v=\"1\" "
+     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"o:Tool\">"
+     "<o:part>x</o:part></extension><more/></run>"},
     {"choice_empty_alternative", roundTrip(groups::parseNote, groups::serialiseNote), "<note/>"},
     {"choice_empty_alternative_partly_there", roundTrip(groups::parseNote, groups::serialiseNote),
      "<note><page>3</page></note>"},
