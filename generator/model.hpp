@@ -178,6 +178,10 @@ struct Class {
   // an element.
   bool isGroup = false;
   std::size_t owner = none;  // a group's class
+  // A group read inside a repetition (analysis): a particle of a repeated group or choice, its
+  // own or an enclosing one's. Its repeated members stop at their maximum, leaving the next
+  // element to the next repetition.
+  bool inRepetition = false;
   // A family: a named type and the named types derived from it, one of which an element of the
   // type holds, told apart by xsi:type. Its one item is a choice whose alternatives are the types
   // (xsiType set for all but the declared type); the class is a std::variant of them.

@@ -17,6 +17,7 @@
 #include "polymorphism.hpp"
 #include "recursion.hpp"
 #include "recursion_cycles.hpp"
+#include "repetitions.hpp"
 #include "sequence.hpp"
 #include "simple_content.hpp"
 #include "values.hpp"
@@ -220,6 +221,19 @@ const RoundTripCase roundTripCases[] = {
      "<mixed><f>1</f><g>1</g><e>2</e></mixed>"},
     {"group_choice_at_max", roundTrip(occurs::parseMixed, occurs::serialiseMixed),
      "<mixed><e>1</e><f>2</f><g>2</g><e>3</e></mixed>"},
+    // Particles of a repeated choice at their maximum: the next repetition takes the next one.
+    {"repeated_wildcard_alternative", roundTrip(repetitions::parseText, repetitions::serialiseText),
+     "<text xmlns=\"urn:example:repetitions\">A <b xmlns=\"http://www.w3.org/1999/xhtml\">b</b>"
+     "<i xmlns=\"http://www.w3.org/1999/xhtml\">i</i> and <sub>s</sub>"
+     "<br xmlns=\"http://www.w3.org/1999/xhtml\"/><br xmlns=\"http://www.w3.org/1999/xhtml\"/>"
+     "<sub>t</sub> end</text>"},
+    {"repeated_element_alternative",
+     roundTrip(repetitions::parsePairs, repetitions::serialisePairs),
+     "<pairs xmlns=\"urn:example:repetitions\"><a>1</a><a>2</a><a>3</a><b>4</b><a>5</a></pairs>"},
+    {"repeated_group_and_choice_alternatives",
+     roundTrip(repetitions::parseRuns, repetitions::serialiseRuns),
+     "<runs xmlns=\"urn:example:repetitions\"><z>1</z><w>2</w><z>3</z><z>4</z><x>5</x><y>6</y>"
+     "<x>7</x><z>8</z></runs>"},
     {"element_named_like_its_type", roundTrip(occurs::parseItem, occurs::serialiseItem),
      "<Item><Item>x</Item></Item>"},
     {"members_named_like_locals", roundTrip(occurs::parseLocals, occurs::serialiseLocals),

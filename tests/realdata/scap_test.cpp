@@ -88,9 +88,7 @@ std::ostream& operator<<(std::ostream& out, const Kind& kind) { return out << ki
 // stream schema, which reaches every vocabulary (OVAL's included).
 const Kind kKinds[] = {
     {"xccdf", Folder::Content, "ssg-", "-xccdf.xml", "xccdf/1.2/xccdf_1.2.xsd",
-     roundTrip<scap_xccdf::Benchmark, scap_xccdf::parseBenchmark, scap_xccdf::serialiseBenchmark>,
-     "a repeated mixed choice with a wildcard alternative (htmlTextWithSubType) reads two "
-     "wildcard elements in a row as too many"},
+     roundTrip<scap_xccdf::Benchmark, scap_xccdf::parseBenchmark, scap_xccdf::serialiseBenchmark>},
     {"ocil", Folder::Content, "ssg-", "-ocil.xml", "ocil/2.0/ocil-2.0.xsd",
      roundTrip<scap_ocil::OCILType, scap_ocil::parseOcil, scap_ocil::serialiseOcil>},
     {"cpedictionary", Folder::Content, "ssg-", "-cpe-dictionary.xml",

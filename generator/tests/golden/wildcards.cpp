@@ -109,7 +109,7 @@ bool EitherAnyGroup::startsAt(const quendel::Members& members) {
 }
 
 void EitherAnyGroup::read(quendel::Members& members) {
-  members.readAny(any, 1, 1,
+  members.readAny(any, 1, 1, quendel::stopAtMax,
                   [](const xercesc::DOMElement* next) { return inWildcard1(next->getNamespaceURI()); });
 }
 
