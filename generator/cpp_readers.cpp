@@ -230,11 +230,14 @@ void readAttributes(Printer& p, const Context& ctx, const Class& c) {
              "if ($m$$set$) ++found;\n");
   }
   if (counting) {
+    // The schema location hints are kept where the check runs: they cost nothing when absent.
+    const std::string& locations = c.schemaLocationsMember;
     p.emit({{"expected", anyOptional ? std::string("found") : std::to_string(required)},
             {"list", list},
-            {"n", n}},
+            {"n", n},
+            {"locations", locations.empty() ? "" : ", " + locations}},
            "if (element->getAttributes()->getLength() != $expected$)\n"
-           "  quendel::checkAttributes(element, $list$, $n$);\n");
+           "  quendel::checkAttributes(element, $list$, $n$$locations$);\n");
   }
 }
 

@@ -205,6 +205,10 @@ struct Class {
   // Mixed content: the text between the elements is kept in `textMember`.
   bool mixed = false;
   std::string textMember;
+  // The member keeping the element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation (names
+  // pass): every class read from an element but those with an attribute wildcard, which keeps
+  // them among its attributes. Empty for none.
+  std::string schemaLocationsMember;
   std::string orderMember;  // Content::All: the member recording the order members were read in
   // Analysis: the tests that an element starts the items, and whether they may be empty.
   std::vector<FirstTest> firstSet;

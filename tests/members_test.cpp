@@ -847,6 +847,39 @@ TEST(Attributes, CheckAllowsDeclaredNamespaceAndSchemaInstanceAttributesOnly) {
 
 // ---- Writers, read back ------------------------------------------------------------------
 
+// The schema location hints are kept by whatever prefix binds the schema instance namespace
+// (by "xsi:" without namespaces), the rest of the check as before; a refusal keeps what was held.
+TEST(Attributes, CheckKeepsTheSchemaLocationHints) {
+  const std::string bothHints =
+      "<r xmlns:i='http://www.w3.org/2001/XMLSchema-instance' a='1' i:nil='false' "
+      "i:schemaLocation='urn:d d.xsd' i:noNamespaceSchemaLocation='n.xsd'/>";
+  const DocumentPtr document = parseDocument(bothHints, "t.xml");
+  const DOMElement* root = document->getDocumentElement();
+  OptionalBox<SchemaLocations> hints;
+  checkAttributes(root, &kA, 1, hints);
+  EXPECT_EQ(hints, (SchemaLocations{u"urn:d d.xsd", u"n.xsd"}));
+
+  const auto parser = parseWithoutNamespaces("<r xsi:noNamespaceSchemaLocation='n.xsd'/>");
+  checkAttributes(parser->getDocument()->getDocumentElement(), nullptr, 0, hints);
+  EXPECT_EQ(hints, (SchemaLocations{std::nullopt, u"n.xsd"}));
+
+  const DocumentPtr none = parseDocument("<r a='1'/>", "t.xml");
+  checkAttributes(none->getDocumentElement(), &kA, 1, hints);
+  EXPECT_FALSE(hints);
+
+  hints.emplace().schemaLocation = u"kept";
+  EXPECT_THROW(checkAttributes(root, nullptr, 0, hints), DocumentShapeError);
+  EXPECT_EQ(hints, (SchemaLocations{u"kept", std::nullopt}));
+
+  const DocumentPtr written = newDocument(nullptr, u"r");
+  writeSchemaLocations(written->getDocumentElement(), OptionalBox<SchemaLocations>());
+  EXPECT_FALSE(written->getDocumentElement()->hasAttributes());
+  writeSchemaLocations(written->getDocumentElement(), SchemaLocations{u"urn:d d.xsd", u"n.xsd"});
+  EXPECT_EQ(serialised(written),
+            "<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xsi:noNamespaceSchemaLocation=\"n.xsd\" xsi:schemaLocation=\"urn:d d.xsd\"/>");
+}
+
 TEST(Writers, ElementsTakeThePrefixOrDefaultInScopeOrDeclareTheirNamespace) {
   const DocumentPtr document = newDocument(kNs, u"t:r");
   DOMElement* root = document->getDocumentElement();

@@ -616,6 +616,12 @@ QUENDEL_API void readAnyAttributes(const xercesc::DOMElement* element, const XML
 // a namespace declaration nor in the XML Schema instance namespace.
 QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLName* declared,
                                  std::size_t count);
+// The same check, keeping the schema location hints of `element` (xsi:schemaLocation and
+// xsi:noNamespaceSchemaLocation, by their prefix "xsi" in a document parsed without namespaces)
+// in `locations`, which is left empty when it has neither. On an exception `locations` is
+// unchanged.
+QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLName* declared,
+                                 std::size_t count, OptionalBox<SchemaLocations>& locations);
 
 // Sets the attribute `name` (declaring its namespace with a prefix when it has one: the one in
 // scope, else "xsi" for the schema instance namespace or the first free of ns1, ns2, ...). The
@@ -633,6 +639,10 @@ void writeAttribute(xercesc::DOMElement* element, XMLName name, const std::optio
 }
 QUENDEL_API void writeAnyAttributes(xercesc::DOMElement* element,
                                     const std::vector<AnyAttribute>& values);
+// Sets xsi:schemaLocation and xsi:noNamespaceSchemaLocation as `locations` holds them (nothing
+// when it is empty), as writeAttribute sets attributes.
+QUENDEL_API void writeSchemaLocations(xercesc::DOMElement* element,
+                                      const OptionalBox<SchemaLocations>& locations);
 
 // An attribute with a default: read when there, else left unset (the value reads as the
 // default); written only when set.

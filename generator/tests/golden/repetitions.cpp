@@ -92,7 +92,7 @@ bool TextAnyGroup::operator==(const TextAnyGroup& other) const {
 
 Text::Text(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element, quendel::mixedContent);
   // one of <sub> or an element of a namespace the wildcard lists
   content.clear();
@@ -116,6 +116,7 @@ Text::Text(const xercesc::DOMElement* element) {
 }
 
 void Text::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
@@ -133,7 +134,8 @@ void Text::writeToDOM(xercesc::DOMElement* element) const {
 
 bool Text::operator==(const Text& other) const {
   return content == other.content &&
-         text == other.text;
+         text == other.text &&
+         schemaLocations == other.schemaLocations;
 }
 
 bool PairsAGroup::startsAt(const quendel::Members& members) {
@@ -155,7 +157,7 @@ bool PairsAGroup::operator==(const PairsAGroup& other) const {
 
 Pairs::Pairs(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   // one of a group starting with <a> or <b>
   content.clear();
@@ -179,6 +181,7 @@ Pairs::Pairs(const xercesc::DOMElement* element) {
 }
 
 void Pairs::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
@@ -194,7 +197,8 @@ void Pairs::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Pairs::operator==(const Pairs& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 bool RunsZGroup::startsAt(const quendel::Members& members) {
@@ -243,30 +247,34 @@ bool RunsZGroup2::operator==(const RunsZGroup2& other) const {
 
 X::X(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void X::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
 bool X::operator==(const X& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Y::Y(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void Y::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
 bool Y::operator==(const Y& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 bool RunsXGroup::startsAt(const quendel::Members& members) {
@@ -289,7 +297,7 @@ bool RunsXGroup::operator==(const RunsXGroup& other) const {
 
 Runs::Runs(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   // one of a group starting with <z> or a group starting with <x>
   content.clear();
@@ -313,6 +321,7 @@ Runs::Runs(const xercesc::DOMElement* element) {
 }
 
 void Runs::writeToDOM(xercesc::DOMElement* element) const {
+  quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
@@ -328,7 +337,8 @@ void Runs::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Runs::operator==(const Runs& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Text parseText(std::string_view bytes, const std::string& systemId,

@@ -87,6 +87,10 @@ class Text {
   // Mixed content: the text before each child element, then the text after the last
   // (one more entry than child elements); empty when there is no text at all.
   std::vector<std::u16string> text;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // a group of members of Pairs starting with <a> (element 'pairs' > choice).
@@ -120,6 +124,10 @@ class Pairs {
 
   // elements
   std::vector<std::variant<PairsAGroup, std::string>> content;  // one of a group starting with <a> or <b>; at least 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // a group of members of Runs starting with <z> (element 'runs' > choice).
@@ -171,6 +179,10 @@ class X {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <y> of a choice of x.
@@ -187,6 +199,10 @@ class Y {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // a group of members of Runs starting with <x> (element 'runs' > choice).
@@ -220,6 +236,10 @@ class Runs {
 
   // elements
   std::vector<std::variant<RunsZGroup2, RunsXGroup>> content;  // one of a group starting with <z> or a group starting with <x>; at least 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <text>.
