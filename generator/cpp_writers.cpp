@@ -129,7 +129,8 @@ void familyWriter(Printer& p, const Context& ctx, const Class& c) {
 
 void attributeWriting(Printer& p, const Context& ctx, const Class& c) {
   if (!c.schemaLocationsMember.empty())
-    p.emit({{"m", c.schemaLocationsMember}}, "quendel::writeSchemaLocations(element, $m$);\n");
+    p.emit({{"m", c.schemaLocationsMember}},
+           "if ($m$) quendel::writeSchemaLocations(element, $m$);\n");
   for (const Attribute& a : c.attributes)
     p.emit(
         {{"name", ctx.xmlName(a.name)},

@@ -27,7 +27,7 @@ Model::Model(const xercesc::DOMElement* element) {
 }
 
 void Model::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::vertex, vertex);
 }
 
@@ -146,7 +146,7 @@ quendel::ElementWriter ModelVertexWriter::start(const std::string& path, const M
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::model.ns, xml::model.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   return quendel::ElementWriter(path, document.get(), options);
 }
 

@@ -69,7 +69,7 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
 }
 
 void Dpi::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   const auto writeAt = [this, element](std::size_t index) {
     switch (index) {
       case 0:
@@ -146,7 +146,7 @@ Printer::Printer(const xercesc::DOMElement* element) {
 }
 
 void Printer::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   const auto writeAt = [this, element](std::size_t index) {
     switch (index) {
       case 0:

@@ -54,7 +54,7 @@ Setting::Setting(const xercesc::DOMElement* element) {
 }
 
 void Setting::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::key, key);
   quendel::writeAttribute(element, xml::comment, comment);
   quendel::writeAttribute(element, xml::unit, unit);

@@ -45,7 +45,7 @@ Circle::Circle(const xercesc::DOMElement* element) {
 }
 
 void Circle::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContentValue<quendel::codec::Decimal>(element, value);
 }
 
@@ -61,7 +61,7 @@ Square::Square(const xercesc::DOMElement* element) {
 }
 
 void Square::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContentValue<quendel::codec::Decimal>(element, value);
 }
 
@@ -78,7 +78,7 @@ Anchor::Anchor(const xercesc::DOMElement* element) {
 }
 
 void Anchor::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::x, x);
 }
 
@@ -94,7 +94,7 @@ Red::Red(const xercesc::DOMElement* element) {
 }
 
 void Red::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
@@ -110,7 +110,7 @@ Blue::Blue(const xercesc::DOMElement* element) {
 }
 
 void Blue::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
@@ -130,7 +130,7 @@ Shape::Shape(const xercesc::DOMElement* element) {
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Shape_circleOrOther, circleOrOther);
   quendel::writeChoice(element, choices::Shape_labelOrOther, labelOrOther);
   quendel::writeChoice(element, choices::Shape_redOrOther, redOrOther);

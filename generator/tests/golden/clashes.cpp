@@ -198,7 +198,7 @@ Shape_x::Shape_x(const xercesc::DOMElement* element) {
 }
 
 void Shape_x::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   switch (content.index()) {
     case 0:
       quendel::writeMember(element, xml::y, std::get<0>(content));
@@ -236,7 +236,7 @@ Shape::Shape(const xercesc::DOMElement* element) {
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   switch (x_yOrOther.index()) {
     case 0:
       quendel::writeMember(element, xml::x_y, std::get<0>(x_yOrOther));
@@ -265,7 +265,7 @@ Item::Item(const xercesc::DOMElement* element) {
 }
 
 void Item::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::Item, Item2);
 }
 
@@ -314,7 +314,7 @@ Words::Words(const xercesc::DOMElement* element) {
 }
 
 void Words::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::found, found2);
   quendel::writeAttribute(element, xml::trigraphs, trigraphs);
   quendel::writeMember(element, xml::xor_, xor_);
@@ -561,7 +561,7 @@ quendel::ElementWriter WordsItemWriter::start(const std::string& path, const Wor
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::words.ns, xml::words.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttribute(element, xml::found, head.found2);
   quendel::writeAttribute(element, xml::trigraphs, head.trigraphs);
   quendel::writeMember(element, xml::xor_, head.xor_);

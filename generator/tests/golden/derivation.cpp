@@ -40,7 +40,7 @@ Person::Person(const xercesc::DOMElement* element) {
 }
 
 void Person::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeMember(element, xml::name, name);
   quendel::writeMember(element, xml::email, email);
@@ -68,7 +68,7 @@ Employee::Employee(const xercesc::DOMElement* element) {
 }
 
 void Employee::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeAttribute(element, xml::manager, manager);
   quendel::writeMember(element, xml::name, name);
@@ -95,7 +95,7 @@ Anonymous::Anonymous(const xercesc::DOMElement* element) {
 }
 
 void Anonymous::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeMember(element, xml::name, name);
 }

@@ -152,7 +152,7 @@ Contact::Contact(const xercesc::DOMElement* element) {
 }
 
 void Contact::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::DateTime>(element, xml::created, created);
   quendel::writeAttribute(element, xml::by, by);
   quendel::writeMember(element, xml::name, name);
@@ -223,7 +223,7 @@ Note::Note(const xercesc::DOMElement* element) {
 }
 
 void Note::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   switch (content.index()) {
     case 0:
       quendel::writeMember(element, xml::text, std::get<0>(content));
@@ -373,7 +373,7 @@ quendel::ElementWriter ContactPhoneWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::contact.ns, xml::contact.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttributeValue<quendel::codec::DateTime>(element, xml::created, head.created);
   quendel::writeAttribute(element, xml::by, head.by);
   quendel::writeMember(element, xml::name, head.name);

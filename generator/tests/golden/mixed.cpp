@@ -60,7 +60,7 @@ Text::Text(const xercesc::DOMElement* element) {
 }
 
 void Text::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::lang, lang);
   quendel::writeMixedText(element, text);
 }
@@ -82,7 +82,7 @@ Link::Link(const xercesc::DOMElement* element) {
 }
 
 void Link::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::href, href);
   quendel::writeMember(element, xml::img, img);
   quendel::writeMixedText(element, text);
@@ -105,7 +105,7 @@ Inline::Inline(const xercesc::DOMElement* element) {
 }
 
 void Inline::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Inline_content, content);
   quendel::writeMixedText(element, text);
 }
@@ -131,7 +131,7 @@ Doc::Doc(const xercesc::DOMElement* element) {
 }
 
 void Doc::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::title, title);
   quendel::writeMember(element, xml::p, p);
   quendel::writeMember(element, xml::extra, extra);
@@ -262,7 +262,7 @@ quendel::ElementWriter DocPWriter::start(const std::string& path, const Doc& hea
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::doc.ns, xml::doc.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::title, head.title);
   return quendel::ElementWriter(path, document.get(), options);
 }

@@ -53,7 +53,7 @@ Class::Class(const xercesc::DOMElement* element) {
 }
 
 void Class::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::int_, int_);
   quendel::writeMember(element, xml::int_, int_2);
   quendel::writeMember(element, xml::first_name, first_name);

@@ -46,7 +46,7 @@ Book::Book(const xercesc::DOMElement* element) {
 }
 
 void Book::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::lang, lang);
   quendel::writeAttribute(element, xml::shelf, shelf);
   quendel::writeMember(element, xml::title, title);

@@ -65,7 +65,7 @@ Item::Item(const xercesc::DOMElement* element) {
 }
 
 void Item::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::Item, Item2);
 }
 
@@ -110,7 +110,7 @@ Groups::Groups(const xercesc::DOMElement* element) {
 }
 
 void Groups::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& group : aGroup) group.write(element);
 }
 
@@ -126,7 +126,7 @@ C::C(const xercesc::DOMElement* element) {
 }
 
 void C::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
@@ -142,7 +142,7 @@ D::D(const xercesc::DOMElement* element) {
 }
 
 void D::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
@@ -160,7 +160,7 @@ Choices::Choices(const xercesc::DOMElement* element) {
 }
 
 void Choices::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Choices_content, content);
 }
 
@@ -216,7 +216,7 @@ Mixed::Mixed(const xercesc::DOMElement* element) {
 }
 
 void Mixed::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
@@ -252,7 +252,7 @@ Locals::Locals(const xercesc::DOMElement* element) {
 }
 
 void Locals::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::present, present2);
   quendel::writeAttribute(element, xml::element, element2);
   quendel::writeMember(element, xml::found, found2);

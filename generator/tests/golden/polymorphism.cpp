@@ -73,7 +73,7 @@ Person::Person(const xercesc::DOMElement* element) {
 }
 
 void Person::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::name, name);
 }
 
@@ -92,7 +92,7 @@ Employee::Employee(const xercesc::DOMElement* element) {
 }
 
 void Employee::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::name, name);
   quendel::writeMember(element, xml::department, department);
 }
@@ -116,7 +116,7 @@ Manager::Manager(const xercesc::DOMElement* element) {
 }
 
 void Manager::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::reports, reports);
   quendel::writeMember(element, xml::name, name);
   quendel::writeMember(element, xml::department, department);
@@ -138,7 +138,7 @@ Nameless::Nameless(const xercesc::DOMElement* element) {
 }
 
 void Nameless::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::name, name);
 }
 
@@ -157,7 +157,7 @@ Base::Base(const xercesc::DOMElement* element) {
 }
 
 void Base::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
 }
 
@@ -176,7 +176,7 @@ Left::Left(const xercesc::DOMElement* element) {
 }
 
 void Left::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
 }
 
@@ -197,7 +197,7 @@ Right::Right(const xercesc::DOMElement* element) {
 }
 
 void Right::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::weight, weight);
 }
@@ -218,7 +218,7 @@ Shape::Shape(const xercesc::DOMElement* element) {
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::colour, colour);
 }
 
@@ -239,7 +239,7 @@ Polygon::Polygon(const xercesc::DOMElement* element) {
 }
 
 void Polygon::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::colour, colour);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::corners, corners);
 }
@@ -376,7 +376,7 @@ Circle::Circle(const xercesc::DOMElement* element) {
 }
 
 void Circle::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::colour, colour);
   quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::radius, radius);
 }
@@ -399,7 +399,7 @@ Group::Group(const xercesc::DOMElement* element) {
 }
 
 void Group::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::colour, colour);
   quendel::writeChoice(element, choices::Group_shape, shape);
 }
@@ -417,7 +417,7 @@ Label::Label(const xercesc::DOMElement* element) {
 }
 
 void Label::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
@@ -433,7 +433,7 @@ Caption::Caption(const xercesc::DOMElement* element) {
 }
 
 void Caption::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
@@ -455,7 +455,7 @@ Drawing::Drawing(const xercesc::DOMElement* element) {
 }
 
 void Drawing::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::owner, owner);
   quendel::writeMember(element, xml::staff, staff);
   quendel::writeMember(element, xml::any, any);
@@ -584,7 +584,7 @@ quendel::ElementWriter DrawingStaffWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::drawing.ns, xml::drawing.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::owner, head.owner);
   return quendel::ElementWriter(path, document.get(), options);
 }

@@ -40,7 +40,7 @@ Node::Node(const xercesc::DOMElement* element) {
 }
 
 void Node::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::label, label);
   quendel::writeMember(element, xml::left, left);
   quendel::writeMember(element, xml::child, child);
@@ -64,7 +64,7 @@ Link::Link(const xercesc::DOMElement* element) {
 }
 
 void Link::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Link_content, content);
 }
 
@@ -184,7 +184,7 @@ quendel::ElementWriter TreeChildWriter::start(const std::string& path, const Nod
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::tree.ns, xml::tree.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::label, head.label);
   quendel::writeMember(element, xml::left, head.left);
   return quendel::ElementWriter(path, document.get(), options);

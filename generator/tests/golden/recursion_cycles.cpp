@@ -37,7 +37,7 @@ Body::Body(const xercesc::DOMElement* element) {
 }
 
 void Body::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Body_content, content);
 }
 
@@ -55,7 +55,7 @@ Plugin::Plugin(const xercesc::DOMElement* element) {
 }
 
 void Plugin::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::fallback, fallback);
 }
 
@@ -73,7 +73,7 @@ Op::Op(const xercesc::DOMElement* element) {
 }
 
 void Op::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Op_content, content);
 }
 

@@ -116,7 +116,7 @@ Text::Text(const xercesc::DOMElement* element) {
 }
 
 void Text::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
@@ -181,7 +181,7 @@ Pairs::Pairs(const xercesc::DOMElement* element) {
 }
 
 void Pairs::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
@@ -252,7 +252,7 @@ X::X(const xercesc::DOMElement* element) {
 }
 
 void X::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
@@ -268,7 +268,7 @@ Y::Y(const xercesc::DOMElement* element) {
 }
 
 void Y::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
@@ -321,7 +321,7 @@ Runs::Runs(const xercesc::DOMElement* element) {
 }
 
 void Runs::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:

@@ -40,7 +40,7 @@ Entry::Entry(const xercesc::DOMElement* element) {
 }
 
 void Entry::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeContent(element, value);
 }
@@ -77,7 +77,7 @@ Catalog::Catalog(const xercesc::DOMElement* element) {
 }
 
 void Catalog::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::version, version);
   quendel::writeMember(element, xml::entry, entry);
   quendel::writeMember(element, xml::open, open);
@@ -204,7 +204,7 @@ quendel::ElementWriter CatalogEntryWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::catalog.ns, xml::catalog.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttribute(element, xml::version, head.version);
   return quendel::ElementWriter(path, document.get(), options);
 }

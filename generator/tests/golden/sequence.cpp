@@ -35,7 +35,7 @@ Line::Line(const xercesc::DOMElement* element) {
 }
 
 void Line::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::sku, sku);
   quendel::writeMemberValue<quendel::codec::PositiveInteger>(element, xml::quantity, quantity);
 }
@@ -60,7 +60,7 @@ Order::Order(const xercesc::DOMElement* element) {
 }
 
 void Order::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::id, id);
   quendel::writeMember(element, xml::note, note);
   quendel::writeMember(element, xml::line, line);
@@ -195,7 +195,7 @@ quendel::ElementWriter OrderLineWriter::start(const std::string& path, const Ord
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::order.ns, xml::order.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::id, head.id);
   quendel::writeMember(element, xml::note, head.note);
   return quendel::ElementWriter(path, document.get(), options);
@@ -298,7 +298,7 @@ quendel::ElementWriter OrderTagWriter::start(const std::string& path, const Orde
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::order.ns, xml::order.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::id, head.id);
   quendel::writeMember(element, xml::note, head.note);
   quendel::writeMember(element, xml::line, head.line);

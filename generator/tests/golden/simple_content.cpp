@@ -50,7 +50,7 @@ Price::Price(const xercesc::DOMElement* element) {
 }
 
 void Price::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::currency, currency);
   quendel::writeContentValue<quendel::codec::Decimal>(element, value);
 }
@@ -71,7 +71,7 @@ Flag::Flag(const xercesc::DOMElement* element) {
 }
 
 void Flag::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::value, value);
   quendel::writeContent(element, value2);
 }
@@ -90,7 +90,7 @@ SmallPrice::SmallPrice(const xercesc::DOMElement* element) {
 }
 
 void SmallPrice::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::currency, currency);
   quendel::writeContentValue<codecs::Anonymous>(element, value);
 }

@@ -286,7 +286,7 @@ Values::Values(const xercesc::DOMElement* element) {
 }
 
 void Values::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, opcode);
   quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::version, version);
   quendel::writeAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, shade);
@@ -566,7 +566,7 @@ quendel::ElementWriter ValuesDoubleWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::values.ns, xml::values.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, head.opcode);
   quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::version, head.version);
   quendel::writeAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, head.shade);
@@ -770,7 +770,7 @@ quendel::ElementWriter ValuesColourWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::values.ns, xml::values.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, head.opcode);
   quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::version, head.version);
   quendel::writeAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, head.shade);

@@ -147,7 +147,7 @@ Either::Either(const xercesc::DOMElement* element) {
 }
 
 void Either::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:

@@ -39,7 +39,7 @@ Party::Party(const xercesc::DOMElement* element) {
 }
 
 void Party::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeMember(element, xml::name, name);
 }

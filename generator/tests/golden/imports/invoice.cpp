@@ -41,7 +41,7 @@ Invoice::Invoice(const xercesc::DOMElement* element) {
 }
 
 void Invoice::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::total, total);
   quendel::writeMember(element, xml::payer, payer);
 }
@@ -166,7 +166,7 @@ quendel::ElementWriter InvoicePayerWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::invoice.ns, xml::invoice.local);
   xercesc::DOMElement* element = document->getDocumentElement();
-  quendel::writeSchemaLocations(element, head.schemaLocations);
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttribute(element, xml::total, head.total);
   return quendel::ElementWriter(path, document.get(), options);
 }

@@ -35,7 +35,7 @@ Order::Order(const xercesc::DOMElement* element) {
 }
 
 void Order::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeSchemaLocations(element, schemaLocations);
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::buyer, buyer);
   quendel::writeMember(element, xml::party, party);
 }
