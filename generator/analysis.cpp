@@ -225,6 +225,27 @@ void firstSets(Model& model) {
   }
 }
 
+// Which groups are read inside a repetition: those of a repeated group or choice, and every group
+// inside one of those.
+void repetitions(Model& model) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < model.classes.size(); ++i) {
+      const bool outer = model.classes[i].isGroup && model.classes[i].inRepetition;
+      for (const Item& item : model.classes[i].items) {
+        const bool repeated = outer || item.occurs.max > 1;
+        auto mark = [&](std::size_t group) {
+          Class& g = model.classes[group];
+          if (repeated && g.isGroup && !g.inRepetition) changed = g.inRepetition = true;
+        };
+        if (item.kind == Item::Kind::Group) mark(item.groupClass);
+        for (const Alternative& a : item.alternatives)
+          if (!a.isElement) mark(a.groupClass);
+      }
+    }
+  }
+}
+
 // Which alternative each required choice holds when default-built. A class's default value is
 // finite when every required member's is: a simple value, a class whose default is finite, a
 // choice with an alternative whose default is finite. Found from the classes without required
@@ -490,6 +511,7 @@ void analyse(Model& model, const Options& options, Diagnostics& diagnostics) {
   spellDefaults(model, options);
   box(model);
   firstSets(model);
+  repetitions(model);
   defaultAlternatives(model);
   textSignificance(model);
   order(model);

@@ -189,6 +189,13 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
              "// carries no meaning.\n"
              "std::vector<std::uint16_t> $member$;\n");
     }
+    if (!c.schemaLocationsMember.empty()) {
+      p.emit({{"member", c.schemaLocationsMember}},
+             "\n// The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and "
+             "to\n"
+             "// be written; empty (nothing allocated) when it has neither.\n"
+             "quendel::OptionalBox<quendel::SchemaLocations> $member$;\n");
+    }
   }
   p.emit("};\n\n");
 }

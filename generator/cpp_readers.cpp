@@ -11,12 +11,14 @@ std::string firstTest(const Context& ctx, const FirstTest& test) {
   return "quendel::isElementNamed(next, " + ctx.xmlName(test.name) + ")";
 }
 
-// ", min[, max]" for a repeated member whose bounds are not 0 and unbounded.
-std::string boundsArguments(const Occurs& o) {
+// ", min[, max]" for a repeated member whose bounds are not 0 and unbounded; inside a repetition
+// a bounded one stops at its maximum (", min, max, quendel::stopAtMax").
+std::string boundsArguments(const Occurs& o, bool inRepetition) {
   std::string out;
   if (o.max > 1 && (o.min != 0 || o.max != unboundedOccurs)) {
     out = ", " + std::to_string(o.min);
     if (o.max != unboundedOccurs) out += ", " + std::to_string(o.max);
+    if (o.max != unboundedOccurs && inRepetition) out += ", quendel::stopAtMax";
   }
   return out;
 }
@@ -32,7 +34,16 @@ std::string readAlternative(const Context& ctx, const Alternative& a, std::size_
   return emplaced + (a.boxed ? "->" : ".") + "read(members)";
 }
 
-void readGroup(Printer& p, const Context& ctx, const Item& item) {
+// Inside a repetition, a repeated group or choice at its maximum leaves the next element to the
+// enclosing repetition; elsewhere one more is an error.
+void atMaximum(Printer& p, const Item& item, bool inRepetition, const std::string& what) {
+  if (item.occurs.max == unboundedOccurs) return;
+  p.emit({{"m", item.member}, {"max", std::to_string(item.occurs.max)}, {"what", what}},
+         inRepetition ? "if ($m$.size() == $max$) break;\n"
+                      : "if ($m$.size() == $max$) members.fail(\"at most $max$ $what$\");\n");
+}
+
+void readGroup(Printer& p, const Context& ctx, const Item& item, bool inRepetition) {
   const Class& g = ctx.model.classes[item.groupClass];
   const Occurs& o = item.occurs;
   const std::string group = ctx.className(item.groupClass);
@@ -50,9 +61,7 @@ void readGroup(Printer& p, const Context& ctx, const Item& item) {
          "while ($group$::startsAt(members)) {\n");
   {
     Printer::Indent in(p);
-    if (o.max != unboundedOccurs)
-      p.emit({{"m", item.member}, {"max", std::to_string(o.max)}, {"what", what}},
-             "if ($m$.size() == $max$) members.fail(\"at most $max$ $what$\");\n");
+    atMaximum(p, item, inRepetition, what);
     p.emit({{"m", item.member}},
            "const xercesc::DOMNode* start = members.position();\n"
            "$m$.emplace_back().read(members);\n"
@@ -69,7 +78,7 @@ void readGroup(Printer& p, const Context& ctx, const Item& item) {
   }
 }
 
-void readGeneralChoice(Printer& p, const Context& ctx, const Item& item) {
+void readGeneralChoice(Printer& p, const Context& ctx, const Item& item, bool inRepetition) {
   const std::size_t n = item.alternatives.size();
   const std::string none = std::to_string(n);
   const std::size_t empty = item.emptyAlternative;
@@ -115,9 +124,7 @@ void readGeneralChoice(Printer& p, const Context& ctx, const Item& item) {
          "for (std::size_t index; (index = $chooser$(members)) != $none$;) {\n");
   {
     Printer::Indent in(p);
-    if (o.max != unboundedOccurs)
-      p.emit({{"m", item.member}, {"max", std::to_string(o.max)}, {"what", what}},
-             "if ($m$.size() == $max$) members.fail(\"at most $max$ $what$\");\n");
+    atMaximum(p, item, inRepetition, what);
     p.emit({{"m", item.member}},
            "const xercesc::DOMNode* start = members.position();\n"
            "auto& alternative = $m$.emplace_back();\n"
@@ -148,7 +155,9 @@ void readGeneralChoice(Printer& p, const Context& ctx, const Item& item) {
   }
 }
 
-void readItems(Printer& p, const Context& ctx, const std::vector<Item>& items) {
+// `inRepetition`: the items of a group read inside a repetition (Class::inRepetition).
+void readItems(Printer& p, const Context& ctx, const std::vector<Item>& items,
+               bool inRepetition = false) {
   for (const Item& item : items) {
     const Occurs& o = item.occurs;
     switch (item.kind) {
@@ -156,7 +165,7 @@ void readItems(Printer& p, const Context& ctx, const std::vector<Item>& items) {
         const std::string codec = ctx.codec(item.type);
         p.emit({{"name", ctx.xmlName(item.name)},
                 {"m", item.member},
-                {"bounds", boundsArguments(o)},
+                {"bounds", boundsArguments(o, inRepetition)},
                 {"read", codec.empty() ? "read" : "readValue<" + codec + ">"}},
                "members.$read$($name$, $m$$bounds$);\n");
         break;
@@ -166,20 +175,23 @@ void readItems(Printer& p, const Context& ctx, const std::vector<Item>& items) {
             {{"m", item.member},
              {"min", std::to_string(o.min)},
              {"max", count(o.max)},
+             {"stop", inRepetition && o.max != unboundedOccurs ? " quendel::stopAtMax," : ""},
              {"unused", item.wildcard.kind == Wildcard::Kind::Any ? "(void)next; " : ""},
              {"test", ctx.predicateCall(item.wildcard, "next->getNamespaceURI()")}},
-            "members.readAny($m$, $min$, $max$,\n"
+            "members.readAny($m$, $min$, $max$,$stop$\n"
             "                [](const xercesc::DOMElement* next) { $unused$return $test$; });\n");
         break;
       case Item::Kind::Group:
-        readGroup(p, ctx, item);
+        readGroup(p, ctx, item, inRepetition);
         break;
       case Item::Kind::Choice:
         if (item.simpleChoice)
-          p.emit({{"table", item.choiceTable}, {"m", item.member}, {"bounds", boundsArguments(o)}},
+          p.emit({{"table", item.choiceTable},
+                  {"m", item.member},
+                  {"bounds", boundsArguments(o, inRepetition)}},
                  "members.readChoice(choices::$table$, $m$$bounds$);\n");
         else
-          readGeneralChoice(p, ctx, item);
+          readGeneralChoice(p, ctx, item, inRepetition);
         break;
     }
   }
@@ -218,11 +230,14 @@ void readAttributes(Printer& p, const Context& ctx, const Class& c) {
              "if ($m$$set$) ++found;\n");
   }
   if (counting) {
+    // The schema location hints are kept where the check runs: they cost nothing when absent.
+    const std::string& locations = c.schemaLocationsMember;
     p.emit({{"expected", anyOptional ? std::string("found") : std::to_string(required)},
             {"list", list},
-            {"n", n}},
+            {"n", n},
+            {"locations", locations.empty() ? "" : ", " + locations}},
            "if (element->getAttributes()->getLength() != $expected$)\n"
-           "  quendel::checkAttributes(element, $list$, $n$);\n");
+           "  quendel::checkAttributes(element, $list$, $n$$locations$);\n");
   }
 }
 
@@ -345,7 +360,7 @@ void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
            "void $name$::read(quendel::Members& members) {\n");
     {
       Printer::Indent in(p);
-      readItems(p, ctx, c.items);
+      readItems(p, ctx, c.items, c.inRepetition);
     }
     p.emit("}\n\n");
     return;

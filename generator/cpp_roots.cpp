@@ -13,6 +13,8 @@ Class through(const Class& c, const std::string& object) {
   Class copy = c;
   for (Attribute& a : copy.attributes) a.member = object + a.member;
   if (!copy.anyAttributeMember.empty()) copy.anyAttributeMember = object + copy.anyAttributeMember;
+  if (!copy.schemaLocationsMember.empty())
+    copy.schemaLocationsMember = object + copy.schemaLocationsMember;
   for (Item& item : copy.items) item.member = object + item.member;
   return copy;
 }
@@ -215,7 +217,8 @@ void streamDefinitions(Printer& p, const Context& ctx, const Root& root,
          "}\n\n");
 
   // Writing.
-  const bool headUsed = !head.attributes.empty() || head.anyAttribute || !leading.empty();
+  const bool headUsed = !head.attributes.empty() || head.anyAttribute ||
+                        !head.schemaLocationsMember.empty() || !leading.empty();
   p.emit({{"v", s.value}, {"w", stream.writer}, {"head", headUsed ? " head" : ""}},
          "quendel::ElementWriter $w$::start(const std::string& path, const $v$&$head$,\n"
          "    const quendel::SerialiseOptions& options) {\n");

@@ -128,6 +128,9 @@ void familyWriter(Printer& p, const Context& ctx, const Class& c) {
 }
 
 void attributeWriting(Printer& p, const Context& ctx, const Class& c) {
+  if (!c.schemaLocationsMember.empty())
+    p.emit({{"m", c.schemaLocationsMember}},
+           "if ($m$) quendel::writeSchemaLocations(element, $m$);\n");
   for (const Attribute& a : c.attributes)
     p.emit(
         {{"name", ctx.xmlName(a.name)},
@@ -193,6 +196,7 @@ void equalityDefinition(Printer& p, const Context& ctx, const Class& c) {
   if (c.content == Class::Content::Simple) members.push_back(c.valueMember);
   for (const Item& item : c.items) members.push_back(item.member);
   if (c.mixed) members.push_back(c.textMember);
+  if (!c.schemaLocationsMember.empty()) members.push_back(c.schemaLocationsMember);
   if (members.empty()) {
     p.emit("  (void)other;\n  return true;\n");
   } else {

@@ -178,6 +178,10 @@ struct Class {
   // an element.
   bool isGroup = false;
   std::size_t owner = none;  // a group's class
+  // A group read inside a repetition (analysis): a particle of a repeated group or choice, its
+  // own or an enclosing one's. Its repeated members stop at their maximum, leaving the next
+  // element to the next repetition.
+  bool inRepetition = false;
   // A family: a named type and the named types derived from it, one of which an element of the
   // type holds, told apart by xsi:type. Its one item is a choice whose alternatives are the types
   // (xsiType set for all but the declared type); the class is a std::variant of them.
@@ -201,6 +205,10 @@ struct Class {
   // Mixed content: the text between the elements is kept in `textMember`.
   bool mixed = false;
   std::string textMember;
+  // The member keeping the element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation (names
+  // pass): every class read from an element but those with an attribute wildcard, which keeps
+  // them among its attributes. Empty for none.
+  std::string schemaLocationsMember;
   std::string orderMember;  // Content::All: the member recording the order members were read in
   // Analysis: the tests that an element starts the items, and whether they may be empty.
   std::vector<FirstTest> firstSet;

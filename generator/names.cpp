@@ -357,6 +357,8 @@ void nameDeclarations(Model& model) {
       if (c.content == Class::Content::All && !c.items.empty())
         c.orderMember = members.claim("memberOrder");
       if (c.mixed) c.textMember = members.claim("text");
+      if (!c.isGroup && !c.isFamily && c.wraps == none && !c.anyAttribute)
+        c.schemaLocationsMember = members.claim("schemaLocations");
     }
     // Document functions: parseN, readN, writeN, serialiseN, parseNFile, serialiseNFile, none
     // of them a class's name.

@@ -225,6 +225,34 @@ std::string someWildcard(const DOMElement* root) {
   return show(any);
 }
 
+const XMLName kBOrC[] = {kB, kC};
+
+// (<a>{1,2} | (<b>|<c>){1,2} | one element of another namespace)*: each particle of the repeated
+// choice read with stopAtMax, one repetition a bracket.
+std::string repetition(const DOMElement* root) {
+  Members members(root);
+  std::string out;
+  while (const DOMElement* next = members.peekElement()) {
+    if (isElementNamed(next, kA)) {
+      std::vector<std::u16string> a;
+      members.read(kA, a, 1, 2, stopAtMax);
+      out += show(a);
+    } else if (isElementNamed(next, kB) || isElementNamed(next, kC)) {
+      std::vector<std::variant<bool, nil>> choices;
+      members.readChoice(kBOrC, choices, 1, 2, stopAtMax);
+      out += show(choices);
+    } else {
+      std::vector<AnyElement> any;
+      members.readAny(any, 1, 1, stopAtMax, [](const DOMElement* e) {
+        return xercesc::XMLString::equals(e->getNamespaceURI(), kOther);
+      });
+      out += show(any);
+    }
+  }
+  members.end();
+  return out;
+}
+
 // ---- The table -----------------------------------------------------------------------------
 
 struct MemberCase {
@@ -344,6 +372,13 @@ const MemberCase kMemberCases[] = {
      "t.xml:1:50: /r: expected at most 2 wildcard elements, found <o:w>"},
     {"WildcardOfAnotherNamespace", wildcard, "<r xmlns:p='urn:p'><p:w/><a/></r>",
      "t.xml:1:26: /r: expected <a>, found <p:w>"},
+    // Inside a repetition, a particle at its maximum leaves the next element to the next one.
+    {"RepetitionParticlesStopAtTheirMaximum", repetition,
+     "<r xmlns:o='urn:quendel:other'><a>1</a><a>2</a><a>3</a><b>1</b><c/><b>0</b><o:w/><o:v/>"
+     "<a>4</a></r>",
+     R"(["1","2"]["3"][0:true,1:nil][0:false][<o:w>][<o:v>]["4"])"},
+    {"RepetitionParticleBelowItsMinimum", repetition, "<r xmlns:p='urn:p'><a/><p:w/></r>",
+     "t.xml:1:30: /r: expected at least 1 wildcard elements (0 read), found <p:w>"},
     {"WildcardBelowTheMinimum", someWildcard, "<r><a/></r>",
      "t.xml:1:8: /r: expected at least 1 wildcard elements (0 read), found <a>"},
 };
@@ -811,6 +846,39 @@ TEST(Attributes, CheckAllowsDeclaredNamespaceAndSchemaInstanceAttributesOnly) {
 }
 
 // ---- Writers, read back ------------------------------------------------------------------
+
+// The schema location hints are kept by whatever prefix binds the schema instance namespace
+// (by "xsi:" without namespaces), the rest of the check as before; a refusal keeps what was held.
+TEST(Attributes, CheckKeepsTheSchemaLocationHints) {
+  const std::string bothHints =
+      "<r xmlns:i='http://www.w3.org/2001/XMLSchema-instance' a='1' i:nil='false' "
+      "i:schemaLocation='urn:d d.xsd' i:noNamespaceSchemaLocation='n.xsd'/>";
+  const DocumentPtr document = parseDocument(bothHints, "t.xml");
+  const DOMElement* root = document->getDocumentElement();
+  OptionalBox<SchemaLocations> hints;
+  checkAttributes(root, &kA, 1, hints);
+  EXPECT_EQ(hints, (SchemaLocations{u"urn:d d.xsd", u"n.xsd"}));
+
+  const auto parser = parseWithoutNamespaces("<r xsi:noNamespaceSchemaLocation='n.xsd'/>");
+  checkAttributes(parser->getDocument()->getDocumentElement(), nullptr, 0, hints);
+  EXPECT_EQ(hints, (SchemaLocations{std::nullopt, u"n.xsd"}));
+
+  const DocumentPtr none = parseDocument("<r a='1'/>", "t.xml");
+  checkAttributes(none->getDocumentElement(), &kA, 1, hints);
+  EXPECT_FALSE(hints);
+
+  hints.emplace().schemaLocation = u"kept";
+  EXPECT_THROW(checkAttributes(root, nullptr, 0, hints), DocumentShapeError);
+  EXPECT_EQ(hints, (SchemaLocations{u"kept", std::nullopt}));
+
+  const DocumentPtr written = newDocument(nullptr, u"r");
+  writeSchemaLocations(written->getDocumentElement(), OptionalBox<SchemaLocations>());
+  EXPECT_FALSE(written->getDocumentElement()->hasAttributes());
+  writeSchemaLocations(written->getDocumentElement(), SchemaLocations{u"urn:d d.xsd", u"n.xsd"});
+  EXPECT_EQ(serialised(written),
+            "<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xsi:noNamespaceSchemaLocation=\"n.xsd\" xsi:schemaLocation=\"urn:d d.xsd\"/>");
+}
 
 TEST(Writers, ElementsTakeThePrefixOrDefaultInScopeOrDeclareTheirNamespace) {
   const DocumentPtr document = newDocument(kNs, u"t:r");

@@ -18,6 +18,8 @@
 #include "polymorphism.hpp"
 #include "recursion.hpp"
 #include "recursion_cycles.hpp"
+#include "repetitions.hpp"
+#include "schema_locations.hpp"
 #include "sequence.hpp"
 #include "shared_alternatives.hpp"
 #include "simple_content.hpp"
@@ -236,6 +238,27 @@ const RoundTripCase roundTripCases[] = {
      "<mixed><f>1</f><g>1</g><e>2</e></mixed>"},
     {"group_choice_at_max", roundTrip(occurs::parseMixed, occurs::serialiseMixed),
      "<mixed><e>1</e><f>2</f><g>2</g><e>3</e></mixed>"},
+    // Particles of a repeated choice at their maximum: the next repetition takes the next one.
+    {"repeated_wildcard_alternative", roundTrip(repetitions::parseText, repetitions::serialiseText),
+     "<text xmlns=\"urn:example:repetitions\">A <b xmlns=\"http://www.w3.org/1999/xhtml\">b</b>"
+     "<i xmlns=\"http://www.w3.org/1999/xhtml\">i</i> and <sub>s</sub>"
+     "<br xmlns=\"http://www.w3.org/1999/xhtml\"/><br xmlns=\"http://www.w3.org/1999/xhtml\"/>"
+     "<sub>t</sub> end</text>"},
+    {"repeated_element_alternative",
+     roundTrip(repetitions::parsePairs, repetitions::serialisePairs),
+     "<pairs xmlns=\"urn:example:repetitions\"><a>1</a><a>2</a><a>3</a><b>4</b><a>5</a></pairs>"},
+    {"repeated_group_and_choice_alternatives",
+     roundTrip(repetitions::parseRuns, repetitions::serialiseRuns),
+     "<runs xmlns=\"urn:example:repetitions\"><z>1</z><w>2</w><z>3</z><z>4</z><x>5</x><y>6</y>"
+     "<x>7</x><z>8</z></runs>"},
+    // Schema location hints on the document element and inside, kept as written.
+    {"schema_locations", roundTrip(locations::parseCatalog, locations::serialiseCatalog),
+     "<catalog xmlns=\"urn:example:locations\" version=\"1\" "
+     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:schemaLocation=\"urn:example:locations catalog.xsd\"><entry id=\"a\" "
+     "xsi:noNamespaceSchemaLocation=\"e.xsd\" xsi:schemaLocation=\"urn:other other.xsd\">x"
+     "</entry><entry id=\"b\">y</entry>"
+     "<open o=\"1\" xsi:schemaLocation=\"urn:example:locations open.xsd\"/></catalog>"},
     {"element_named_like_its_type", roundTrip(occurs::parseItem, occurs::serialiseItem),
      "<Item><Item>x</Item></Item>"},
     {"members_named_like_locals", roundTrip(occurs::parseLocals, occurs::serialiseLocals),
@@ -314,6 +337,36 @@ TEST(GeneratedValues, HoldTextBooleansDefaultsAndChoicesAsDocumented) {
       recursion::parseTree("<tree><label>a</label><left><label>b</label></left></tree>", "t");
   ASSERT_TRUE(tree.left.has_value());
   EXPECT_EQ(tree.left->label, TEXT("b"));
+}
+
+// The hints are values of the class that read them (of the attribute wildcard where the class has
+// one); a value built without them writes none.
+TEST(GeneratedValues, SchemaLocationHintsAreHeldByTheElementsClass) {
+  const locations::Catalog catalog = locations::parseCatalog(
+      "<catalog xmlns='urn:example:locations' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
+      " xsi:schemaLocation='urn:example:locations c.xsd'><entry id='a'>x</entry>"
+      "<entry xsi:noNamespaceSchemaLocation='e.xsd' id='b'/><open xsi:schemaLocation='u o.xsd'/>"
+      "</catalog>",
+      "catalog.xml");
+  ASSERT_TRUE(catalog.schemaLocations);
+  EXPECT_EQ(catalog.schemaLocations->schemaLocation, u"urn:example:locations c.xsd");
+  EXPECT_FALSE(catalog.schemaLocations->noNamespaceSchemaLocation);
+  ASSERT_EQ(catalog.entry.size(), 2u);
+  EXPECT_FALSE(catalog.entry[0].schemaLocations);
+  ASSERT_TRUE(catalog.entry[1].schemaLocations);
+  EXPECT_EQ(catalog.entry[1].schemaLocations->noNamespaceSchemaLocation, u"e.xsd");
+  ASSERT_TRUE(catalog.open);
+  ASSERT_EQ(catalog.open->anyAttribute.size(), 1u);
+  EXPECT_EQ(catalog.open->anyAttribute[0].value, u"u o.xsd");
+
+  locations::Catalog copy = catalog;
+  copy.schemaLocations.reset();
+  EXPECT_FALSE(copy == catalog);
+  copy.entry[1].schemaLocations.reset();
+  copy.open.reset();
+  EXPECT_EQ(locations::serialiseCatalog(copy, compact),
+            "<catalog xmlns=\"urn:example:locations\"><entry id=\"a\">x</entry>"
+            "<entry id=\"b\"/></catalog>");
 }
 
 TEST(GeneratedParse, ReadsTheSameObjectsWithOrWithoutWhitespaceAndThroughAReusedParser) {

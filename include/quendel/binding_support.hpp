@@ -270,6 +270,12 @@ void readMemberValue(const xercesc::DOMElement* element, Nillable<T>& value);
 struct MixedContent {};
 inline constexpr MixedContent mixedContent{};
 
+// Tells the read functions of repeated members that the member is a particle of a repeated group
+// or choice (`(a{1,2} | b)*`): at `max` members they stop and leave the next one, which the
+// group's next repetition takes, where on their own a member past `max` throws.
+struct StopAtMax {};
+inline constexpr StopAtMax stopAtMax{};
+
 // A cursor over the children of one element, for reading its members in order. Whitespace-only
 // text between members is skipped (all text, for mixed content). The element must outlive the
 // cursor.
@@ -328,20 +334,12 @@ class QUENDEL_API Members {
   template <class T>
   void read(XMLName name, std::vector<T>& values, std::size_t min = 0,
             std::size_t max = unbounded) {
-    values.clear();
-    while (const xercesc::DOMElement* member = take(name)) {
-      if (values.size() == max) failTooMany(&name, 1, member, max);
-      if constexpr (std::is_same_v<T, bool>) {  // std::vector<bool> hands out no bool&
-        bool value = false;
-        readMemberContent(member, value);
-        values.push_back(value);
-      } else if constexpr (detail::readsByConstruction<T>) {
-        detail::constructWithin(member, [&] { values.emplace_back(member); });
-      } else {
-        readMemberContent(member, values.emplace_back());
-      }
-    }
-    if (values.size() < min) failTooFew(name, values.size(), min);
+    readRepeated(name, values, min, max, false);
+  }
+  // The same inside a repeated group: at `max` members the rest is left.
+  template <class T>
+  void read(XMLName name, std::vector<T>& values, std::size_t min, std::size_t max, StopAtMax) {
+    readRepeated(name, values, min, max, true);
   }
 
   // The same for members of a typed simple value, read by Codec (see readContentValue).
@@ -358,12 +356,12 @@ class QUENDEL_API Members {
   template <class Codec, class T>
   auto readValue(XMLName name, std::vector<T>& values, std::size_t min = 0,
                  std::size_t max = unbounded) -> detail::IfWrapper<Codec, std::vector<T>> {
-    values.clear();
-    while (const xercesc::DOMElement* member = take(name)) {
-      if (values.size() == max) failTooMany(&name, 1, member, max);
-      readMemberValue<Codec>(member, values.emplace_back());
-    }
-    if (values.size() < min) failTooFew(name, values.size(), min);
+    readRepeatedValues<Codec>(name, values, min, max, false);
+  }
+  template <class Codec, class T>
+  auto readValue(XMLName name, std::vector<T>& values, std::size_t min, std::size_t max, StopAtMax)
+      -> detail::IfWrapper<Codec, std::vector<T>> {
+    readRepeatedValues<Codec>(name, values, min, max, true);
   }
 
   // A choice among element alternatives: `names[i]` selects alternative i of the variant.
@@ -380,25 +378,90 @@ class QUENDEL_API Members {
   template <class... T>
   void readChoice(const XMLName (&names)[sizeof...(T)], std::vector<std::variant<T...>>& values,
                   std::size_t min = 0, std::size_t max = unbounded) {
-    values.clear();
-    for (;;) {
-      const xercesc::DOMElement* next = peekElement();
-      if (next == nullptr || choiceIndex(names, sizeof...(T), next) == sizeof...(T)) break;
-      if (values.size() == max) failTooMany(names, sizeof...(T), next, max);
-      takeChoice(names, values.emplace_back());
-    }
-    if (values.size() < min) failChoiceTooFew(names, sizeof...(T), values.size(), min);
+    readRepeatedChoice(names, values, min, max, false);
+  }
+  template <class... T>
+  void readChoice(const XMLName (&names)[sizeof...(T)], std::vector<std::variant<T...>>& values,
+                  std::size_t min, std::size_t max, StopAtMax) {
+    readRepeatedChoice(names, values, min, max, true);
   }
 
   // From `min` to `max` elements that `matches(const DOMElement*)` accepts, kept as copies.
   template <class Matches>
   void readAny(std::vector<AnyElement>& values, std::size_t min, std::size_t max,
                Matches&& matches) {
+    readRepeatedAny(values, min, max, false, matches);
+  }
+  // The same inside a repeated group: at `max` elements the rest is left.
+  template <class Matches>
+  void readAny(std::vector<AnyElement>& values, std::size_t min, std::size_t max, StopAtMax,
+               Matches&& matches) {
+    readRepeatedAny(values, min, max, true, matches);
+  }
+
+ private:
+  // The bodies of the repeated reads above; with `stop`, reading stops at `max`.
+  template <class T>
+  void readRepeated(XMLName name, std::vector<T>& values, std::size_t min, std::size_t max,
+                    bool stop) {
+    values.clear();
+    for (;;) {
+      const xercesc::DOMElement* member = peek(name);
+      if (member == nullptr || (stop && values.size() == max)) break;
+      if (values.size() == max) failTooMany(&name, 1, member, max);
+      moveTo(member->getNextSibling());
+      if constexpr (std::is_same_v<T, bool>) {  // std::vector<bool> hands out no bool&
+        bool value = false;
+        readMemberContent(member, value);
+        values.push_back(value);
+      } else if constexpr (detail::readsByConstruction<T>) {
+        detail::constructWithin(member, [&] { values.emplace_back(member); });
+      } else {
+        readMemberContent(member, values.emplace_back());
+      }
+    }
+    if (values.size() < min) failTooFew(name, values.size(), min);
+  }
+  template <class Codec, class T>
+  void readRepeatedValues(XMLName name, std::vector<T>& values, std::size_t min, std::size_t max,
+                          bool stop) {
+    values.clear();
+    for (;;) {
+      const xercesc::DOMElement* member = peek(name);
+      if (member == nullptr || (stop && values.size() == max)) break;
+      if (values.size() == max) failTooMany(&name, 1, member, max);
+      moveTo(member->getNextSibling());
+      readMemberValue<Codec>(member, values.emplace_back());
+    }
+    if (values.size() < min) failTooFew(name, values.size(), min);
+  }
+  template <class... T>
+  void readRepeatedChoice(const XMLName (&names)[sizeof...(T)],
+                          std::vector<std::variant<T...>>& values, std::size_t min, std::size_t max,
+                          bool stop) {
+    values.clear();
+    for (;;) {
+      const xercesc::DOMElement* next = peekElement();
+      if (next == nullptr || choiceIndex(names, sizeof...(T), next) == sizeof...(T)) break;
+      if (values.size() == max) {
+        if (stop) break;
+        failTooMany(names, sizeof...(T), next, max);
+      }
+      takeChoice(names, values.emplace_back());
+    }
+    if (values.size() < min) failChoiceTooFew(names, sizeof...(T), values.size(), min);
+  }
+  template <class Matches>
+  void readRepeatedAny(std::vector<AnyElement>& values, std::size_t min, std::size_t max, bool stop,
+                       Matches& matches) {
     values.clear();
     for (;;) {
       const xercesc::DOMElement* next = peekElement();
       if (next == nullptr || !matches(next)) break;
-      if (values.size() == max) failTooMany(nullptr, 0, next, max);
+      if (values.size() == max) {
+        if (stop) break;
+        failTooMany(nullptr, 0, next, max);
+      }
       values.emplace_back(next);
       moveTo(next->getNextSibling());
     }
@@ -407,8 +470,6 @@ class QUENDEL_API Members {
            std::to_string(values.size()) + " read)");
     }
   }
-
- private:
   // The index of the name that `element` matches, or `count` for none.
   static std::size_t choiceIndex(const XMLName* names, std::size_t count,
                                  const xercesc::DOMElement* element);
@@ -560,6 +621,12 @@ QUENDEL_API void readAnyAttributes(const xercesc::DOMElement* element, const XML
 // a namespace declaration nor in the XML Schema instance namespace.
 QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLName* declared,
                                  std::size_t count);
+// The same check, keeping the schema location hints of `element` (xsi:schemaLocation and
+// xsi:noNamespaceSchemaLocation, by their prefix "xsi" in a document parsed without namespaces)
+// in `locations`, which is left empty when it has neither. On an exception `locations` is
+// unchanged.
+QUENDEL_API void checkAttributes(const xercesc::DOMElement* element, const XMLName* declared,
+                                 std::size_t count, OptionalBox<SchemaLocations>& locations);
 
 // Sets the attribute `name` (declaring its namespace with a prefix when it has one: the one in
 // scope, else "xsi" for the schema instance namespace or the first free of ns1, ns2, ...). The
@@ -577,6 +644,10 @@ void writeAttribute(xercesc::DOMElement* element, XMLName name, const std::optio
 }
 QUENDEL_API void writeAnyAttributes(xercesc::DOMElement* element,
                                     const std::vector<AnyAttribute>& values);
+// Sets xsi:schemaLocation and xsi:noNamespaceSchemaLocation as `locations` holds them (nothing
+// when it is empty), as writeAttribute sets attributes.
+QUENDEL_API void writeSchemaLocations(xercesc::DOMElement* element,
+                                      const OptionalBox<SchemaLocations>& locations);
 
 // An attribute with a default: read when there, else left unset (the value reads as the
 // default); written only when set.

@@ -235,4 +235,18 @@ struct AnyAttribute {
   bool operator!=(const AnyAttribute& other) const { return !(*this == other); }
 };
 
+// The schema location hints of an element, as written: xsi:schemaLocation (pairs of a namespace
+// URI and the location of a schema document for it) and xsi:noNamespaceSchemaLocation (the
+// location of one for no namespace). Binding classes hold them as an OptionalBox, which is one
+// null pointer for the elements that carry neither (most of them).
+struct SchemaLocations {
+  std::optional<std::u16string> schemaLocation;
+  std::optional<std::u16string> noNamespaceSchemaLocation;
+  bool operator==(const SchemaLocations& other) const {
+    return schemaLocation == other.schemaLocation &&
+           noNamespaceSchemaLocation == other.noNamespaceSchemaLocation;
+  }
+  bool operator!=(const SchemaLocations& other) const { return !(*this == other); }
+};
+
 }  // namespace quendel

@@ -195,6 +195,42 @@ void checkAttributes(const DOMElement* element, const XMLName* declared, std::si
   }
 }
 
+void checkAttributes(const DOMElement* element, const XMLName* declared, std::size_t count,
+                     OptionalBox<SchemaLocations>& locations) {
+  OptionalBox<SchemaLocations> found;
+  const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+  const XMLSize_t length = attributes != nullptr ? attributes->getLength() : 0;
+  for (XMLSize_t i = 0; i < length; ++i) {
+    const DOMNode* attribute = attributes->item(i);
+    if (detail::isNamespaceDeclaration(attribute) || isDeclared(attribute, declared, count)) {
+      continue;
+    }
+    if (!isSchemaInstance(attribute)) {
+      failAttribute(element, declaredText(declared, count),
+                    "the attribute " + platform::toNarrow(attribute->getNodeName()));
+    }
+    // Without namespaces the name is "xsi:" and the local name (isSchemaInstance).
+    const XMLCh* local = attribute->getLocalName() != nullptr ? attribute->getLocalName()
+                                                              : attribute->getNodeName() + 4;
+    std::optional<std::u16string>* slot = nullptr;
+    if (XMLString::equals(local, u"schemaLocation")) {
+      slot = &(found ? *found : found.emplace()).schemaLocation;
+    } else if (XMLString::equals(local, u"noNamespaceSchemaLocation")) {
+      slot = &(found ? *found : found.emplace()).noNamespaceSchemaLocation;
+    }
+    if (slot != nullptr) *slot = std::u16string(attribute->getNodeValue());
+  }
+  locations = std::move(found);
+}
+
+void writeSchemaLocations(DOMElement* element, const OptionalBox<SchemaLocations>& locations) {
+  if (!locations) return;
+  writeAttribute(element, XMLName{detail::kXsiNamespace, u"schemaLocation"},
+                 locations->schemaLocation);
+  writeAttribute(element, XMLName{detail::kXsiNamespace, u"noNamespaceSchemaLocation"},
+                 locations->noNamespaceSchemaLocation);
+}
+
 void writeAttribute(DOMElement* element, XMLName name, const std::u16string& value) {
   if (detail::isNoNamespace(name.ns)) {
     element->setAttributeNS(nullptr, name.local, value.c_str());

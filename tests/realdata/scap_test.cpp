@@ -88,15 +88,12 @@ std::ostream& operator<<(std::ostream& out, const Kind& kind) { return out << ki
 // stream schema, which reaches every vocabulary (OVAL's included).
 const Kind kKinds[] = {
     {"xccdf", Folder::Content, "ssg-", "-xccdf.xml", "xccdf/1.2/xccdf_1.2.xsd",
-     roundTrip<scap_xccdf::Benchmark, scap_xccdf::parseBenchmark, scap_xccdf::serialiseBenchmark>,
-     "a repeated mixed choice with a wildcard alternative (htmlTextWithSubType) reads two "
-     "wildcard elements in a row as too many"},
+     roundTrip<scap_xccdf::Benchmark, scap_xccdf::parseBenchmark, scap_xccdf::serialiseBenchmark>},
     {"ocil", Folder::Content, "ssg-", "-ocil.xml", "ocil/2.0/ocil-2.0.xsd",
      roundTrip<scap_ocil::OCILType, scap_ocil::parseOcil, scap_ocil::serialiseOcil>},
     {"cpedictionary", Folder::Content, "ssg-", "-cpe-dictionary.xml",
      "cpe/2.3/cpe-dictionary_2.3.xsd",
-     roundTrip<scap_cpe::ListType, scap_cpe::parseCpe_list, scap_cpe::serialiseCpe_list>,
-     "xsi:schemaLocation on the root is not kept"},
+     roundTrip<scap_cpe::ListType, scap_cpe::parseCpe_list, scap_cpe::serialiseCpe_list>},
     {"openscapcpe", Folder::Cpe, "openscap-cpe-dict", ".xml", "cpe/2.3/cpe-dictionary_2.3.xsd",
      roundTrip<scap_cpe::ListType, scap_cpe::parseCpe_list, scap_cpe::serialiseCpe_list>},
 #ifdef QUENDEL_SCAP_DATASTREAMS
@@ -112,8 +109,7 @@ const Kind kKinds[] = {
     {"oval", Folder::Content, "ssg-", "-oval.xml", "oval/5.11.3/oval-definitions-schema.xsd",
      roundTrip<scap::Oval_definitions, scap::parseOval_definitions,
                scap::serialiseOval_definitions>,
-     "a nil element with attributes (<pid datatype=\"int\" xsi:nil=\"true\"/>) is refused; "
-     "xsi:schemaLocation on the root is not kept"},
+     "a nil element with attributes (<pid datatype=\"int\" xsi:nil=\"true\"/>) is refused"},
     {"openscapcpeoval", Folder::Cpe, "openscap-cpe-oval", ".xml",
      "oval/5.11.3/oval-definitions-schema.xsd",
      roundTrip<scap::Oval_definitions, scap::parseOval_definitions,

@@ -20,18 +20,20 @@ constexpr quendel::XMLName vertex{nullptr, u"vertex"};
 
 Model::Model(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::vertex, vertex, 1);
   members.end();
 }
 
 void Model::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::vertex, vertex);
 }
 
 bool Model::operator==(const Model& other) const {
-  return vertex == other.vertex;
+  return vertex == other.vertex &&
+         schemaLocations == other.schemaLocations;
 }
 
 Model parseModel(std::string_view bytes, const std::string& systemId,
@@ -86,7 +88,7 @@ std::uint64_t streamModelVertex(const std::string& path, Model& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     return members.position();
   };
@@ -140,9 +142,11 @@ std::uint64_t streamModelVertex(const std::string& path,
   return streamModelVertex(path, head, handle, options);
 }
 
-quendel::ElementWriter ModelVertexWriter::start(const std::string& path, const Model&,
+quendel::ElementWriter ModelVertexWriter::start(const std::string& path, const Model& head,
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::model.ns, xml::model.local);
+  xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   return quendel::ElementWriter(path, document.get(), options);
 }
 

@@ -61,6 +61,10 @@ class Model {
 
   // elements
   std::vector<std::string> vertex;  // <vertex> of xs:string, 1..unbounded
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <model>.

@@ -31,7 +31,7 @@ constexpr quendel::XMLName Printer[] = {xml::make, xml::model, xml::color, xml::
 
 Dpi::Dpi(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   bool seen[2] = {};
   std::size_t start = 0;  // the name search starts after the member last read
@@ -69,6 +69,7 @@ Dpi::Dpi(const xercesc::DOMElement* element) {
 }
 
 void Dpi::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   const auto writeAt = [this, element](std::size_t index) {
     switch (index) {
       case 0:
@@ -95,12 +96,13 @@ void Dpi::writeToDOM(xercesc::DOMElement* element) const {
 
 bool Dpi::operator==(const Dpi& other) const {
   return x == other.x &&
-         y == other.y;
+         y == other.y &&
+         schemaLocations == other.schemaLocations;
 }
 
 Printer::Printer(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   bool seen[4] = {};
   std::size_t start = 0;  // the name search starts after the member last read
@@ -144,6 +146,7 @@ Printer::Printer(const xercesc::DOMElement* element) {
 }
 
 void Printer::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   const auto writeAt = [this, element](std::size_t index) {
     switch (index) {
       case 0:
@@ -178,7 +181,8 @@ bool Printer::operator==(const Printer& other) const {
   return make == other.make &&
          model == other.model &&
          color == other.color &&
-         dpi == other.dpi;
+         dpi == other.dpi &&
+         schemaLocations == other.schemaLocations;
 }
 
 Printer parsePrinter(std::string_view bytes, const std::string& systemId,

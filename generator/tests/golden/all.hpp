@@ -65,6 +65,10 @@ class Dpi {
   // the others in schema order. Not compared by ==: the order of xs:all members
   // carries no meaning.
   std::vector<std::uint16_t> memberOrder;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <printer> (element 'printer').
@@ -90,6 +94,10 @@ class Printer {
   // the others in schema order. Not compared by ==: the order of xs:all members
   // carries no meaning.
   std::vector<std::uint16_t> memberOrder;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <printer>.

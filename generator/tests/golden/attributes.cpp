@@ -49,11 +49,12 @@ Setting::Setting(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::separator, separator);
   if (separator.isSet()) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Setting, 9);
+    quendel::checkAttributes(element, declared::Setting, 9, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Setting::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::key, key);
   quendel::writeAttribute(element, xml::comment, comment);
   quendel::writeAttribute(element, xml::unit, unit);
@@ -74,7 +75,8 @@ bool Setting::operator==(const Setting& other) const {
          visible == other.visible &&
          hidden == other.hidden &&
          format == other.format &&
-         separator == other.separator;
+         separator == other.separator &&
+         schemaLocations == other.schemaLocations;
 }
 
 Setting parseSetting(std::string_view bytes, const std::string& systemId,

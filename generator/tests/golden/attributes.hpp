@@ -65,6 +65,10 @@ class Setting {
   std::optional<bool> hidden;
   std::string format = "1";  // fixed "1"
   quendel::Defaulted<std::string> separator{"one\012two\\"};  // default "one\ntwo\\" when absent
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <setting>.

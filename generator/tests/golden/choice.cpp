@@ -40,78 +40,88 @@ constexpr quendel::XMLName Shape_redOrOther[] = {xml::red, xml::blue};
 
 Circle::Circle(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContentValue<quendel::codec::Decimal>(element, value);
 }
 
 void Circle::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContentValue<quendel::codec::Decimal>(element, value);
 }
 
 bool Circle::operator==(const Circle& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Square::Square(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContentValue<quendel::codec::Decimal>(element, value);
 }
 
 void Square::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContentValue<quendel::codec::Decimal>(element, value);
 }
 
 bool Square::operator==(const Square& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Anchor::Anchor(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::x, x);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::Anchor, 1);
+    quendel::checkAttributes(element, declared::Anchor, 1, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Anchor::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::x, x);
 }
 
 bool Anchor::operator==(const Anchor& other) const {
-  return x == other.x;
+  return x == other.x &&
+         schemaLocations == other.schemaLocations;
 }
 
 Red::Red(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void Red::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
 bool Red::operator==(const Red& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Blue::Blue(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void Blue::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
 bool Blue::operator==(const Blue& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Shape::Shape(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Shape_circleOrOther, circleOrOther);
   members.readChoice(choices::Shape_labelOrOther, labelOrOther);
@@ -120,6 +130,7 @@ Shape::Shape(const xercesc::DOMElement* element) {
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Shape_circleOrOther, circleOrOther);
   quendel::writeChoice(element, choices::Shape_labelOrOther, labelOrOther);
   quendel::writeChoice(element, choices::Shape_redOrOther, redOrOther);
@@ -128,7 +139,8 @@ void Shape::writeToDOM(xercesc::DOMElement* element) const {
 bool Shape::operator==(const Shape& other) const {
   return circleOrOther == other.circleOrOther &&
          labelOrOther == other.labelOrOther &&
-         redOrOther == other.redOrOther;
+         redOrOther == other.redOrOther &&
+         schemaLocations == other.schemaLocations;
 }
 
 Shape parseShape(std::string_view bytes, const std::string& systemId,

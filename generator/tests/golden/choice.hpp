@@ -62,6 +62,10 @@ class Circle {
 
   // text content
   quendel::Decimal value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <square> of a choice of Shape.
@@ -78,6 +82,10 @@ class Square {
 
   // text content
   quendel::Decimal value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Anchor.
@@ -94,6 +102,10 @@ class Anchor {
 
   // attributes
   std::int32_t x = 0;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <red> of a choice of Shape.
@@ -110,6 +122,10 @@ class Red {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <blue> of a choice of Shape.
@@ -126,6 +142,10 @@ class Blue {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Shape.
@@ -144,6 +164,10 @@ class Shape {
   std::variant<Circle, Square, quendel::nil, bool> circleOrOther;  // one of <circle>, <square>, <point> or <filled>
   std::optional<std::variant<std::string, Anchor>> labelOrOther;  // one of <label> or <anchor>
   std::vector<std::variant<Red, Blue>> redOrOther;  // one of <red> or <blue>; 0 to 4
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <shape>.

@@ -181,7 +181,7 @@ bool Shape_xZGroup::operator==(const Shape_xZGroup& other) const {
 
 Shape_x::Shape_x(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   // one of <y> or a group starting with <z>
   switch (chooseShape_x_content(members)) {
@@ -198,6 +198,7 @@ Shape_x::Shape_x(const xercesc::DOMElement* element) {
 }
 
 void Shape_x::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   switch (content.index()) {
     case 0:
       quendel::writeMember(element, xml::y, std::get<0>(content));
@@ -211,12 +212,13 @@ void Shape_x::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Shape_x::operator==(const Shape_x& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Shape::Shape(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   // one of <x_y> or a group starting with <z>
   switch (chooseShape_x_yOrOther(members)) {
@@ -234,6 +236,7 @@ Shape::Shape(const xercesc::DOMElement* element) {
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   switch (x_yOrOther.index()) {
     case 0:
       quendel::writeMember(element, xml::x_y, std::get<0>(x_yOrOther));
@@ -249,23 +252,26 @@ void Shape::writeToDOM(xercesc::DOMElement* element) const {
 
 bool Shape::operator==(const Shape& other) const {
   return x_yOrOther == other.x_yOrOther &&
-         x == other.x;
+         x == other.x &&
+         schemaLocations == other.schemaLocations;
 }
 
 Item::Item(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::Item, Item2);
   members.end();
 }
 
 void Item::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::Item, Item2);
 }
 
 bool Item::operator==(const Item& other) const {
-  return Item2 == other.Item2;
+  return Item2 == other.Item2 &&
+         schemaLocations == other.schemaLocations;
 }
 
 Words::Words(const xercesc::DOMElement* element) {
@@ -275,7 +281,7 @@ Words::Words(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::trigraphs, trigraphs);
   if (trigraphs.isSet()) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Words, 2);
+    quendel::checkAttributes(element, declared::Words, 2, schemaLocations);
   quendel::Members members(element);
   members.read(xml::xor_, xor_);
   members.read(xml::xor_eq_, xor_eq_);
@@ -308,6 +314,7 @@ Words::Words(const xercesc::DOMElement* element) {
 }
 
 void Words::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::found, found2);
   quendel::writeAttribute(element, xml::trigraphs, trigraphs);
   quendel::writeMember(element, xml::xor_, xor_);
@@ -368,7 +375,8 @@ bool Words::operator==(const Words& other) const {
          x_Upper == other.x_Upper &&
          Item2 == other.Item2 &&
          Kind == other.Kind &&
-         codecs2 == other.codecs2;
+         codecs2 == other.codecs2 &&
+         schemaLocations == other.schemaLocations;
 }
 
 Shape parseShape(std::string_view bytes, const std::string& systemId,
@@ -469,7 +477,7 @@ std::uint64_t streamWordsItem(const std::string& path, Words& head,
     quendel::readAttribute(element, xml::trigraphs, head.trigraphs);
     if (head.trigraphs.isSet()) ++found;
     if (element->getAttributes()->getLength() != found)
-      quendel::checkAttributes(element, declared::Words, 2);
+      quendel::checkAttributes(element, declared::Words, 2, head.schemaLocations);
     quendel::Members members(element);
     members.read(xml::xor_, head.xor_);
     members.read(xml::xor_eq_, head.xor_eq_);
@@ -553,6 +561,7 @@ quendel::ElementWriter WordsItemWriter::start(const std::string& path, const Wor
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::words.ns, xml::words.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttribute(element, xml::found, head.found2);
   quendel::writeAttribute(element, xml::trigraphs, head.trigraphs);
   quendel::writeMember(element, xml::xor_, head.xor_);

@@ -119,6 +119,10 @@ class Shape_x {
 
   // elements
   std::variant<std::string, Shape_xZGroup> content;  // one of <y> or a group starting with <z>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Shape.
@@ -136,6 +140,10 @@ class Shape {
   // elements
   std::variant<std::string, ShapeZGroup> x_yOrOther;  // one of <x_y> or a group starting with <z>
   quendel::OptionalBox<Shape_x> x;  // <x> of Shape_x, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Item.
@@ -152,6 +160,10 @@ class Item {
 
   // elements
   std::optional<std::string> Item2;  // <Item> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Words.
@@ -198,6 +210,10 @@ class Words {
   std::vector<Item> Item2;  // <Item> of Item, 1..unbounded
   std::optional<Kind2> Kind;  // <Kind> of Kind, 0..1
   std::optional<std::int32_t> codecs2;  // <codecs> of codecs, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <Shape>.

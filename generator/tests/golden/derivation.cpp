@@ -32,7 +32,7 @@ constexpr quendel::XMLName Anonymous[] = {xml::id};
 Person::Person(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::id, id);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::Person, 1);
+    quendel::checkAttributes(element, declared::Person, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.read(xml::email, email);
@@ -40,6 +40,7 @@ Person::Person(const xercesc::DOMElement* element) {
 }
 
 void Person::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeMember(element, xml::name, name);
   quendel::writeMember(element, xml::email, email);
@@ -48,7 +49,8 @@ void Person::writeToDOM(xercesc::DOMElement* element) const {
 bool Person::operator==(const Person& other) const {
   return id == other.id &&
          name == other.name &&
-         email == other.email;
+         email == other.email &&
+         schemaLocations == other.schemaLocations;
 }
 
 Employee::Employee(const xercesc::DOMElement* element) {
@@ -57,7 +59,7 @@ Employee::Employee(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::manager, manager);
   if (manager) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Employee, 2);
+    quendel::checkAttributes(element, declared::Employee, 2, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.read(xml::email, email);
@@ -66,6 +68,7 @@ Employee::Employee(const xercesc::DOMElement* element) {
 }
 
 void Employee::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeAttribute(element, xml::manager, manager);
   quendel::writeMember(element, xml::name, name);
@@ -78,26 +81,29 @@ bool Employee::operator==(const Employee& other) const {
          manager == other.manager &&
          name == other.name &&
          email == other.email &&
-         department == other.department;
+         department == other.department &&
+         schemaLocations == other.schemaLocations;
 }
 
 Anonymous::Anonymous(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::id, id);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::Anonymous, 1);
+    quendel::checkAttributes(element, declared::Anonymous, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.end();
 }
 
 void Anonymous::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeMember(element, xml::name, name);
 }
 
 bool Anonymous::operator==(const Anonymous& other) const {
   return id == other.id &&
-         name == other.name;
+         name == other.name &&
+         schemaLocations == other.schemaLocations;
 }
 
 Employee parseEmployee(std::string_view bytes, const std::string& systemId,

@@ -63,6 +63,10 @@ class Person {
   // elements
   std::string name;  // <name> of xs:string, 1
   std::optional<std::string> email;  // <email> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Employee.
@@ -85,6 +89,10 @@ class Employee {
   std::string name;  // <name> of xs:string, 1
   std::optional<std::string> email;  // <email> of xs:string, 0..1
   std::string department;  // <department> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Anonymous.
@@ -104,6 +112,10 @@ class Anonymous {
 
   // elements
   std::string name;  // <name> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <employee>.

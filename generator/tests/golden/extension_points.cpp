@@ -28,23 +28,25 @@ constexpr quendel::XMLName more{uri::target, u"more"};
 
 Separation::Separation(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::technique, technique, 1);
   members.end();
 }
 
 void Separation::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::technique, technique);
 }
 
 bool Separation::operator==(const Separation& other) const {
-  return technique == other.technique;
+  return technique == other.technique &&
+         schemaLocations == other.schemaLocations;
 }
 
 Run::Run(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::separation, separation);
   members.read(xml::extension, extension);
@@ -53,6 +55,7 @@ Run::Run(const xercesc::DOMElement* element) {
 }
 
 void Run::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::separation, separation);
   quendel::writeMember(element, xml::extension, extension);
   quendel::writeMember(element, xml::more, more);
@@ -61,7 +64,8 @@ void Run::writeToDOM(xercesc::DOMElement* element) const {
 bool Run::operator==(const Run& other) const {
   return separation == other.separation &&
          extension == other.extension &&
-         more == other.more;
+         more == other.more &&
+         schemaLocations == other.schemaLocations;
 }
 
 Run parseRun(std::string_view bytes, const std::string& systemId,

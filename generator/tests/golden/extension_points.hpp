@@ -58,6 +58,10 @@ class Separation {
 
   // elements
   std::vector<quendel::AnyElement> technique;  // <technique> of xs:anyType, 1..unbounded
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <run> (element 'run').
@@ -76,6 +80,10 @@ class Run {
   quendel::OptionalBox<Separation> separation;  // <separation> of an anonymous type, 0..1
   quendel::AnyElement extension;  // <extension> of xs:anyType, 1
   std::optional<quendel::AnyElement> more;  // <more> of xs:anyType, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <run>.

@@ -125,7 +125,7 @@ Contact::Contact(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::by, by);
   if (by) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Contact, 2);
+    quendel::checkAttributes(element, declared::Contact, 2, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   // one of a group starting with <street> or <poBox>
@@ -152,6 +152,7 @@ Contact::Contact(const xercesc::DOMElement* element) {
 }
 
 void Contact::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::DateTime>(element, xml::created, created);
   quendel::writeAttribute(element, xml::by, by);
   quendel::writeMember(element, xml::name, name);
@@ -177,7 +178,8 @@ bool Contact::operator==(const Contact& other) const {
          streetOrOther == other.streetOrOther &&
          phone == other.phone &&
          keyGroup == other.keyGroup &&
-         fromGroup == other.fromGroup;
+         fromGroup == other.fromGroup &&
+         schemaLocations == other.schemaLocations;
 }
 
 bool NoteRefGroup::startsAt(const quendel::Members& members) {
@@ -203,7 +205,7 @@ bool NoteRefGroup::operator==(const NoteRefGroup& other) const {
 
 Note::Note(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   // one of <text> or a group starting with <ref>
   switch (chooseNote_content(members)) {
@@ -221,6 +223,7 @@ Note::Note(const xercesc::DOMElement* element) {
 }
 
 void Note::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   switch (content.index()) {
     case 0:
       quendel::writeMember(element, xml::text, std::get<0>(content));
@@ -234,7 +237,8 @@ void Note::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Note::operator==(const Note& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Contact parseContact(std::string_view bytes, const std::string& systemId,
@@ -293,7 +297,7 @@ std::uint64_t streamContactPhone(const std::string& path, Contact& head,
     quendel::readAttribute(element, xml::by, head.by);
     if (head.by) ++found;
     if (element->getAttributes()->getLength() != found)
-      quendel::checkAttributes(element, declared::Contact, 2);
+      quendel::checkAttributes(element, declared::Contact, 2, head.schemaLocations);
     quendel::Members members(element);
     members.read(xml::name, head.name);
     // one of a group starting with <street> or <poBox>
@@ -369,6 +373,7 @@ quendel::ElementWriter ContactPhoneWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::contact.ns, xml::contact.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttributeValue<quendel::codec::DateTime>(element, xml::created, head.created);
   quendel::writeAttribute(element, xml::by, head.by);
   quendel::writeMember(element, xml::name, head.name);

@@ -128,6 +128,10 @@ class Contact {
   std::vector<std::string> phone;  // <phone> of xs:string, 0..unbounded
   std::vector<ContactKeyGroup> keyGroup;
   quendel::OptionalBox<ContactFromGroup> fromGroup;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // a group of members of Note starting with <ref> (element 'note' > choice).
@@ -162,6 +166,10 @@ class Note {
 
   // elements
   std::variant<std::string, NoteRefGroup> content;  // one of <text> or a group starting with <ref>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <contact>.

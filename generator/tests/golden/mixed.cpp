@@ -53,26 +53,28 @@ Text::Text(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::lang, lang);
   if (lang) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Text, 1);
+    quendel::checkAttributes(element, declared::Text, 1, schemaLocations);
   quendel::Members members(element, quendel::mixedContent);
   members.end();
   quendel::readMixedText(element, text);
 }
 
 void Text::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::lang, lang);
   quendel::writeMixedText(element, text);
 }
 
 bool Text::operator==(const Text& other) const {
   return lang == other.lang &&
-         text == other.text;
+         text == other.text &&
+         schemaLocations == other.schemaLocations;
 }
 
 Link::Link(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::href, href);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::Link, 1);
+    quendel::checkAttributes(element, declared::Link, 1, schemaLocations);
   quendel::Members members(element, quendel::mixedContent);
   members.read(xml::img, img);
   members.end();
@@ -80,6 +82,7 @@ Link::Link(const xercesc::DOMElement* element) {
 }
 
 void Link::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::href, href);
   quendel::writeMember(element, xml::img, img);
   quendel::writeMixedText(element, text);
@@ -88,12 +91,13 @@ void Link::writeToDOM(xercesc::DOMElement* element) const {
 bool Link::operator==(const Link& other) const {
   return href == other.href &&
          img == other.img &&
-         text == other.text;
+         text == other.text &&
+         schemaLocations == other.schemaLocations;
 }
 
 Inline::Inline(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element, quendel::mixedContent);
   members.readChoice(choices::Inline_content, content);
   members.end();
@@ -101,18 +105,20 @@ Inline::Inline(const xercesc::DOMElement* element) {
 }
 
 void Inline::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Inline_content, content);
   quendel::writeMixedText(element, text);
 }
 
 bool Inline::operator==(const Inline& other) const {
   return content == other.content &&
-         text == other.text;
+         text == other.text &&
+         schemaLocations == other.schemaLocations;
 }
 
 Doc::Doc(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::title, title);
   members.read(xml::p, p, 1);
@@ -125,6 +131,7 @@ Doc::Doc(const xercesc::DOMElement* element) {
 }
 
 void Doc::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::title, title);
   quendel::writeMember(element, xml::p, p);
   quendel::writeMember(element, xml::extra, extra);
@@ -141,7 +148,8 @@ bool Doc::operator==(const Doc& other) const {
          note == other.note &&
          count == other.count &&
          link == other.link &&
-         data == other.data;
+         data == other.data &&
+         schemaLocations == other.schemaLocations;
 }
 
 Doc parseDoc(std::string_view bytes, const std::string& systemId,
@@ -190,7 +198,7 @@ std::uint64_t streamDocP(const std::string& path, Doc& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     members.read(xml::title, head.title);
     return members.position();
@@ -254,6 +262,7 @@ quendel::ElementWriter DocPWriter::start(const std::string& path, const Doc& hea
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::doc.ns, xml::doc.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::title, head.title);
   return quendel::ElementWriter(path, document.get(), options);
 }

@@ -68,6 +68,10 @@ class Text {
   // Mixed content: the text before each child element, then the text after the last
   // (one more entry than child elements); empty when there is no text at all.
   std::vector<std::string> text;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Link.
@@ -91,6 +95,10 @@ class Link {
   // Mixed content: the text before each child element, then the text after the last
   // (one more entry than child elements); empty when there is no text at all.
   std::vector<std::string> text;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Inline.
@@ -111,6 +119,10 @@ class Inline {
   // Mixed content: the text before each child element, then the text after the last
   // (one more entry than child elements); empty when there is no text at all.
   std::vector<std::string> text;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <doc> (element 'doc').
@@ -133,6 +145,10 @@ class Doc {
   std::optional<quendel::Nillable<bool>> count;  // <count> of xs:boolean, 0..1
   std::optional<quendel::Nillable<Link>> link;  // <link> of Link, 0..1
   std::optional<quendel::Nillable<quendel::AnyElement>> data;  // <data> of xs:anyType, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <doc>.

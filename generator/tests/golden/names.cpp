@@ -37,7 +37,7 @@ Class::Class(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::int_, int_);
   if (int_) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Class, 1);
+    quendel::checkAttributes(element, declared::Class, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::int_, int_2);
   members.read(xml::first_name, first_name);
@@ -53,6 +53,7 @@ Class::Class(const xercesc::DOMElement* element) {
 }
 
 void Class::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::int_, int_);
   quendel::writeMember(element, xml::int_, int_2);
   quendel::writeMember(element, xml::first_name, first_name);
@@ -77,7 +78,8 @@ bool Class::operator==(const Class& other) const {
          class_ == other.class_ &&
          namespace_ == other.namespace_ &&
          uri == other.uri &&
-         errno_ == other.errno_;
+         errno_ == other.errno_ &&
+         schemaLocations == other.schemaLocations;
 }
 
 Class parseClass(std::string_view bytes, const std::string& systemId,

@@ -69,6 +69,10 @@ class Class {
   std::string namespace_;  // <namespace> of xs:string, 1
   std::string uri;  // <uri> of xs:string, 1
   std::string errno_;  // <errno> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <class>.

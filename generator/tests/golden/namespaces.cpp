@@ -38,7 +38,7 @@ Book::Book(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::shelf, shelf);
   if (shelf) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Book, 2);
+    quendel::checkAttributes(element, declared::Book, 2, schemaLocations);
   quendel::Members members(element);
   members.read(xml::title, title);
   members.read(xml::isbn, isbn);
@@ -46,6 +46,7 @@ Book::Book(const xercesc::DOMElement* element) {
 }
 
 void Book::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::lang, lang);
   quendel::writeAttribute(element, xml::shelf, shelf);
   quendel::writeMember(element, xml::title, title);
@@ -56,7 +57,8 @@ bool Book::operator==(const Book& other) const {
   return lang == other.lang &&
          shelf == other.shelf &&
          title == other.title &&
-         isbn == other.isbn;
+         isbn == other.isbn &&
+         schemaLocations == other.schemaLocations;
 }
 
 Book parseBook(std::string_view bytes, const std::string& systemId,

@@ -62,6 +62,10 @@ class Book {
   // elements
   std::string title;  // <title> of xs:string, 1
   std::string isbn;  // <isbn> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <book>.

@@ -58,18 +58,20 @@ std::size_t chooseMixed_content(const quendel::Members& members) {
 
 Item::Item(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::Item, Item2);
   members.end();
 }
 
 void Item::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::Item, Item2);
 }
 
 bool Item::operator==(const Item& other) const {
-  return Item2 == other.Item2;
+  return Item2 == other.Item2 &&
+         schemaLocations == other.schemaLocations;
 }
 
 bool GroupsAGroup::startsAt(const quendel::Members& members) {
@@ -94,7 +96,7 @@ bool GroupsAGroup::operator==(const GroupsAGroup& other) const {
 
 Groups::Groups(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   aGroup.clear();
   while (GroupsAGroup::startsAt(members)) {
@@ -108,55 +110,63 @@ Groups::Groups(const xercesc::DOMElement* element) {
 }
 
 void Groups::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& group : aGroup) group.write(element);
 }
 
 bool Groups::operator==(const Groups& other) const {
-  return aGroup == other.aGroup;
+  return aGroup == other.aGroup &&
+         schemaLocations == other.schemaLocations;
 }
 
 C::C(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void C::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
 bool C::operator==(const C& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 D::D(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void D::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
 bool D::operator==(const D& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Choices::Choices(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Choices_content, content, 2, 3);
   members.end();
 }
 
 void Choices::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Choices_content, content);
 }
 
 bool Choices::operator==(const Choices& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 bool MixedFGroup::startsAt(const quendel::Members& members) {
@@ -181,7 +191,7 @@ bool MixedFGroup::operator==(const MixedFGroup& other) const {
 
 Mixed::Mixed(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   // one of <e> or a group starting with <f>
   content.clear();
@@ -206,6 +216,7 @@ Mixed::Mixed(const xercesc::DOMElement* element) {
 }
 
 void Mixed::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
@@ -221,7 +232,8 @@ void Mixed::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Mixed::operator==(const Mixed& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Locals::Locals(const xercesc::DOMElement* element) {
@@ -231,7 +243,7 @@ Locals::Locals(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::element, element2);
   if (element2) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Locals, 2);
+    quendel::checkAttributes(element, declared::Locals, 2, schemaLocations);
   quendel::Members members(element);
   members.read(xml::found, found2);
   members.read(xml::members, members2);
@@ -240,6 +252,7 @@ Locals::Locals(const xercesc::DOMElement* element) {
 }
 
 void Locals::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::present, present2);
   quendel::writeAttribute(element, xml::element, element2);
   quendel::writeMember(element, xml::found, found2);
@@ -252,7 +265,8 @@ bool Locals::operator==(const Locals& other) const {
          element2 == other.element2 &&
          found2 == other.found2 &&
          members2 == other.members2 &&
-         next2 == other.next2;
+         next2 == other.next2 &&
+         schemaLocations == other.schemaLocations;
 }
 
 Groups parseGroups(std::string_view bytes, const std::string& systemId,

@@ -65,6 +65,10 @@ class Item {
 
   // elements
   std::string Item2;  // <Item> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // a group of members of Groups starting with <a> (element 'groups').
@@ -99,6 +103,10 @@ class Groups {
 
   // elements
   std::vector<GroupsAGroup> aGroup;  // 2 to 3
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <c> of a choice of choices.
@@ -115,6 +123,10 @@ class C {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <d> of a choice of choices.
@@ -131,6 +143,10 @@ class D {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <choices> (element 'choices').
@@ -147,6 +163,10 @@ class Choices {
 
   // elements
   std::vector<std::variant<C, D>> content;  // one of <c> or <d>; 2 to 3
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // a group of members of Mixed starting with <f> (element 'mixed' > choice).
@@ -181,6 +201,10 @@ class Mixed {
 
   // elements
   std::vector<std::variant<std::string, MixedFGroup>> content;  // one of <e> or a group starting with <f>; 2 to 3
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <locals> (element 'locals').
@@ -203,6 +227,10 @@ class Locals {
   std::string found2;  // <found> of xs:string, 1
   std::string members2;  // <members> of xs:string, 1
   std::optional<std::string> next2;  // <next> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <groups>.

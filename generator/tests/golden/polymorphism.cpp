@@ -66,23 +66,25 @@ constexpr quendel::XMLName Drawing_labelOrOther[] = {xml::label, xml::caption};
 
 Person::Person(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.end();
 }
 
 void Person::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::name, name);
 }
 
 bool Person::operator==(const Person& other) const {
-  return name == other.name;
+  return name == other.name &&
+         schemaLocations == other.schemaLocations;
 }
 
 Employee::Employee(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.read(xml::department, department);
@@ -90,13 +92,15 @@ Employee::Employee(const xercesc::DOMElement* element) {
 }
 
 void Employee::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::name, name);
   quendel::writeMember(element, xml::department, department);
 }
 
 bool Employee::operator==(const Employee& other) const {
   return name == other.name &&
-         department == other.department;
+         department == other.department &&
+         schemaLocations == other.schemaLocations;
 }
 
 Manager::Manager(const xercesc::DOMElement* element) {
@@ -104,7 +108,7 @@ Manager::Manager(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::reports, reports);
   if (reports) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Manager, 1);
+    quendel::checkAttributes(element, declared::Manager, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.read(xml::department, department);
@@ -112,6 +116,7 @@ Manager::Manager(const xercesc::DOMElement* element) {
 }
 
 void Manager::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::reports, reports);
   quendel::writeMember(element, xml::name, name);
   quendel::writeMember(element, xml::department, department);
@@ -120,23 +125,26 @@ void Manager::writeToDOM(xercesc::DOMElement* element) const {
 bool Manager::operator==(const Manager& other) const {
   return reports == other.reports &&
          name == other.name &&
-         department == other.department;
+         department == other.department &&
+         schemaLocations == other.schemaLocations;
 }
 
 Nameless::Nameless(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.end();
 }
 
 void Nameless::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::name, name);
 }
 
 bool Nameless::operator==(const Nameless& other) const {
-  return name == other.name;
+  return name == other.name &&
+         schemaLocations == other.schemaLocations;
 }
 
 Base::Base(const xercesc::DOMElement* element) {
@@ -144,16 +152,18 @@ Base::Base(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::id, id);
   if (id) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Base, 1);
+    quendel::checkAttributes(element, declared::Base, 1, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Base::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
 }
 
 bool Base::operator==(const Base& other) const {
-  return id == other.id;
+  return id == other.id &&
+         schemaLocations == other.schemaLocations;
 }
 
 Left::Left(const xercesc::DOMElement* element) {
@@ -161,16 +171,18 @@ Left::Left(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::id, id);
   if (id) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Left, 1);
+    quendel::checkAttributes(element, declared::Left, 1, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Left::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
 }
 
 bool Left::operator==(const Left& other) const {
-  return id == other.id;
+  return id == other.id &&
+         schemaLocations == other.schemaLocations;
 }
 
 Right::Right(const xercesc::DOMElement* element) {
@@ -180,18 +192,20 @@ Right::Right(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::weight, weight);
   if (weight) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Right, 2);
+    quendel::checkAttributes(element, declared::Right, 2, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Right::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::weight, weight);
 }
 
 bool Right::operator==(const Right& other) const {
   return id == other.id &&
-         weight == other.weight;
+         weight == other.weight &&
+         schemaLocations == other.schemaLocations;
 }
 
 Shape::Shape(const xercesc::DOMElement* element) {
@@ -199,16 +213,18 @@ Shape::Shape(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::colour, colour);
   if (colour) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Shape, 1);
+    quendel::checkAttributes(element, declared::Shape, 1, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Shape::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::colour, colour);
 }
 
 bool Shape::operator==(const Shape& other) const {
-  return colour == other.colour;
+  return colour == other.colour &&
+         schemaLocations == other.schemaLocations;
 }
 
 Polygon::Polygon(const xercesc::DOMElement* element) {
@@ -218,18 +234,20 @@ Polygon::Polygon(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::corners, corners);
   if (corners) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Polygon, 2);
+    quendel::checkAttributes(element, declared::Polygon, 2, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Polygon::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::colour, colour);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::corners, corners);
 }
 
 bool Polygon::operator==(const Polygon& other) const {
   return colour == other.colour &&
-         corners == other.corners;
+         corners == other.corners &&
+         schemaLocations == other.schemaLocations;
 }
 
 PersonOrDerived::PersonOrDerived(const xercesc::DOMElement* element) {
@@ -353,18 +371,20 @@ Circle::Circle(const xercesc::DOMElement* element) {
   if (colour) ++found;
   quendel::readAttributeValue<quendel::codec::Decimal>(element, xml::radius, radius);
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Circle, 2);
+    quendel::checkAttributes(element, declared::Circle, 2, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Circle::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::colour, colour);
   quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::radius, radius);
 }
 
 bool Circle::operator==(const Circle& other) const {
   return colour == other.colour &&
-         radius == other.radius;
+         radius == other.radius &&
+         schemaLocations == other.schemaLocations;
 }
 
 Group::Group(const xercesc::DOMElement* element) {
@@ -372,53 +392,59 @@ Group::Group(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::colour, colour);
   if (colour) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Group, 1);
+    quendel::checkAttributes(element, declared::Group, 1, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Group_shape, shape);
   members.end();
 }
 
 void Group::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::colour, colour);
   quendel::writeChoice(element, choices::Group_shape, shape);
 }
 
 bool Group::operator==(const Group& other) const {
   return colour == other.colour &&
-         shape == other.shape;
+         shape == other.shape &&
+         schemaLocations == other.schemaLocations;
 }
 
 Label::Label(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void Label::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
 bool Label::operator==(const Label& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Caption::Caption(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void Caption::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeContent(element, value);
 }
 
 bool Caption::operator==(const Caption& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Drawing::Drawing(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::owner, owner);
   members.read(xml::staff, staff);
@@ -429,6 +455,7 @@ Drawing::Drawing(const xercesc::DOMElement* element) {
 }
 
 void Drawing::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::owner, owner);
   quendel::writeMember(element, xml::staff, staff);
   quendel::writeMember(element, xml::any, any);
@@ -441,7 +468,8 @@ bool Drawing::operator==(const Drawing& other) const {
          staff == other.staff &&
          any == other.any &&
          shape == other.shape &&
-         labelOrOther == other.labelOrOther;
+         labelOrOther == other.labelOrOther &&
+         schemaLocations == other.schemaLocations;
 }
 
 Drawing parseDrawing(std::string_view bytes, const std::string& systemId,
@@ -496,7 +524,7 @@ std::uint64_t streamDrawingStaff(const std::string& path, Drawing& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     members.read(xml::owner, head.owner);
     return members.position();
@@ -556,6 +584,7 @@ quendel::ElementWriter DrawingStaffWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::drawing.ns, xml::drawing.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::owner, head.owner);
   return quendel::ElementWriter(path, document.get(), options);
 }

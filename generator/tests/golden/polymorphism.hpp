@@ -77,6 +77,10 @@ class Person {
 
   // elements
   std::string name;  // <name> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Employee.
@@ -94,6 +98,10 @@ class Employee {
   // elements
   std::string name;  // <name> of xs:string, 1
   std::string department;  // <department> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Manager.
@@ -114,6 +122,10 @@ class Manager {
   // elements
   std::string name;  // <name> of xs:string, 1
   std::string department;  // <department> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Nameless.
@@ -130,6 +142,10 @@ class Nameless {
 
   // elements
   std::string name;  // <name> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Base.
@@ -146,6 +162,10 @@ class Base {
 
   // attributes
   std::optional<std::string> id;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Left.
@@ -162,6 +182,10 @@ class Left {
 
   // attributes
   std::optional<std::string> id;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Right.
@@ -179,6 +203,10 @@ class Right {
   // attributes
   std::optional<std::string> id;
   std::optional<std::int32_t> weight;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Shape.
@@ -195,6 +223,10 @@ class Shape {
 
   // attributes
   std::optional<std::string> colour;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Polygon.
@@ -212,6 +244,10 @@ class Polygon {
   // attributes
   std::optional<std::string> colour;
   std::optional<std::int32_t> corners;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Person or a type derived from it, as the element's xsi:type says.
@@ -277,6 +313,10 @@ class Circle {
   // attributes
   std::optional<std::string> colour;
   quendel::Decimal radius;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <group> (element 'drawing' > element 'shape').
@@ -296,6 +336,10 @@ class Group {
 
   // elements
   std::vector<std::variant<Circle, Group, Polygon>> shape;  // one of <circle>, <group> or <square>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <label> of a choice of drawing.
@@ -312,6 +356,10 @@ class Label {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <caption> of a choice of drawing.
@@ -328,6 +376,10 @@ class Caption {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <drawing> (element 'drawing').
@@ -348,6 +400,10 @@ class Drawing {
   quendel::OptionalBox<BaseOrDerived> any;  // <any> of an anonymous type, 0..1
   std::vector<std::variant<Circle, Group, Polygon>> shape;  // one of <circle>, <group> or <square>; at least 1
   std::optional<std::variant<Label, Caption>> labelOrOther;  // one of <label> or <caption>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <drawing>.

@@ -30,7 +30,7 @@ constexpr quendel::XMLName Link_content[] = {xml::target, xml::href};
 
 Node::Node(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::label, label);
   members.read(xml::left, left);
@@ -40,6 +40,7 @@ Node::Node(const xercesc::DOMElement* element) {
 }
 
 void Node::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::label, label);
   quendel::writeMember(element, xml::left, left);
   quendel::writeMember(element, xml::child, child);
@@ -50,23 +51,26 @@ bool Node::operator==(const Node& other) const {
   return label == other.label &&
          left == other.left &&
          child == other.child &&
-         link == other.link;
+         link == other.link &&
+         schemaLocations == other.schemaLocations;
 }
 
 Link::Link(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Link_content, content);
   members.end();
 }
 
 void Link::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Link_content, content);
 }
 
 bool Link::operator==(const Link& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Node parseTree(std::string_view bytes, const std::string& systemId,
@@ -121,7 +125,7 @@ std::uint64_t streamTreeChild(const std::string& path, Node& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     members.read(xml::label, head.label);
     members.read(xml::left, head.left);
@@ -180,6 +184,7 @@ quendel::ElementWriter TreeChildWriter::start(const std::string& path, const Nod
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::tree.ns, xml::tree.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::label, head.label);
   quendel::writeMember(element, xml::left, head.left);
   return quendel::ElementWriter(path, document.get(), options);

@@ -65,6 +65,10 @@ class Node {
   quendel::OptionalBox<Node> left;  // <left> of Node, 0..1
   std::vector<Node> child;  // <child> of Node, 0..unbounded
   quendel::OptionalBox<Link> link;  // <link> of Link, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Link.
@@ -81,6 +85,10 @@ class Link {
 
   // elements
   std::variant<quendel::Box<Node>, std::string> content;  // one of <target> or <href>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <tree>.

@@ -30,50 +30,56 @@ constexpr quendel::XMLName Op_content[] = {xml::op, xml::value};
 
 Body::Body(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Body_content, content);
   members.end();
 }
 
 void Body::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Body_content, content);
 }
 
 bool Body::operator==(const Body& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Plugin::Plugin(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::fallback, fallback);
   members.end();
 }
 
 void Plugin::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::fallback, fallback);
 }
 
 bool Plugin::operator==(const Plugin& other) const {
-  return fallback == other.fallback;
+  return fallback == other.fallback &&
+         schemaLocations == other.schemaLocations;
 }
 
 Op::Op(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Op_content, content);
   members.end();
 }
 
 void Op::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Op_content, content);
 }
 
 bool Op::operator==(const Op& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Op parseOp(std::string_view bytes, const std::string& systemId,

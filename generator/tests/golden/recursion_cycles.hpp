@@ -59,6 +59,10 @@ class Body {
 
   // elements
   std::vector<std::variant<std::string, Plugin>> content;  // one of <text> or <plugin>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Plugin.
@@ -75,6 +79,10 @@ class Plugin {
 
   // elements
   quendel::OptionalBox<Body> fallback;  // <fallback> of Body, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <op> (element 'op').
@@ -91,6 +99,10 @@ class Op {
 
   // elements
   std::variant<quendel::Box<Op>, std::string> content{std::in_place_index<1>};  // one of <op> or <value>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <op>.

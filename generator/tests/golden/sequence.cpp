@@ -27,7 +27,7 @@ constexpr quendel::XMLName gift{nullptr, u"gift"};
 
 Line::Line(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::sku, sku);
   members.readValue<quendel::codec::PositiveInteger>(xml::quantity, quantity, 2);
@@ -35,18 +35,20 @@ Line::Line(const xercesc::DOMElement* element) {
 }
 
 void Line::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::sku, sku);
   quendel::writeMemberValue<quendel::codec::PositiveInteger>(element, xml::quantity, quantity);
 }
 
 bool Line::operator==(const Line& other) const {
   return sku == other.sku &&
-         quantity == other.quantity;
+         quantity == other.quantity &&
+         schemaLocations == other.schemaLocations;
 }
 
 Order::Order(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::id, id);
   members.read(xml::note, note);
@@ -58,6 +60,7 @@ Order::Order(const xercesc::DOMElement* element) {
 }
 
 void Order::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::id, id);
   quendel::writeMember(element, xml::note, note);
   quendel::writeMember(element, xml::line, line);
@@ -72,7 +75,8 @@ bool Order::operator==(const Order& other) const {
          line == other.line &&
          tag == other.tag &&
          paid == other.paid &&
-         gift == other.gift;
+         gift == other.gift &&
+         schemaLocations == other.schemaLocations;
 }
 
 Order parseOrder(std::string_view bytes, const std::string& systemId,
@@ -127,7 +131,7 @@ std::uint64_t streamOrderLine(const std::string& path, Order& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     members.read(xml::id, head.id);
     members.read(xml::note, head.note);
@@ -191,6 +195,7 @@ quendel::ElementWriter OrderLineWriter::start(const std::string& path, const Ord
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::order.ns, xml::order.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::id, head.id);
   quendel::writeMember(element, xml::note, head.note);
   return quendel::ElementWriter(path, document.get(), options);
@@ -232,7 +237,7 @@ std::uint64_t streamOrderTag(const std::string& path, Order& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     members.read(xml::id, head.id);
     members.read(xml::note, head.note);
@@ -293,6 +298,7 @@ quendel::ElementWriter OrderTagWriter::start(const std::string& path, const Orde
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::order.ns, xml::order.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeMember(element, xml::id, head.id);
   quendel::writeMember(element, xml::note, head.note);
   quendel::writeMember(element, xml::line, head.line);

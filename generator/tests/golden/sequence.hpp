@@ -63,6 +63,10 @@ class Line {
   // elements
   std::string sku;  // <sku> of xs:string, 1
   std::vector<quendel::Integer> quantity;  // <quantity> of xs:positiveInteger, 2..unbounded
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Order.
@@ -84,6 +88,10 @@ class Order {
   std::vector<std::string> tag;  // <tag> of xs:token, 0..unbounded
   bool paid = false;  // <paid> of xs:boolean, 1
   std::optional<bool> gift;  // <gift> of xs:boolean, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <order>.

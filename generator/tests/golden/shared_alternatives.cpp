@@ -43,34 +43,38 @@ constexpr quendel::XMLName Signs_content[] = {xml::flag, xml::mark};
 
 Multi::Multi(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Multi_content, content, 2);
   members.end();
 }
 
 void Multi::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Multi_content, content);
 }
 
 bool Multi::operator==(const Multi& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Uni::Uni(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Uni_content, content);
   members.end();
 }
 
 void Uni::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Uni_content, content);
 }
 
 bool Uni::operator==(const Uni& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Localized::Localized(const xercesc::DOMElement* element) {
@@ -78,76 +82,80 @@ Localized::Localized(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::lang, lang);
   if (lang) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Localized, 1);
+    quendel::checkAttributes(element, declared::Localized, 1, schemaLocations);
   quendel::readContent(element, value);
 }
 
 void Localized::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::lang, lang);
   quendel::writeContent(element, value);
 }
 
 bool Localized::operator==(const Localized& other) const {
   return lang == other.lang &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Labels::Labels(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Labels_content, content, 1);
   members.end();
 }
 
 void Labels::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Labels_content, content);
 }
 
 bool Labels::operator==(const Labels& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Flag::Flag(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Flag::writeToDOM(xercesc::DOMElement*) const {}
 
 bool Flag::operator==(const Flag& other) const {
-  (void)other;
-  return true;
+  return schemaLocations == other.schemaLocations;
 }
 
 Mark::Mark(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Mark::writeToDOM(xercesc::DOMElement*) const {}
 
 bool Mark::operator==(const Mark& other) const {
-  (void)other;
-  return true;
+  return schemaLocations == other.schemaLocations;
 }
 
 Signs::Signs(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Signs_content, content);
   members.end();
 }
 
 void Signs::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Signs_content, content);
 }
 
 bool Signs::operator==(const Signs& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Uni parseRules(std::string_view bytes, const std::string& systemId,

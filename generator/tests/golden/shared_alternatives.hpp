@@ -69,6 +69,10 @@ class Multi {
 
   // elements
   std::vector<std::variant<And2, Or2, Uni, std::string>> content;  // one of <and>, <or>, <not> or <rule>; at least 2
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <and> of a choice of Uni: a Multi of its own type in the variant.
@@ -103,6 +107,10 @@ class Uni {
 
   // elements
   std::variant<And, Or, std::string> content;  // one of <and>, <or> or <rule>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType Localized.
@@ -122,6 +130,10 @@ class Localized {
 
   // text content
   std::string value;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <labels> (element 'labels').
@@ -138,6 +150,10 @@ class Labels {
 
   // elements
   std::vector<std::variant<Name, Description>> content;  // one of <name> or <description>; at least 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <flag> of a choice of signs.
@@ -151,6 +167,10 @@ class Flag {
 
   bool operator==(const Flag& other) const;
   bool operator!=(const Flag& other) const { return !(*this == other); }
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <mark> of a choice of signs.
@@ -164,6 +184,10 @@ class Mark {
 
   bool operator==(const Mark& other) const;
   bool operator!=(const Mark& other) const { return !(*this == other); }
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // the anonymous complex type of element <signs> (element 'signs').
@@ -180,6 +204,10 @@ class Signs {
 
   // elements
   std::variant<Flag, Mark> content;  // one of <flag> or <mark>
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <and> of a choice of Multi: a Multi of its own type in the variant.

@@ -45,18 +45,20 @@ std::string codecs::Anonymous::format(const type& value, xercesc::DOMElement* sc
 Price::Price(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::currency, currency);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::Price, 1);
+    quendel::checkAttributes(element, declared::Price, 1, schemaLocations);
   quendel::readContentValue<quendel::codec::Decimal>(element, value);
 }
 
 void Price::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::currency, currency);
   quendel::writeContentValue<quendel::codec::Decimal>(element, value);
 }
 
 bool Price::operator==(const Price& other) const {
   return currency == other.currency &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Flag::Flag(const xercesc::DOMElement* element) {
@@ -64,35 +66,39 @@ Flag::Flag(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::value, value);
   if (value) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Flag, 1);
+    quendel::checkAttributes(element, declared::Flag, 1, schemaLocations);
   quendel::readContent(element, value2);
 }
 
 void Flag::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::value, value);
   quendel::writeContent(element, value2);
 }
 
 bool Flag::operator==(const Flag& other) const {
   return value == other.value &&
-         value2 == other.value2;
+         value2 == other.value2 &&
+         schemaLocations == other.schemaLocations;
 }
 
 SmallPrice::SmallPrice(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::currency, currency);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::SmallPrice, 1);
+    quendel::checkAttributes(element, declared::SmallPrice, 1, schemaLocations);
   quendel::readContentValue<codecs::Anonymous>(element, value);
 }
 
 void SmallPrice::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::currency, currency);
   quendel::writeContentValue<codecs::Anonymous>(element, value);
 }
 
 bool SmallPrice::operator==(const SmallPrice& other) const {
   return currency == other.currency &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 Price parsePrice(std::string_view bytes, const std::string& systemId,

@@ -232,7 +232,7 @@ Values::Values(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::List<quendel::codec::Int>>(element, xml::kinds, kinds);
   if (kinds.isSet()) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Values, 5);
+    quendel::checkAttributes(element, declared::Values, 5, schemaLocations);
   quendel::Members members(element);
   members.readValue<quendel::codec::Byte>(xml::byte, byte);
   members.readValue<quendel::codec::Short>(xml::short_, short_);
@@ -286,6 +286,7 @@ Values::Values(const xercesc::DOMElement* element) {
 }
 
 void Values::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, opcode);
   quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::version, version);
   quendel::writeAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, shade);
@@ -394,7 +395,8 @@ bool Values::operator==(const Values& other) const {
          percent == other.percent &&
          price == other.price &&
          digest == other.digest &&
-         level == other.level;
+         level == other.level &&
+         schemaLocations == other.schemaLocations;
 }
 
 Values parseValues(std::string_view bytes, const std::string& systemId,
@@ -459,7 +461,7 @@ std::uint64_t streamValuesDouble(const std::string& path, Values& head,
     quendel::readAttributeValue<quendel::codec::List<quendel::codec::Int>>(element, xml::kinds, head.kinds);
     if (head.kinds.isSet()) ++found;
     if (element->getAttributes()->getLength() != found)
-      quendel::checkAttributes(element, declared::Values, 5);
+      quendel::checkAttributes(element, declared::Values, 5, head.schemaLocations);
     quendel::Members members(element);
     members.readValue<quendel::codec::Byte>(xml::byte, head.byte);
     members.readValue<quendel::codec::Short>(xml::short_, head.short_);
@@ -564,6 +566,7 @@ quendel::ElementWriter ValuesDoubleWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::values.ns, xml::values.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, head.opcode);
   quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::version, head.version);
   quendel::writeAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, head.shade);
@@ -662,7 +665,7 @@ std::uint64_t streamValuesColour(const std::string& path, Values& head,
     quendel::readAttributeValue<quendel::codec::List<quendel::codec::Int>>(element, xml::kinds, head.kinds);
     if (head.kinds.isSet()) ++found;
     if (element->getAttributes()->getLength() != found)
-      quendel::checkAttributes(element, declared::Values, 5);
+      quendel::checkAttributes(element, declared::Values, 5, head.schemaLocations);
     quendel::Members members(element);
     members.readValue<quendel::codec::Byte>(xml::byte, head.byte);
     members.readValue<quendel::codec::Short>(xml::short_, head.short_);
@@ -767,6 +770,7 @@ quendel::ElementWriter ValuesColourWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::values.ns, xml::values.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttributeValue<quendel::codec::UnsignedByte>(element, xml::opcode, head.opcode);
   quendel::writeAttributeValue<quendel::codec::Decimal>(element, xml::version, head.version);
   quendel::writeAttributeValue<quendel::codec::Enumeration<Colour>>(element, xml::shade, head.shade);

@@ -169,6 +169,10 @@ class Values {
   std::optional<quendel::Decimal> price;  // <price> of Price, 0..1
   std::optional<quendel::Bytes> digest;  // <digest> of Digest, 0..1
   std::optional<quendel::Integer> level;  // <level> of Level, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <values>.

@@ -109,7 +109,7 @@ bool EitherAnyGroup::startsAt(const quendel::Members& members) {
 }
 
 void EitherAnyGroup::read(quendel::Members& members) {
-  members.readAny(any, 1, 1,
+  members.readAny(any, 1, 1, quendel::stopAtMax,
                   [](const xercesc::DOMElement* next) { return inWildcard1(next->getNamespaceURI()); });
 }
 
@@ -123,7 +123,7 @@ bool EitherAnyGroup::operator==(const EitherAnyGroup& other) const {
 
 Either::Either(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   // one of <code> or an element of another namespace
   content.clear();
@@ -147,6 +147,7 @@ Either::Either(const xercesc::DOMElement* element) {
 }
 
 void Either::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   for (const auto& alternative : content) {
     switch (alternative.index()) {
       case 0:
@@ -162,7 +163,8 @@ void Either::writeToDOM(xercesc::DOMElement* element) const {
 }
 
 bool Either::operator==(const Either& other) const {
-  return content == other.content;
+  return content == other.content &&
+         schemaLocations == other.schemaLocations;
 }
 
 Record parseRecord(std::string_view bytes, const std::string& systemId,

@@ -117,6 +117,10 @@ class Either {
 
   // elements
   std::vector<std::variant<std::string, EitherAnyGroup>> content;  // one of <code> or an element of another namespace; at least 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <record>.

@@ -32,20 +32,22 @@ constexpr quendel::XMLName Party[] = {xml::id};
 Party::Party(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::id, id);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::Party, 1);
+    quendel::checkAttributes(element, declared::Party, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::name, name);
   members.end();
 }
 
 void Party::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
   quendel::writeMember(element, xml::name, name);
 }
 
 bool Party::operator==(const Party& other) const {
   return id == other.id &&
-         name == other.name;
+         name == other.name &&
+         schemaLocations == other.schemaLocations;
 }
 
 Party parseParty(std::string_view bytes, const std::string& systemId,

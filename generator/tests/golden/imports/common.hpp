@@ -60,6 +60,10 @@ class Party {
 
   // elements
   std::string name;  // <name> of xs:string, 1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <party>.

@@ -34,20 +34,22 @@ Invoice::Invoice(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::total, total);
   if (total) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::Invoice, 1);
+    quendel::checkAttributes(element, declared::Invoice, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::payer, payer, 1, 2);
   members.end();
 }
 
 void Invoice::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::total, total);
   quendel::writeMember(element, xml::payer, payer);
 }
 
 bool Invoice::operator==(const Invoice& other) const {
   return total == other.total &&
-         payer == other.payer;
+         payer == other.payer &&
+         schemaLocations == other.schemaLocations;
 }
 
 Invoice parseInvoice(std::string_view bytes, const std::string& systemId,
@@ -105,7 +107,7 @@ std::uint64_t streamInvoicePayer(const std::string& path, Invoice& head,
     quendel::readAttribute(element, xml::total, head.total);
     if (head.total) ++found;
     if (element->getAttributes()->getLength() != found)
-      quendel::checkAttributes(element, declared::Invoice, 1);
+      quendel::checkAttributes(element, declared::Invoice, 1, head.schemaLocations);
     quendel::Members members(element);
     return members.position();
   };
@@ -164,6 +166,7 @@ quendel::ElementWriter InvoicePayerWriter::start(const std::string& path, const 
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::invoice.ns, xml::invoice.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttribute(element, xml::total, head.total);
   return quendel::ElementWriter(path, document.get(), options);
 }

@@ -66,6 +66,10 @@ class Invoice {
 
   // elements
   std::vector<::common::Party> payer;  // <payer> of Party, 1..2
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <invoice>.

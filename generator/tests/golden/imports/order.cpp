@@ -27,7 +27,7 @@ constexpr quendel::XMLName party{uri::ns2, u"party"};
 
 Order::Order(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::buyer, buyer);
   members.read(xml::party, party);
@@ -35,13 +35,15 @@ Order::Order(const xercesc::DOMElement* element) {
 }
 
 void Order::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::buyer, buyer);
   quendel::writeMember(element, xml::party, party);
 }
 
 bool Order::operator==(const Order& other) const {
   return buyer == other.buyer &&
-         party == other.party;
+         party == other.party &&
+         schemaLocations == other.schemaLocations;
 }
 
 Order parseOrder(std::string_view bytes, const std::string& systemId,

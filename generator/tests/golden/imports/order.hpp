@@ -60,6 +60,10 @@ class Order {
   // elements
   ::common::Party buyer;  // <buyer> of Party, 1
   quendel::OptionalBox<::common::Party> party;  // <party> of Party, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <order>.
