@@ -79,16 +79,30 @@ Link::Link(const xercesc::DOMElement* element) {
   quendel::readMixedText(element, text);
 }
 
+Link::Link(const xercesc::DOMElement* element, quendel::NilElement) {
+  quendel::readAttribute(element, xml::href, href);
+  if (element->getAttributes()->getLength() != 1)
+    quendel::checkAttributes(element, declared::Link, 1);
+}
+
 void Link::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeAttribute(element, xml::href, href);
   quendel::writeMember(element, xml::img, img);
   quendel::writeMixedText(element, text);
 }
 
+void Link::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  quendel::writeAttribute(element, xml::href, href);
+}
+
 bool Link::operator==(const Link& other) const {
   return href == other.href &&
          img == other.img &&
          text == other.text;
+}
+
+bool Link::attributesEqual(const Link& other) const {
+  return href == other.href;
 }
 
 Inline::Inline(const xercesc::DOMElement* element) {
