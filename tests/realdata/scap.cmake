@@ -20,6 +20,9 @@ endif()
 option(QUENDEL_SCAP_TEST "Build and run the SCAP real-data test" ${scap_default})
 option(QUENDEL_SCAP_DATASTREAMS
   "Also the SCAP data streams and OVAL definitions (a generated source of 35 MB)" OFF)
+option(QUENDEL_SCAP_OVAL
+  "Also the OVAL definitions, through classes generated from the OVAL definitions schema alone"
+  OFF)
 option(QUENDEL_SCAP_STRICT
   "Also the SCAP kinds whose documents need what the classes cannot do yet (skipped otherwise)" OFF)
 if(NOT QUENDEL_SCAP_TEST)
@@ -61,7 +64,15 @@ if(QUENDEL_SCAP_DATASTREAMS)
   target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_DATASTREAMS)
   list(APPEND scap_kinds
     "datastream|content|sds/1.3/scap-source-data-stream_1.3.xsd"
-    "datastream12|content|sds/1.3/scap-source-data-stream_1.3.xsd"
+    "datastream12|content|sds/1.3/scap-source-data-stream_1.3.xsd")
+endif()
+if(QUENDEL_SCAP_OVAL)
+  # The OVAL definitions schema imports every platform's, whose types refer back to its own: one
+  # unit of 2470 classes (5.6 MB of source), with document functions for <oval_definitions>.
+  quendel_generate(scap_test SCHEMA ${scap_schemas}/oval/5.11.3/oval-definitions-schema.xsd
+    NAMESPACE scap_oval NAME oval INLINE_IMPORTS OPTIONS --root oval_definitions)
+  target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_OVAL)
+  list(APPEND scap_kinds
     "oval|content|oval/5.11.3/oval-definitions-schema.xsd"
     "openscapcpeoval|cpe|oval/5.11.3/oval-definitions-schema.xsd")
 endif()
