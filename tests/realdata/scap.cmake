@@ -9,7 +9,10 @@
 # import) and compile in seconds. The data stream schema reaches OVAL's too, whose hundreds of
 # derived types make a generated source (one unit, --inline-imports: OVAL's core and platform
 # schemas refer to each other's types) that does not yet compile in reasonable memory: the data
-# streams and OVAL documents are taken only with QUENDEL_SCAP_DATASTREAMS. Under the sanitizers
+# streams are taken only with QUENDEL_SCAP_DATASTREAMS. The OVAL definitions are taken with
+# QUENDEL_SCAP_OVAL, through classes generated from the OVAL definitions schema alone (which
+# imports every platform's): one unit of 5.6 MB, which GCC 12 does not yet compile in reasonable
+# memory either (its variants over a couple of hundred derived types). Under the sanitizers
 # the test is left out by default: quendel-gen, built with them, loses 140 bytes to LeakSanitizer
 # on a schema document naming an external DTD (common/xml.xsd does), which fails the generation.
 if(QUENDEL_SANITIZE)
@@ -71,6 +74,9 @@ if(QUENDEL_SCAP_OVAL)
   # unit of 2470 classes (5.6 MB of source), with document functions for <oval_definitions>.
   quendel_generate(scap_test SCHEMA ${scap_schemas}/oval/5.11.3/oval-definitions-schema.xsd
     NAMESPACE scap_oval NAME oval INLINE_IMPORTS OPTIONS --root oval_definitions)
+  set_source_files_properties(
+    ${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/scap_test/oval.cpp
+    TARGET_DIRECTORY scap_test PROPERTIES COMPILE_OPTIONS "-O0;-g0")
   target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_OVAL)
   list(APPEND scap_kinds
     "oval|content|oval/5.11.3/oval-definitions-schema.xsd"
