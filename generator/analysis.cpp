@@ -48,9 +48,14 @@ void spellDefaults(Model& model, const Options& options) {
         a.defaultInitialiser = word == "true" || word == "1" ? "true" : "false";
       } else if (!type.enumName.empty()) {
         const std::string word = trimmed(*a.defaultValue);
+        // A restriction of an enumeration keeps its enum, whose enumerators follow the values
+        // of the type that named it, not the restriction's own (fewer) values.
+        const SimpleType* named = &type;
+        while (named->base != none && model.simpleTypes[named->base].enumName == type.enumName)
+          named = &model.simpleTypes[named->base];
         a.defaultInitialiser = type.enumName + "::" + type.enumerators.front();
-        for (std::size_t i = 0; i < type.values.size(); ++i)
-          if (type.values[i] == *a.defaultValue || type.values[i] == word)
+        for (std::size_t i = 0; i < named->values.size() && i < type.enumerators.size(); ++i)
+          if (named->values[i] == *a.defaultValue || named->values[i] == word)
             a.defaultInitialiser = type.enumName + "::" + type.enumerators[i];
       } else if (!type.codec.empty()) {
         // A restriction's default is read by its built-in type's codec: the schema's checks

@@ -420,7 +420,11 @@ TEST(GeneratedValues, NilElementsKeepTheirAttributesAndType) {
       "object.xml");
   ASSERT_EQ(object.pid.size(), 1u);
   EXPECT_TRUE(object.pid[0].nil);
-  EXPECT_EQ(object.pid[0].value.datatype, TEXT("int"));
+#ifdef QUENDEL_TEXT_VALUES
+  EXPECT_EQ(object.pid[0].value.datatype, u"int");
+#else
+  EXPECT_EQ(object.pid[0].value.datatype, nillable::Datatype::int_);
+#endif
   EXPECT_EQ(object.pid[0].value.operation.get(), TEXT("less than"));
   EXPECT_FALSE(object.pid[0].value.var_ref.has_value());
   ASSERT_TRUE(object.record.has_value());
@@ -451,6 +455,12 @@ TEST(GeneratedValues, NilElementsKeepTheirAttributesAndType) {
   changed.shape[0].value = object.shape[0].value;
   std::get<nillable::Circle>(changed.shape[0].value).centre = TEXT("not written");
   EXPECT_TRUE(changed == object);
+
+  // The default of an attribute whose type narrows an enumeration is the value the schema names.
+  const auto entity = nillable::parseEntity(
+      "<entity xmlns='urn:example:nillable' datatype='string'>x</entity>", "entity.xml");
+  EXPECT_TRUE(entity.value.datatype.isSet());
+  EXPECT_TRUE(entity.value.datatype == nillable::EntityString().datatype);
 
   // A nil value built in code writes its required (here fixed) attributes.
   nillable::Object built;

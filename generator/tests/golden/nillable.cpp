@@ -52,6 +52,41 @@ constexpr quendel::XMLName Object_lowOrOther[] = {xml::low, xml::high};
 
 }  // namespace
 
+std::string_view toText(Datatype value) {
+  switch (value) {
+    case Datatype::binary:
+      return "binary";
+    case Datatype::int_:
+      return "int";
+    case Datatype::string:
+      return "string";
+    case Datatype::version:
+      return "version";
+  }
+  return {};
+}
+
+void fromText(std::string_view text, Datatype& value) {
+  const std::string_view written = text;
+  if (written == "binary") {
+    value = Datatype::binary;
+    return;
+  }
+  if (written == "int") {
+    value = Datatype::int_;
+    return;
+  }
+  if (written == "string") {
+    value = Datatype::string;
+    return;
+  }
+  if (written == "version") {
+    value = Datatype::version;
+    return;
+  }
+  throw quendel::ValueError(written, "one of \"binary\", \"int\", \"string\", \"version\"");
+}
+
 namespace {
 struct AnonymousUnionWords {
   static std::string words() { return "a value of an anonymous simple type"; }
@@ -81,7 +116,7 @@ std::string codecs::Empty::format(const type& value, xercesc::DOMElement* scope)
 
 EntityBase::EntityBase(const xercesc::DOMElement* element) {
   XMLSize_t found = 0;
-  quendel::readAttribute(element, xml::datatype, datatype);
+  quendel::readAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   if (datatype.isSet()) ++found;
   quendel::readAttribute(element, xml::operation, operation);
   if (operation.isSet()) ++found;
@@ -93,7 +128,7 @@ EntityBase::EntityBase(const xercesc::DOMElement* element) {
 }
 
 void EntityBase::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::datatype, datatype);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::writeAttribute(element, xml::operation, operation);
   quendel::writeAttribute(element, xml::var_ref, var_ref);
   quendel::writeContent(element, value);
@@ -108,7 +143,7 @@ bool EntityBase::operator==(const EntityBase& other) const {
 
 EntityInt::EntityInt(const xercesc::DOMElement* element) {
   XMLSize_t found = 1;
-  quendel::readAttribute(element, xml::datatype, datatype);
+  quendel::readAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::readAttribute(element, xml::operation, operation);
   if (operation.isSet()) ++found;
   quendel::readAttribute(element, xml::var_ref, var_ref);
@@ -120,7 +155,7 @@ EntityInt::EntityInt(const xercesc::DOMElement* element) {
 
 EntityInt::EntityInt(const xercesc::DOMElement* element, quendel::NilElement) {
   XMLSize_t found = 1;
-  quendel::readAttribute(element, xml::datatype, datatype);
+  quendel::readAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::readAttribute(element, xml::operation, operation);
   if (operation.isSet()) ++found;
   quendel::readAttribute(element, xml::var_ref, var_ref);
@@ -130,14 +165,14 @@ EntityInt::EntityInt(const xercesc::DOMElement* element, quendel::NilElement) {
 }
 
 void EntityInt::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::datatype, datatype);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::writeAttribute(element, xml::operation, operation);
   quendel::writeAttribute(element, xml::var_ref, var_ref);
   quendel::writeContentValue<codecs::AnonymousUnion>(element, value);
 }
 
 void EntityInt::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
-  quendel::writeAttribute(element, xml::datatype, datatype);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::writeAttribute(element, xml::operation, operation);
   quendel::writeAttribute(element, xml::var_ref, var_ref);
 }
@@ -157,7 +192,7 @@ bool EntityInt::attributesEqual(const EntityInt& other) const {
 
 EntityString::EntityString(const xercesc::DOMElement* element) {
   XMLSize_t found = 0;
-  quendel::readAttribute(element, xml::datatype, datatype);
+  quendel::readAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   if (datatype.isSet()) ++found;
   quendel::readAttribute(element, xml::operation, operation);
   if (operation.isSet()) ++found;
@@ -170,7 +205,7 @@ EntityString::EntityString(const xercesc::DOMElement* element) {
 
 EntityString::EntityString(const xercesc::DOMElement* element, quendel::NilElement) {
   XMLSize_t found = 0;
-  quendel::readAttribute(element, xml::datatype, datatype);
+  quendel::readAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   if (datatype.isSet()) ++found;
   quendel::readAttribute(element, xml::operation, operation);
   if (operation.isSet()) ++found;
@@ -181,14 +216,14 @@ EntityString::EntityString(const xercesc::DOMElement* element, quendel::NilEleme
 }
 
 void EntityString::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::datatype, datatype);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::writeAttribute(element, xml::operation, operation);
   quendel::writeAttribute(element, xml::var_ref, var_ref);
   quendel::writeContent(element, value);
 }
 
 void EntityString::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
-  quendel::writeAttribute(element, xml::datatype, datatype);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::writeAttribute(element, xml::operation, operation);
   quendel::writeAttribute(element, xml::var_ref, var_ref);
 }
@@ -208,7 +243,7 @@ bool EntityString::attributesEqual(const EntityString& other) const {
 
 Record::Record(const xercesc::DOMElement* element) {
   XMLSize_t found = 0;
-  quendel::readAttribute(element, xml::datatype, datatype);
+  quendel::readAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   if (datatype.isSet()) ++found;
   quendel::readAttribute(element, xml::operation, operation);
   if (operation.isSet()) ++found;
@@ -223,7 +258,7 @@ Record::Record(const xercesc::DOMElement* element) {
 
 Record::Record(const xercesc::DOMElement* element, quendel::NilElement) {
   XMLSize_t found = 0;
-  quendel::readAttribute(element, xml::datatype, datatype);
+  quendel::readAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   if (datatype.isSet()) ++found;
   quendel::readAttribute(element, xml::operation, operation);
   if (operation.isSet()) ++found;
@@ -234,14 +269,14 @@ Record::Record(const xercesc::DOMElement* element, quendel::NilElement) {
 }
 
 void Record::writeToDOM(xercesc::DOMElement* element) const {
-  quendel::writeAttribute(element, xml::datatype, datatype);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::writeAttribute(element, xml::operation, operation);
   quendel::writeAttribute(element, xml::var_ref, var_ref);
   quendel::writeMember(element, xml::field, field);
 }
 
 void Record::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
-  quendel::writeAttribute(element, xml::datatype, datatype);
+  quendel::writeAttributeValue<quendel::codec::Enumeration<Datatype>>(element, xml::datatype, datatype);
   quendel::writeAttribute(element, xml::operation, operation);
   quendel::writeAttribute(element, xml::var_ref, var_ref);
 }

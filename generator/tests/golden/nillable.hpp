@@ -41,6 +41,13 @@
 
 namespace nillable {
 
+// The values of the simple type 'Datatype'.
+enum class Datatype { binary, int_, string, version };
+// The text of `value`, as the schema writes it.
+std::string_view toText(Datatype value);
+// The value `text` names. Throws quendel::ValueError when it names none.
+void fromText(std::string_view text, Datatype& value);
+
 // How the values of restricted and union simple types are read and written.
 namespace codecs {
 // an anonymous simple type: the first of its member types that reads it.
@@ -81,7 +88,7 @@ class EntityBase {
   bool operator!=(const EntityBase& other) const { return !(*this == other); }
 
   // attributes
-  quendel::Defaulted<std::string> datatype{"string"};  // default "string" when absent
+  quendel::Defaulted<Datatype> datatype{Datatype::string};  // default "string" when absent
   quendel::Defaulted<std::string> operation{"equals"};  // default "equals" when absent
   std::optional<std::string> var_ref;
 
@@ -108,7 +115,7 @@ class EntityInt {
   bool operator!=(const EntityInt& other) const { return !(*this == other); }
 
   // attributes
-  std::string datatype = "int";  // fixed "int"
+  Datatype datatype = Datatype::int_;  // fixed "int"
   quendel::Defaulted<std::string> operation{"equals"};  // default "equals" when absent
   std::optional<std::string> var_ref;
 
@@ -135,7 +142,7 @@ class EntityString {
   bool operator!=(const EntityString& other) const { return !(*this == other); }
 
   // attributes
-  quendel::Defaulted<std::string> datatype{"string"};  // default "string" when absent
+  quendel::Defaulted<Datatype> datatype{Datatype::string};  // default "string" when absent
   quendel::Defaulted<std::string> operation{"equals"};  // default "equals" when absent
   std::optional<std::string> var_ref;
 
@@ -162,7 +169,7 @@ class Record {
   bool operator!=(const Record& other) const { return !(*this == other); }
 
   // attributes
-  quendel::Defaulted<std::string> datatype{"string"};  // default "string" when absent
+  quendel::Defaulted<Datatype> datatype{Datatype::string};  // default "string" when absent
   quendel::Defaulted<std::string> operation{"equals"};  // default "equals" when absent
   std::optional<std::string> var_ref;
 
