@@ -48,9 +48,14 @@ void spellDefaults(Model& model, const Options& options) {
         a.defaultInitialiser = word == "true" || word == "1" ? "true" : "false";
       } else if (!type.enumName.empty()) {
         const std::string word = trimmed(*a.defaultValue);
+        // A restriction of an enumeration keeps its enum, whose enumerators follow the values
+        // of the type that named it, not the restriction's own (fewer) values.
+        const SimpleType* named = &type;
+        while (named->base != none && model.simpleTypes[named->base].enumName == type.enumName)
+          named = &model.simpleTypes[named->base];
         a.defaultInitialiser = type.enumName + "::" + type.enumerators.front();
-        for (std::size_t i = 0; i < type.values.size(); ++i)
-          if (type.values[i] == *a.defaultValue || type.values[i] == word)
+        for (std::size_t i = 0; i < named->values.size() && i < type.enumerators.size(); ++i)
+          if (named->values[i] == *a.defaultValue || named->values[i] == word)
             a.defaultInitialiser = type.enumName + "::" + type.enumerators[i];
       } else if (!type.codec.empty()) {
         // A restriction's default is read by its built-in type's codec: the schema's checks
@@ -138,11 +143,45 @@ void simplify(Model& model, const Options& options) {
           w.content = Class::Content::Simple;
           w.simpleType = a.type.index;
         }
-        a.type = {ValueType::Kind::Class, model.classes.size() + wrappers.size()};
+        a.type = {ValueType::Kind::Class, model.classes.size() + wrappers.size(), a.type.nillable};
         wrappers.push_back(std::move(w));
       }
       for (Class& w : wrappers) model.classes.push_back(std::move(w));
     }
+  }
+}
+
+// The classes whose nil elements keep attributes: those a nillable element holds, the types of a
+// family held so and the base of a wrapper held so, where they declare attributes (or stand for
+// several types, by xsi:type).
+void nilAttributes(Model& model) {
+  std::vector<bool> held(model.classes.size(), false);
+  std::vector<std::size_t> stack;
+  auto hold = [&](const ValueType& type) {
+    if (type.kind == ValueType::Kind::Class && type.nillable) stack.push_back(type.index);
+  };
+  for (const Class& c : model.classes)
+    for (const Item& item : c.items) {
+      if (item.kind == Item::Kind::Element) hold(item.type);
+      for (const Alternative& a : item.alternatives)
+        if (a.isElement) hold(a.type);
+    }
+  for (const Root& root : model.roots) hold(root.type);
+  while (!stack.empty()) {
+    const std::size_t i = stack.back();
+    stack.pop_back();
+    if (held[i]) continue;
+    held[i] = true;
+    const Class& c = model.classes[i];
+    if (c.wraps != none) stack.push_back(c.wraps);
+    if (c.isFamily)
+      for (const Alternative& a : c.items.front().alternatives)
+        if (a.type.kind == ValueType::Kind::Class) stack.push_back(a.type.index);
+  }
+  for (std::size_t i = 0; i < model.classes.size(); ++i) {
+    Class& c = model.classes[i];
+    c.keepsNilAttributes = held[i] && c.wraps == none && !c.isGroup &&
+                           (c.isFamily || !c.attributes.empty() || c.anyAttribute.has_value());
   }
 }
 
@@ -504,6 +543,7 @@ void layoutUnits(Model& model, const Options& options, Diagnostics& diagnostics)
 
 void analyse(Model& model, const Options& options, Diagnostics& diagnostics) {
   simplify(model, options);
+  nilAttributes(model);
   layoutUnits(model, options, diagnostics);
   streams(model);
   nameDeclarations(model);

@@ -118,8 +118,19 @@ void familyDeclaration(Printer& p, const Context& ctx, const Class& c) {
            "explicit $name$(const xercesc::DOMElement* element);\n"
            "// Fills an empty element with the value held, with xsi:type unless it is of the\n"
            "// declared type.\n"
-           "void writeToDOM(xercesc::DOMElement* element) const;\n\n"
-           "bool operator==(const $name$& other) const;\n"
+           "void writeToDOM(xercesc::DOMElement* element) const;\n");
+    if (c.keepsNilAttributes)
+      p.emit({{"name", c.name}},
+             "// Reads a nil element (xsi:nil=\"true\") of the type its xsi:type names: its\n"
+             "// attributes.\n"
+             "$name$(const xercesc::DOMElement* element, quendel::NilElement);\n"
+             "// Fills an empty nil element with xsi:type and the attributes of the value held.\n"
+             "void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;\n"
+             "// Whether `other` holds the same type with the same attributes: what a nil element\n"
+             "// holds.\n"
+             "bool attributesEqual(const $name$& other) const;\n");
+    p.emit({{"name", c.name}},
+           "\nbool operator==(const $name$& other) const;\n"
            "bool operator!=(const $name$& other) const { return !(*this == other); }\n");
   }
   p.emit("};\n\n");
@@ -127,17 +138,17 @@ void familyDeclaration(Printer& p, const Context& ctx, const Class& c) {
 
 void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
   if (c.wraps != none) {
-    p.emit(
-        {{"comment", c.comment}, {"name", c.name}, {"base", ctx.className(c.wraps)}},
-        "// $comment$: a $base$ of its own type in the variant.\n"
-        "class $name$ : public $base$ {\n"
-        " public:\n"
-        "  using $base$::$base$;\n"
-        "  $name$() = default;\n"
-        "  $name$(const $base$& other) : $base$(other) {}  // NOLINT(google-explicit-constructor)\n"
-        "  $name$($base$&& other) : $base$(std::move(other)) {}  // "
-        "NOLINT(google-explicit-constructor)\n"
-        "};\n\n");
+    p.emit({{"comment", c.comment}, {"name", c.name}, {"base", ctx.className(c.wraps)}},
+           "// $comment$: a $base$ of its own type in the variant.\n"
+           "class $name$ : public $base$ {\n"
+           " public:\n"
+           "  using $base$::$base$;\n"
+           "  $name$() = default;\n"
+           "  $name$(const $base$& wrapped) : $base$(wrapped) {}  // "
+           "NOLINT(google-explicit-constructor)\n"
+           "  $name$($base$&& wrapped) : $base$(std::move(wrapped)) {}  // "
+           "NOLINT(google-explicit-constructor)\n"
+           "};\n\n");
     return;
   }
   if (c.isFamily) {
@@ -161,7 +172,17 @@ void classDeclaration(Printer& p, const Context& ctx, const Class& c) {
              "// Reads an element of this type.\n"
              "explicit $name$(const xercesc::DOMElement* element);\n"
              "// Fills an empty element with this value.\n"
-             "void writeToDOM(xercesc::DOMElement* element) const;\n\n");
+             "void writeToDOM(xercesc::DOMElement* element) const;\n");
+      if (c.keepsNilAttributes)
+        p.emit(
+            {{"name", c.name}},
+            "// Reads the attributes of a nil element (xsi:nil=\"true\"), the rest left default.\n"
+            "$name$(const xercesc::DOMElement* element, quendel::NilElement);\n"
+            "// Fills an empty nil element with the attributes only.\n"
+            "void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;\n"
+            "// Whether the attributes are equal: what a nil element holds.\n"
+            "bool attributesEqual(const $name$& other) const;\n");
+      p.emit("\n");
     }
     p.emit({{"name", c.name}},
            "bool operator==(const $name$& other) const;\n"

@@ -340,6 +340,23 @@ void familyReader(Printer& p, const Context& ctx, const Class& c) {
            "    case $t$:\n      $read$;\n      break;\n");
   p.emit({{"read", declared == gen::none ? std::string("break") : read(declared)}},
          "    default:\n      $read$;\n      break;\n  }\n}\n\n");
+  if (!c.keepsNilAttributes) return;
+  // A nil element: the type is still the one its xsi:type names, and keeps its attributes.
+  auto readNil = [&](std::size_t k) {
+    return "quendel::readNilValue(element, emplace<" + std::to_string(k) + ">())";
+  };
+  p.emit({{"name", c.name},
+          {"types", types},
+          {"n", std::to_string(typed.size())},
+          {"required", declared == gen::none ? "true" : "false"}},
+         "$name$::$name$(const xercesc::DOMElement* element, quendel::NilElement) {\n"
+         "  static const quendel::XMLName types[] = {$types$};\n"
+         "  switch (quendel::xsiTypeIndex(element, types, $n$, $required$)) {\n");
+  for (std::size_t t = 0; t < typed.size(); ++t)
+    p.emit({{"t", std::to_string(t)}, {"read", readNil(typed[t])}},
+           "    case $t$:\n      $read$;\n      break;\n");
+  p.emit({{"read", declared == gen::none ? std::string("break") : readNil(declared)}},
+         "    default:\n      $read$;\n      break;\n  }\n}\n\n");
 }
 
 void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
@@ -393,6 +410,16 @@ void readerDefinitions(Printer& p, const Context& ctx, const Class& c) {
     if (c.mixed) p.emit({{"m", c.textMember}}, "quendel::readMixedText(element, $m$);\n");
   }
   p.emit("}\n\n");
+  if (c.keepsNilAttributes) {
+    // The content of a nil element was checked empty by the caller (readNilKeepingAttributes).
+    p.emit({{"name", c.name}},
+           "$name$::$name$(const xercesc::DOMElement* element, quendel::NilElement) {\n");
+    {
+      Printer::Indent in(p);
+      readAttributes(p, ctx, c);
+    }
+    p.emit("}\n\n");
+  }
 }
 
 void predicateDefinition(Printer& p, const Context& ctx, const Predicate& predicate) {

@@ -125,6 +125,19 @@ void familyWriter(Printer& p, const Context& ctx, const Class& c) {
            "      quendel::writeContent(element, std::get<$k$>(*this));\n      break;\n");
   }
   p.emit("    default:\n      break;\n  }\n}\n\n");
+  if (!c.keepsNilAttributes) return;
+  p.emit({{"name", c.name}},
+         "void $name$::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {\n"
+         "  switch (index()) {\n");
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    p.emit({{"k", std::to_string(k)}}, "    case $k$:\n");
+    if (all[k].xsiType)
+      p.emit({{"type", ctx.xmlName(*all[k].xsiType)}},
+             "      quendel::writeXsiType(element, $type$);\n");
+    p.emit({{"k", std::to_string(k)}},
+           "      quendel::writeNilValue(element, std::get<$k$>(*this));\n      break;\n");
+  }
+  p.emit("    default:\n      break;\n  }\n}\n\n");
 }
 
 void attributeWriting(Printer& p, const Context& ctx, const Class& c) {
@@ -178,6 +191,15 @@ void writerDefinitions(Printer& p, const Context& ctx, const Class& c) {
     if (c.mixed) p.emit({{"m", c.textMember}}, "quendel::writeMixedText(element, $m$);\n");
   }
   p.emit("}\n\n");
+  if (c.keepsNilAttributes) {
+    p.emit({{"name", c.name}},
+           "void $name$::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {\n");
+    {
+      Printer::Indent in(p);
+      attributeWriting(p, ctx, c);
+    }
+    p.emit("}\n\n");
+  }
 }
 
 void equalityDefinition(Printer& p, const Context& ctx, const Class& c) {
@@ -187,6 +209,18 @@ void equalityDefinition(Printer& p, const Context& ctx, const Class& c) {
         "bool $name$::operator==(const $name$& other) const {\n"
         "  return static_cast<const $variant$&>(*this) == static_cast<const $variant$&>(other);\n"
         "}\n\n");
+    if (c.keepsNilAttributes) {
+      p.emit({{"name", c.name}},
+             "bool $name$::attributesEqual(const $name$& other) const {\n"
+             "  if (index() != other.index()) return false;\n"
+             "  switch (index()) {\n");
+      for (std::size_t k = 0; k < c.items.front().alternatives.size(); ++k)
+        p.emit({{"k", std::to_string(k)}},
+               "    case $k$:\n"
+               "      return quendel::nilAttributesEqual(std::get<$k$>(*this), "
+               "std::get<$k$>(other));\n");
+      p.emit("    default:\n      return true;\n  }\n}\n\n");
+    }
     return;
   }
   p.emit({{"name", c.name}}, "bool $name$::operator==(const $name$& other) const {\n");
@@ -206,6 +240,18 @@ void equalityDefinition(Printer& p, const Context& ctx, const Class& c) {
     p.emit({{"comparison", comparison}}, "  return $comparison$;\n");
   }
   p.emit("}\n\n");
+  if (c.keepsNilAttributes) {
+    std::vector<std::string> attributes;
+    for (const Attribute& a : c.attributes) attributes.push_back(a.member);
+    if (c.anyAttribute) attributes.push_back(c.anyAttributeMember);
+    std::string comparison;
+    for (std::size_t i = 0; i < attributes.size(); ++i)
+      comparison += (i ? " &&\n         " : "") + attributes[i] + " == other." + attributes[i];
+    p.emit({{"name", c.name}, {"comparison", comparison}},
+           "bool $name$::attributesEqual(const $name$& other) const {\n"
+           "  return $comparison$;\n"
+           "}\n\n");
+  }
 }
 
 }  // namespace quendel::gen::emit

@@ -210,6 +210,10 @@ struct Class {
   // them among its attributes. Empty for none.
   std::string schemaLocationsMember;
   std::string orderMember;  // Content::All: the member recording the order members were read in
+  // Analysis: a nillable element holds it (directly, as a type of a family, or as the base of a
+  // wrapper) and it has attributes or is a family: it reads and writes the attributes of a nil
+  // element (the NilElement constructor and writeToDOM, attributesEqual).
+  bool keepsNilAttributes = false;
   // Analysis: the tests that an element starts the items, and whether they may be empty.
   std::vector<FirstTest> firstSet;
   bool mayBeEmpty = false;

@@ -253,9 +253,10 @@ std::string identifier(const std::string& xmlName, bool upperFirst) {
 const std::set<std::string>& generatedLocals() {
   // Methods of generated classes, and the locals and parameters of their bodies.
   static const std::set<std::string> locals = {
-      "writeToDOM", "read", "write", "startsAt", "element",     "members", "other",
-      "parent",     "next", "seen",  "start",    "alternative", "present", "index",
-      "attribute",  "ns",   "group", "writeAt",  "written",     "found",   "codecs"};
+      "writeToDOM",      "read",   "write", "startsAt", "element",     "members", "other",
+      "parent",          "next",   "seen",  "start",    "alternative", "present", "index",
+      "attribute",       "ns",     "group", "writeAt",  "written",     "found",   "codecs",
+      "attributesEqual", "wrapped"};
   return locals;
 }
 

@@ -13,6 +13,7 @@
 #include "mixed.hpp"
 #include "names.hpp"
 #include "namespaces.hpp"
+#include "nillable.hpp"
 #include "occurs.hpp"
 #include "order.hpp"
 #include "polymorphism.hpp"
@@ -45,6 +46,10 @@ namespace {
 #else
 #define TEXT(literal) literal
 #endif
+
+// The declaration of the schema instance prefix, as the writers put it on each element that uses
+// it.
+#define XSI "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
 
 const quendel::SerialiseOptions compact{false, false};
 
@@ -186,7 +191,7 @@ const RoundTripCase roundTripCases[] = {
      "<extra xmlns:o=\"urn:other\" o:a=\"1\">t<o:y/> <z/></extra>"
      "<note xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>"
      "<note/><count xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-     "xsi:nil=\"true\"/><link xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:nil=\"true\"/><link href=\"h\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
      "xsi:nil=\"true\"/><data xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
      "xsi:nil=\"true\"/></doc>"},
     {"any_type_root", roundTrip(mixed::parseAnything, mixed::serialiseAnything),
@@ -194,6 +199,17 @@ const RoundTripCase roundTripCases[] = {
     {"nil_root", roundTrip(mixed::parseNothing, mixed::serialiseNothing),
      "<nothing xmlns=\"urn:example:mixed\" "
      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>"},
+    // A nil element keeps its attributes, and its xsi:type.
+    {"nil_keeps_attributes", roundTrip(nillable::parseObject, nillable::serialiseObject),
+     "<object xmlns=\"urn:example:nillable\"><pid datatype=\"int\" " XSI " xsi:nil=\"true\"/>"
+     "<pid datatype=\"int\" operation=\"less than\">7</pid>"
+     "<record operation=\"pattern match\" " XSI " xsi:nil=\"true\"/>"
+     "<shape colour=\"red\" radius=\"2\" " XSI " xsi:nil=\"true\" xsi:type=\"Circle\"/>"
+     "<shape " XSI " xsi:nil=\"true\" xsi:type=\"Blank\"/><shape " XSI " xsi:nil=\"true\"/>"
+     "<high datatype=\"int\" var_ref=\"v\" " XSI " xsi:nil=\"true\"/><low datatype=\"int\"/>"
+     "</object>"},
+    {"nil_root_keeps_attributes", roundTrip(nillable::parseEntity, nillable::serialiseEntity),
+     "<entity xmlns=\"urn:example:nillable\" datatype=\"string\" " XSI " xsi:nil=\"true\"/>"},
     // xsi:type on elements whose declared type has derived types; substitution group members.
     {"polymorphism", roundTrip(shapes::parseDrawing, shapes::serialiseDrawing),
      "<drawing xmlns=\"urn:example:shapes\"><owner reports=\"2\" xmlns:xsi=\"http://www.w3.org/"
@@ -465,6 +481,65 @@ TEST(GeneratedValues, MixedTextNilAndAnyContentAreHeldAsDocumented) {
   EXPECT_NE(mixed::serialiseDoc(built, compact).find("<p>a<br/>bc</p>"), std::string::npos);
 }
 
+TEST(GeneratedValues, NilElementsKeepTheirAttributesAndType) {
+  const nillable::Object object = nillable::parseObject(
+      "<object xmlns='urn:example:nillable' xmlns:n='urn:example:nillable' "
+      "xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+      "<pid xsi:nil='true' datatype='int' operation='less than'/><record xsi:nil='1'/>"
+      "<shape xsi:nil='true' xsi:type='n:Circle' radius='3'/><shape colour='c'/></object>",
+      "object.xml");
+  ASSERT_EQ(object.pid.size(), 1u);
+  EXPECT_TRUE(object.pid[0].nil);
+#ifdef QUENDEL_TEXT_VALUES
+  EXPECT_EQ(object.pid[0].value.datatype, u"int");
+#else
+  EXPECT_EQ(object.pid[0].value.datatype, nillable::Datatype::int_);
+#endif
+  EXPECT_EQ(object.pid[0].value.operation.get(), TEXT("less than"));
+  EXPECT_FALSE(object.pid[0].value.var_ref.has_value());
+  ASSERT_TRUE(object.record.has_value());
+  EXPECT_TRUE(object.record->nil);
+  EXPECT_FALSE(object.record->value.operation.isSet());
+  ASSERT_EQ(object.shape.size(), 2u);
+  EXPECT_TRUE(object.shape[0].nil);
+  ASSERT_EQ(object.shape[0].value.index(), 1u);  // Circle, as xsi:type says
+#ifdef QUENDEL_TEXT_VALUES
+  EXPECT_EQ(std::get<nillable::Circle>(object.shape[0].value).radius, u"3");
+#else
+  EXPECT_EQ(std::get<nillable::Circle>(object.shape[0].value).radius, 3);
+#endif
+  EXPECT_FALSE(object.shape[1].nil);
+
+  // Nil elements compare by their attributes and type; content left in a nil value is neither
+  // compared nor written.
+  nillable::Object changed = object;
+  changed.record->value.field.push_back(TEXT("left over"));
+  EXPECT_TRUE(changed == object);
+  EXPECT_EQ(nillable::serialiseObject(changed, compact),
+            nillable::serialiseObject(object, compact));
+  changed.pid[0].value.var_ref = TEXT("v");
+  EXPECT_FALSE(changed == object);
+  changed = object;
+  changed.shape[0].value.emplace<nillable::Shape>();
+  EXPECT_FALSE(changed == object);
+  changed.shape[0].value = object.shape[0].value;
+  std::get<nillable::Circle>(changed.shape[0].value).centre = TEXT("not written");
+  EXPECT_TRUE(changed == object);
+
+  // The default of an attribute whose type narrows an enumeration is the value the schema names.
+  const auto entity = nillable::parseEntity(
+      "<entity xmlns='urn:example:nillable' datatype='string'>x</entity>", "entity.xml");
+  EXPECT_TRUE(entity.value.datatype.isSet());
+  EXPECT_TRUE(entity.value.datatype == nillable::EntityString().datatype);
+
+  // A nil value built in code writes its required (here fixed) attributes.
+  nillable::Object built;
+  built.pid.push_back({true, {}});
+  EXPECT_EQ(nillable::serialiseObject(built, compact),
+            "<object xmlns=\"urn:example:nillable\"><pid datatype=\"int\" " XSI
+            " xsi:nil=\"true\"/></object>");
+}
+
 TEST(GeneratedValues, PolymorphicMembersHoldTheTypeTheDocumentNames) {
   const shapes::Drawing drawing = shapes::parseDrawing(
       "<drawing xmlns='urn:example:shapes' xmlns:s='urn:example:shapes' "
@@ -572,8 +647,29 @@ const BadDocument badDocuments[] = {
      "/nothing: expected no content in an element with xsi:nil=\"true\", found the text"},
     {"xsi_nil_with_attribute", reader(mixed::parseDoc),
      "<doc xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
-     "<title/><p/><note/><link href='h' xsi:nil='true'/></doc>",
-     "/doc/link: expected no attributes, found the attribute href"},
+     "<title/><p/><note a='1' xsi:nil='true'/></doc>",
+     "/doc/note: expected no attributes, found the attribute a"},
+    // A nil element's attributes are checked as its type declares them.
+    {"xsi_nil_without_required_attribute", reader(mixed::parseDoc),
+     "<doc xmlns='urn:example:mixed' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<title/><p/><note/><link xsi:nil='true'/></doc>",
+     "/doc/link: expected the attribute href"},
+    {"xsi_nil_with_undeclared_attribute", reader(nillable::parseObject),
+     "<object xmlns='urn:example:nillable' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<pid xsi:nil='true' datatype='int' bogus='1'/></object>",
+     "/object/pid: expected"},
+    {"xsi_nil_derivation_without_attributes", reader(nillable::parseObject),
+     "<object xmlns='urn:example:nillable' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<pid datatype='int'/><shape xsi:nil='true' xsi:type='Blank' colour='red'/></object>",
+     "/object/shape: expected no attributes, found the attribute colour"},
+    {"xsi_nil_unknown_type", reader(nillable::parseObject),
+     "<object xmlns='urn:example:nillable' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<pid datatype='int'/><shape xsi:nil='true' xsi:type='Square'/></object>",
+     "/object/shape: expected xsi:type naming"},
+    {"xsi_nil_with_attributes_and_content", reader(nillable::parseObject),
+     "<object xmlns='urn:example:nillable' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<pid xsi:nil='true' datatype='int'>7</pid></object>",
+     "/object/pid: expected no content in an element with xsi:nil=\"true\", found the text"},
     {"text_in_element_content", reader(mixed::parseDoc),
      "<doc xmlns='urn:example:mixed'>stray<title/><p/><note/></doc>",
      "/doc: expected <{urn:example:mixed}title>, found the text \"stray\""},

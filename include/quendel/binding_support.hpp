@@ -187,12 +187,61 @@ void readMemberContent(const xercesc::DOMElement* element, OptionalBox<T>& value
 // may hold nothing (no element, no text) and no attribute but namespace declarations and those of
 // the XML Schema instance namespace: throws DocumentShapeError otherwise.
 QUENDEL_API bool readNil(const xercesc::DOMElement* element);
+// The same, leaving the attributes of a nil element to the caller (a type that declares some).
+QUENDEL_API bool readNilKeepingAttributes(const xercesc::DOMElement* element);
 // Sets xsi:nil="true" on `element` (declaring the prefix xsi where it is not bound).
 QUENDEL_API void writeNil(xercesc::DOMElement* element);
-// The element of a nillable member: nil, or its content read by the type.
+
+namespace detail {
+// What a nil element holds of T: its attributes, for a binding class that reads them
+// (NilElement); none otherwise, which is checked. A plain MalformedDocumentError from inside the
+// class is located at `element`.
+template <class T>
+auto readNilValue(const xercesc::DOMElement* element, T& value, int)
+    -> decltype(T(element, nilElement), void()) {
+  constructWithin(element, [&] { value = T(element, nilElement); });
+}
+template <class T>
+void readNilValue(const xercesc::DOMElement* element, Box<T>& value, int) {
+  readNilValue(element, *value, 0);
+}
+template <class T>
+void readNilValue(const xercesc::DOMElement* element, T&, long) {
+  checkAttributes(element, nullptr, 0);
+}
+template <class T>
+auto writeNilValue(xercesc::DOMElement* element, const T& value, int)
+    -> decltype(value.writeToDOM(element, nilElement)) {
+  value.writeToDOM(element, nilElement);
+}
+template <class T>
+void writeNilValue(xercesc::DOMElement* element, const Box<T>& value, int) {
+  writeNilValue(element, *value, 0);
+}
+template <class T>
+void writeNilValue(xercesc::DOMElement*, const T&, long) {}
+}  // namespace detail
+
+// What a nil element `element` holds of T, read into `value`: the attributes of a class that
+// keeps them (its other members left default), nothing otherwise; an attribute T does not
+// declare throws DocumentShapeError. REQUIRES: `element` is nil (readNilKeepingAttributes).
+template <class T>
+void readNilValue(const xercesc::DOMElement* element, T& value) {
+  detail::readNilValue(element, value, 0);
+}
+// Writes what `value` holds of a nil element into `element`: the attributes of a class that
+// keeps them, nothing otherwise. xsi:nil is the caller's (writeNil).
+template <class T>
+void writeNilValue(xercesc::DOMElement* element, const T& value) {
+  detail::writeNilValue(element, value, 0);
+}
+
+// The element of a nillable member: nil (with the attributes its type keeps), or its content
+// read by the type. A nil T that keeps no attributes keeps the `value` it had.
 template <class T>
 void readMemberContent(const xercesc::DOMElement* element, Nillable<T>& value) {
-  if (readNil(element)) {
+  if (readNilKeepingAttributes(element)) {
+    readNilValue(element, value.value);
     value.nil = true;
     return;
   }
@@ -237,13 +286,16 @@ template <class T>
 void writeContent(xercesc::DOMElement* element, const Box<T>& value) {
   writeContent(element, *value);
 }
-// xsi:nil="true" when nil; the value's content otherwise.
+// xsi:nil="true" and the attributes the value's type keeps when nil; the value's content
+// otherwise.
 template <class T>
 void writeContent(xercesc::DOMElement* element, const Nillable<T>& value) {
-  if (value.nil)
+  if (value.nil) {
     writeNil(element);
-  else
+    writeNilValue(element, value.value);
+  } else {
     writeContent(element, value.value);
+  }
 }
 
 namespace detail {

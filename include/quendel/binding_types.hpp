@@ -182,16 +182,52 @@ class Box {
   std::unique_ptr<T> value_;
 };
 
+// Tells a binding class that the element it reads or writes is nil (xsi:nil="true"): its
+// attributes are read or written, its content is not. Classes of complex types with attributes
+// (or standing for several types, by xsi:type) that some element holds nillably have
+//   T(const xercesc::DOMElement* element, NilElement);  // the attributes of a nil element
+//   void writeToDOM(xercesc::DOMElement* element, NilElement) const;  // the attributes only
+//   bool attributesEqual(const T& other) const;  // what a nil element of T holds
+struct NilElement {};
+inline constexpr NilElement nilElement{};
+
+namespace detail {
+template <class T>
+auto nilAttributesEqual(const T& a, const T& b, int) -> decltype(a.attributesEqual(b)) {
+  return a.attributesEqual(b);
+}
+template <class T>
+bool nilAttributesEqual(const Box<T>& a, const Box<T>& b, int) {
+  return nilAttributesEqual(*a, *b, 0);
+}
+template <class T>
+bool nilAttributesEqual(const T&, const T&, long) {
+  return true;
+}
+}  // namespace detail
+
+// Whether `a` and `b` hold the same nil element: the same attributes (and the same type, by
+// xsi:type) where T keeps them; always true for a T that keeps none (a simple value, a class of
+// a type without attributes).
+template <class T>
+bool nilAttributesEqual(const T& a, const T& b) {
+  return detail::nilAttributesEqual(a, b, 0);
+}
+
 // The value of a nillable element: nil (the element says xsi:nil="true" and has no content) or
-// a value. A default-built one is not nil and holds a default T; `value` is kept as it is when
-// `nil` is set, and not written. Compares nil with nil, values with values.
+// a value. A default-built one is not nil and holds a default T. When `nil` is set, the
+// content of `value` is kept as it is but not written, and its attributes are the nil element's
+// (for a class of a type with attributes: `<pid datatype="int" xsi:nil="true"/>` reads as nil
+// with value.datatype "int", its text left default; a nil element read keeps no content).
+// Compares nil with nil by their attributes, values with values.
 template <class T>
 struct Nillable {
   bool nil = false;
   T value{};
 
   bool operator==(const Nillable& other) const {
-    return nil == other.nil && (nil || value == other.value);
+    if (nil != other.nil) return false;
+    return nil ? nilAttributesEqual(value, other.value) : value == other.value;
   }
   bool operator!=(const Nillable& other) const { return !(*this == other); }
 };

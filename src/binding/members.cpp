@@ -438,6 +438,12 @@ DOMElement* appendElement(DOMNode* parent, XMLName name) {
 namespace quendel {
 
 bool readNil(const DOMElement* element) {
+  if (!readNilKeepingAttributes(element)) return false;
+  if (element->getAttributes()->getLength() > 1) checkAttributes(element, nullptr, 0);
+  return true;
+}
+
+bool readNilKeepingAttributes(const DOMElement* element) {
   const xercesc::DOMAttr* attribute = element->getAttributeNodeNS(detail::kXsiNamespace, u"nil");
   if (attribute == nullptr) return false;
   const XMLCh* text = attribute->getValue();
@@ -449,7 +455,6 @@ bool readNil(const DOMElement* element) {
   if (word != u"true" && word != u"1") return false;
   if (const DOMNode* child = element->getFirstChild())
     failAt(element, child, "no content in an element with xsi:nil=\"true\"");
-  if (element->getAttributes()->getLength() > 1) checkAttributes(element, nullptr, 0);
   return true;
 }
 

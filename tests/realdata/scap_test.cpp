@@ -1,7 +1,9 @@
 // SCAP security content (Debian ssg-debian: source data streams, XCCDF 1.2 benchmarks, OVAL 5.11
 // definitions, OCIL questionnaires, CPE dictionaries; openscap-common: the schemas and its own CPE
-// dictionary) through classes generated from their schemas (the data streams and OVAL only with
-// QUENDEL_SCAP_DATASTREAMS defined, from the data stream schema and every schema it imports):
+// dictionary) through classes generated from their schemas (the data streams only with
+// QUENDEL_SCAP_DATASTREAMS defined, from the data stream schema and every schema it imports;
+// ssg-debian's OVAL definitions only with QUENDEL_SCAP_OVAL defined, from the OVAL schemas of
+// the platforms they use):
 // each document is validated, read, written back, validated again, read again and compared, and
 // the written bytes are left for infoset_equal.py, which compares them with the originals with a
 // reader of its own.
@@ -15,6 +17,9 @@
 #include "xccdf.hpp"
 #ifdef QUENDEL_SCAP_DATASTREAMS
 #include "scap.hpp"
+#endif
+#ifdef QUENDEL_SCAP_OVAL
+#include "oval.hpp"
 #endif
 
 #include <quendel/document.hpp>
@@ -106,14 +111,16 @@ const Kind kKinds[] = {
      roundTrip<scap::Data_stream_collection, scap::parseData_stream_collection,
                scap::serialiseData_stream_collection>,
      "XCCDF's, OVAL's and CPE's gaps, inside"},
-    {"oval", Folder::Content, "ssg-", "-oval.xml", "oval/5.11.3/oval-definitions-schema.xsd",
-     roundTrip<scap::Oval_definitions, scap::parseOval_definitions,
-               scap::serialiseOval_definitions>,
-     "a nil element with attributes (<pid datatype=\"int\" xsi:nil=\"true\"/>) is refused"},
     {"openscapcpeoval", Folder::Cpe, "openscap-cpe-oval", ".xml",
      "oval/5.11.3/oval-definitions-schema.xsd",
      roundTrip<scap::Oval_definitions, scap::parseOval_definitions,
                scap::serialiseOval_definitions>},
+#endif
+#ifdef QUENDEL_SCAP_OVAL
+    {"oval", Folder::Content, "ssg-", "-oval.xml", "oval/5.11.3/oval-definitions-schema.xsd",
+     roundTrip<scap_oval::Oval_definitions, scap_oval::parseOval_definitions,
+               scap_oval::serialiseOval_definitions>,
+     "xsi:schemaLocation on the root is not kept"},
 #endif
 };
 

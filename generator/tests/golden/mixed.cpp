@@ -81,6 +81,12 @@ Link::Link(const xercesc::DOMElement* element) {
   quendel::readMixedText(element, text);
 }
 
+Link::Link(const xercesc::DOMElement* element, quendel::NilElement) {
+  quendel::readAttribute(element, xml::href, href);
+  if (element->getAttributes()->getLength() != 1)
+    quendel::checkAttributes(element, declared::Link, 1, schemaLocations);
+}
+
 void Link::writeToDOM(xercesc::DOMElement* element) const {
   if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::href, href);
@@ -88,11 +94,20 @@ void Link::writeToDOM(xercesc::DOMElement* element) const {
   quendel::writeMixedText(element, text);
 }
 
+void Link::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttribute(element, xml::href, href);
+}
+
 bool Link::operator==(const Link& other) const {
   return href == other.href &&
          img == other.img &&
          text == other.text &&
          schemaLocations == other.schemaLocations;
+}
+
+bool Link::attributesEqual(const Link& other) const {
+  return href == other.href;
 }
 
 Inline::Inline(const xercesc::DOMElement* element) {

@@ -82,6 +82,12 @@ class Link {
   explicit Link(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  Link(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const Link& other) const;
 
   bool operator==(const Link& other) const;
   bool operator!=(const Link& other) const { return !(*this == other); }

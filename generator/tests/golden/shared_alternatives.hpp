@@ -80,8 +80,8 @@ class And : public Multi {
  public:
   using Multi::Multi;
   And() = default;
-  And(const Multi& other) : Multi(other) {}  // NOLINT(google-explicit-constructor)
-  And(Multi&& other) : Multi(std::move(other)) {}  // NOLINT(google-explicit-constructor)
+  And(const Multi& wrapped) : Multi(wrapped) {}  // NOLINT(google-explicit-constructor)
+  And(Multi&& wrapped) : Multi(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <or> of a choice of Uni: a Multi of its own type in the variant.
@@ -89,8 +89,8 @@ class Or : public Multi {
  public:
   using Multi::Multi;
   Or() = default;
-  Or(const Multi& other) : Multi(other) {}  // NOLINT(google-explicit-constructor)
-  Or(Multi&& other) : Multi(std::move(other)) {}  // NOLINT(google-explicit-constructor)
+  Or(const Multi& wrapped) : Multi(wrapped) {}  // NOLINT(google-explicit-constructor)
+  Or(Multi&& wrapped) : Multi(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // complexType Uni.
@@ -215,8 +215,8 @@ class And2 : public Multi {
  public:
   using Multi::Multi;
   And2() = default;
-  And2(const Multi& other) : Multi(other) {}  // NOLINT(google-explicit-constructor)
-  And2(Multi&& other) : Multi(std::move(other)) {}  // NOLINT(google-explicit-constructor)
+  And2(const Multi& wrapped) : Multi(wrapped) {}  // NOLINT(google-explicit-constructor)
+  And2(Multi&& wrapped) : Multi(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <or> of a choice of Multi: a Multi of its own type in the variant.
@@ -224,8 +224,8 @@ class Or2 : public Multi {
  public:
   using Multi::Multi;
   Or2() = default;
-  Or2(const Multi& other) : Multi(other) {}  // NOLINT(google-explicit-constructor)
-  Or2(Multi&& other) : Multi(std::move(other)) {}  // NOLINT(google-explicit-constructor)
+  Or2(const Multi& wrapped) : Multi(wrapped) {}  // NOLINT(google-explicit-constructor)
+  Or2(Multi&& wrapped) : Multi(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <name> of a choice of labels: a Localized of its own type in the variant.
@@ -233,8 +233,8 @@ class Name : public Localized {
  public:
   using Localized::Localized;
   Name() = default;
-  Name(const Localized& other) : Localized(other) {}  // NOLINT(google-explicit-constructor)
-  Name(Localized&& other) : Localized(std::move(other)) {}  // NOLINT(google-explicit-constructor)
+  Name(const Localized& wrapped) : Localized(wrapped) {}  // NOLINT(google-explicit-constructor)
+  Name(Localized&& wrapped) : Localized(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <description> of a choice of labels: a Localized of its own type in the variant.
@@ -242,8 +242,8 @@ class Description : public Localized {
  public:
   using Localized::Localized;
   Description() = default;
-  Description(const Localized& other) : Localized(other) {}  // NOLINT(google-explicit-constructor)
-  Description(Localized&& other) : Localized(std::move(other)) {}  // NOLINT(google-explicit-constructor)
+  Description(const Localized& wrapped) : Localized(wrapped) {}  // NOLINT(google-explicit-constructor)
+  Description(Localized&& wrapped) : Localized(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // Documents whose element is <rules>.
