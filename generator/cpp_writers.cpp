@@ -136,8 +136,8 @@ void familyWriter(Printer& p, const Context& ctx, const Class& c) {
     if (all[k].xsiType)
       p.emit({{"type", ctx.xmlName(*all[k].xsiType)}},
              "      quendel::writeXsiType(element, $type$);\n");
-    p.emit({{"k", std::to_string(k)}},
-           "      quendel::writeNilValue(element, std::get<$k$>(*this));\n      break;\n");
+    p.emit({{"k", std::to_string(k)}, {"get", Context::getFunction(c.items.front())}},
+           "      quendel::writeNilValue(element, $get$<$k$>(*this));\n      break;\n");
   }
   p.emit("    default:\n      break;\n  }\n}\n\n");
 }
@@ -217,10 +217,10 @@ void equalityDefinition(Printer& p, const Context& ctx, const Class& c) {
              "  if (index() != other.index()) return false;\n"
              "  switch (index()) {\n");
       for (std::size_t k = 0; k < c.items.front().alternatives.size(); ++k)
-        p.emit({{"k", std::to_string(k)}},
+        p.emit({{"k", std::to_string(k)}, {"get", Context::getFunction(c.items.front())}},
                "    case $k$:\n"
-               "      return quendel::nilAttributesEqual(std::get<$k$>(*this), "
-               "std::get<$k$>(other));\n");
+               "      return quendel::nilAttributesEqual($get$<$k$>(*this), "
+               "$get$<$k$>(other));\n");
       p.emit("    default:\n      return true;\n  }\n}\n\n");
     }
     return;

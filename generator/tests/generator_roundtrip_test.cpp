@@ -287,6 +287,10 @@ const RoundTripCase roundTripCases[] = {
      "<state><value>v</value></state>"
      "<state a33=\"3\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
      "xsi:type=\"State33\"/></tests>"},
+    {"many_alternatives_nil", roundTrip(many::parseTests, many::serialiseTests),
+     "<tests xmlns=\"urn:example:many\"><last a33=\"3\" "
+     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\" "
+     "xsi:type=\"State33\"/></tests>"},
     // A choice of one repeated element or one sequence: the element's vector, the group once.
     {"one_alternative_repeated",
      roundTrip(one_alternative::parseRange, one_alternative::serialiseRange),

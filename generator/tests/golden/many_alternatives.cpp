@@ -120,6 +120,7 @@ constexpr quendel::XMLName State31{uri::target, u"State31"};
 constexpr quendel::XMLName State32{uri::target, u"State32"};
 constexpr quendel::XMLName State33{uri::target, u"State33"};
 constexpr quendel::XMLName state{uri::target, u"state"};
+constexpr quendel::XMLName last{uri::target, u"last"};
 }  // namespace xml
 
 // The attributes each class declares.
@@ -170,32 +171,36 @@ constexpr quendel::XMLName Tests_test[] = {xml::t1, xml::t2, xml::t3, xml::t4, x
 Test::Test(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::id, id);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::Test, 1);
+    quendel::checkAttributes(element, declared::Test, 1, schemaLocations);
   quendel::Members(element).end();
 }
 
 void Test::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::id, id);
 }
 
 bool Test::operator==(const Test& other) const {
-  return id == other.id;
+  return id == other.id &&
+         schemaLocations == other.schemaLocations;
 }
 
 State::State(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
 void State::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeMember(element, xml::value, value);
 }
 
 bool State::operator==(const State& other) const {
-  return value == other.value;
+  return value == other.value &&
+         schemaLocations == other.schemaLocations;
 }
 
 State1::State1(const xercesc::DOMElement* element) {
@@ -203,20 +208,39 @@ State1::State1(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a1, a1);
   if (a1) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State1, 1);
+    quendel::checkAttributes(element, declared::State1, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State1::State1(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a1, a1);
+  if (a1) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State1, 1, schemaLocations);
+}
+
 void State1::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a1, a1);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State1::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a1, a1);
+}
+
 bool State1::operator==(const State1& other) const {
   return a1 == other.a1 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State1::attributesEqual(const State1& other) const {
+  return a1 == other.a1;
 }
 
 State2::State2(const xercesc::DOMElement* element) {
@@ -224,20 +248,39 @@ State2::State2(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a2, a2);
   if (a2) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State2, 1);
+    quendel::checkAttributes(element, declared::State2, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State2::State2(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a2, a2);
+  if (a2) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State2, 1, schemaLocations);
+}
+
 void State2::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a2, a2);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State2::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a2, a2);
+}
+
 bool State2::operator==(const State2& other) const {
   return a2 == other.a2 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State2::attributesEqual(const State2& other) const {
+  return a2 == other.a2;
 }
 
 State3::State3(const xercesc::DOMElement* element) {
@@ -245,20 +288,39 @@ State3::State3(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a3, a3);
   if (a3) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State3, 1);
+    quendel::checkAttributes(element, declared::State3, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State3::State3(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a3, a3);
+  if (a3) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State3, 1, schemaLocations);
+}
+
 void State3::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a3, a3);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State3::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a3, a3);
+}
+
 bool State3::operator==(const State3& other) const {
   return a3 == other.a3 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State3::attributesEqual(const State3& other) const {
+  return a3 == other.a3;
 }
 
 State4::State4(const xercesc::DOMElement* element) {
@@ -266,20 +328,39 @@ State4::State4(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a4, a4);
   if (a4) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State4, 1);
+    quendel::checkAttributes(element, declared::State4, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State4::State4(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a4, a4);
+  if (a4) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State4, 1, schemaLocations);
+}
+
 void State4::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a4, a4);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State4::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a4, a4);
+}
+
 bool State4::operator==(const State4& other) const {
   return a4 == other.a4 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State4::attributesEqual(const State4& other) const {
+  return a4 == other.a4;
 }
 
 State5::State5(const xercesc::DOMElement* element) {
@@ -287,20 +368,39 @@ State5::State5(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a5, a5);
   if (a5) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State5, 1);
+    quendel::checkAttributes(element, declared::State5, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State5::State5(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a5, a5);
+  if (a5) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State5, 1, schemaLocations);
+}
+
 void State5::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a5, a5);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State5::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a5, a5);
+}
+
 bool State5::operator==(const State5& other) const {
   return a5 == other.a5 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State5::attributesEqual(const State5& other) const {
+  return a5 == other.a5;
 }
 
 State6::State6(const xercesc::DOMElement* element) {
@@ -308,20 +408,39 @@ State6::State6(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a6, a6);
   if (a6) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State6, 1);
+    quendel::checkAttributes(element, declared::State6, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State6::State6(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a6, a6);
+  if (a6) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State6, 1, schemaLocations);
+}
+
 void State6::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a6, a6);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State6::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a6, a6);
+}
+
 bool State6::operator==(const State6& other) const {
   return a6 == other.a6 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State6::attributesEqual(const State6& other) const {
+  return a6 == other.a6;
 }
 
 State7::State7(const xercesc::DOMElement* element) {
@@ -329,20 +448,39 @@ State7::State7(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a7, a7);
   if (a7) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State7, 1);
+    quendel::checkAttributes(element, declared::State7, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State7::State7(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a7, a7);
+  if (a7) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State7, 1, schemaLocations);
+}
+
 void State7::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a7, a7);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State7::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a7, a7);
+}
+
 bool State7::operator==(const State7& other) const {
   return a7 == other.a7 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State7::attributesEqual(const State7& other) const {
+  return a7 == other.a7;
 }
 
 State8::State8(const xercesc::DOMElement* element) {
@@ -350,20 +488,39 @@ State8::State8(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a8, a8);
   if (a8) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State8, 1);
+    quendel::checkAttributes(element, declared::State8, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State8::State8(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a8, a8);
+  if (a8) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State8, 1, schemaLocations);
+}
+
 void State8::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a8, a8);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State8::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a8, a8);
+}
+
 bool State8::operator==(const State8& other) const {
   return a8 == other.a8 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State8::attributesEqual(const State8& other) const {
+  return a8 == other.a8;
 }
 
 State9::State9(const xercesc::DOMElement* element) {
@@ -371,20 +528,39 @@ State9::State9(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a9, a9);
   if (a9) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State9, 1);
+    quendel::checkAttributes(element, declared::State9, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State9::State9(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a9, a9);
+  if (a9) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State9, 1, schemaLocations);
+}
+
 void State9::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a9, a9);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State9::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a9, a9);
+}
+
 bool State9::operator==(const State9& other) const {
   return a9 == other.a9 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State9::attributesEqual(const State9& other) const {
+  return a9 == other.a9;
 }
 
 State10::State10(const xercesc::DOMElement* element) {
@@ -392,20 +568,39 @@ State10::State10(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a10, a10);
   if (a10) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State10, 1);
+    quendel::checkAttributes(element, declared::State10, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State10::State10(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a10, a10);
+  if (a10) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State10, 1, schemaLocations);
+}
+
 void State10::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a10, a10);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State10::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a10, a10);
+}
+
 bool State10::operator==(const State10& other) const {
   return a10 == other.a10 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State10::attributesEqual(const State10& other) const {
+  return a10 == other.a10;
 }
 
 State11::State11(const xercesc::DOMElement* element) {
@@ -413,20 +608,39 @@ State11::State11(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a11, a11);
   if (a11) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State11, 1);
+    quendel::checkAttributes(element, declared::State11, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State11::State11(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a11, a11);
+  if (a11) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State11, 1, schemaLocations);
+}
+
 void State11::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a11, a11);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State11::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a11, a11);
+}
+
 bool State11::operator==(const State11& other) const {
   return a11 == other.a11 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State11::attributesEqual(const State11& other) const {
+  return a11 == other.a11;
 }
 
 State12::State12(const xercesc::DOMElement* element) {
@@ -434,20 +648,39 @@ State12::State12(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a12, a12);
   if (a12) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State12, 1);
+    quendel::checkAttributes(element, declared::State12, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State12::State12(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a12, a12);
+  if (a12) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State12, 1, schemaLocations);
+}
+
 void State12::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a12, a12);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State12::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a12, a12);
+}
+
 bool State12::operator==(const State12& other) const {
   return a12 == other.a12 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State12::attributesEqual(const State12& other) const {
+  return a12 == other.a12;
 }
 
 State13::State13(const xercesc::DOMElement* element) {
@@ -455,20 +688,39 @@ State13::State13(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a13, a13);
   if (a13) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State13, 1);
+    quendel::checkAttributes(element, declared::State13, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State13::State13(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a13, a13);
+  if (a13) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State13, 1, schemaLocations);
+}
+
 void State13::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a13, a13);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State13::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a13, a13);
+}
+
 bool State13::operator==(const State13& other) const {
   return a13 == other.a13 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State13::attributesEqual(const State13& other) const {
+  return a13 == other.a13;
 }
 
 State14::State14(const xercesc::DOMElement* element) {
@@ -476,20 +728,39 @@ State14::State14(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a14, a14);
   if (a14) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State14, 1);
+    quendel::checkAttributes(element, declared::State14, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State14::State14(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a14, a14);
+  if (a14) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State14, 1, schemaLocations);
+}
+
 void State14::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a14, a14);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State14::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a14, a14);
+}
+
 bool State14::operator==(const State14& other) const {
   return a14 == other.a14 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State14::attributesEqual(const State14& other) const {
+  return a14 == other.a14;
 }
 
 State15::State15(const xercesc::DOMElement* element) {
@@ -497,20 +768,39 @@ State15::State15(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a15, a15);
   if (a15) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State15, 1);
+    quendel::checkAttributes(element, declared::State15, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State15::State15(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a15, a15);
+  if (a15) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State15, 1, schemaLocations);
+}
+
 void State15::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a15, a15);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State15::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a15, a15);
+}
+
 bool State15::operator==(const State15& other) const {
   return a15 == other.a15 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State15::attributesEqual(const State15& other) const {
+  return a15 == other.a15;
 }
 
 State16::State16(const xercesc::DOMElement* element) {
@@ -518,20 +808,39 @@ State16::State16(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a16, a16);
   if (a16) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State16, 1);
+    quendel::checkAttributes(element, declared::State16, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State16::State16(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a16, a16);
+  if (a16) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State16, 1, schemaLocations);
+}
+
 void State16::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a16, a16);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State16::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a16, a16);
+}
+
 bool State16::operator==(const State16& other) const {
   return a16 == other.a16 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State16::attributesEqual(const State16& other) const {
+  return a16 == other.a16;
 }
 
 State17::State17(const xercesc::DOMElement* element) {
@@ -539,20 +848,39 @@ State17::State17(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a17, a17);
   if (a17) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State17, 1);
+    quendel::checkAttributes(element, declared::State17, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State17::State17(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a17, a17);
+  if (a17) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State17, 1, schemaLocations);
+}
+
 void State17::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a17, a17);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State17::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a17, a17);
+}
+
 bool State17::operator==(const State17& other) const {
   return a17 == other.a17 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State17::attributesEqual(const State17& other) const {
+  return a17 == other.a17;
 }
 
 State18::State18(const xercesc::DOMElement* element) {
@@ -560,20 +888,39 @@ State18::State18(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a18, a18);
   if (a18) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State18, 1);
+    quendel::checkAttributes(element, declared::State18, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State18::State18(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a18, a18);
+  if (a18) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State18, 1, schemaLocations);
+}
+
 void State18::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a18, a18);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State18::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a18, a18);
+}
+
 bool State18::operator==(const State18& other) const {
   return a18 == other.a18 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State18::attributesEqual(const State18& other) const {
+  return a18 == other.a18;
 }
 
 State19::State19(const xercesc::DOMElement* element) {
@@ -581,20 +928,39 @@ State19::State19(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a19, a19);
   if (a19) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State19, 1);
+    quendel::checkAttributes(element, declared::State19, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State19::State19(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a19, a19);
+  if (a19) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State19, 1, schemaLocations);
+}
+
 void State19::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a19, a19);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State19::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a19, a19);
+}
+
 bool State19::operator==(const State19& other) const {
   return a19 == other.a19 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State19::attributesEqual(const State19& other) const {
+  return a19 == other.a19;
 }
 
 State20::State20(const xercesc::DOMElement* element) {
@@ -602,20 +968,39 @@ State20::State20(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a20, a20);
   if (a20) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State20, 1);
+    quendel::checkAttributes(element, declared::State20, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State20::State20(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a20, a20);
+  if (a20) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State20, 1, schemaLocations);
+}
+
 void State20::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a20, a20);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State20::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a20, a20);
+}
+
 bool State20::operator==(const State20& other) const {
   return a20 == other.a20 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State20::attributesEqual(const State20& other) const {
+  return a20 == other.a20;
 }
 
 State21::State21(const xercesc::DOMElement* element) {
@@ -623,20 +1008,39 @@ State21::State21(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a21, a21);
   if (a21) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State21, 1);
+    quendel::checkAttributes(element, declared::State21, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State21::State21(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a21, a21);
+  if (a21) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State21, 1, schemaLocations);
+}
+
 void State21::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a21, a21);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State21::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a21, a21);
+}
+
 bool State21::operator==(const State21& other) const {
   return a21 == other.a21 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State21::attributesEqual(const State21& other) const {
+  return a21 == other.a21;
 }
 
 State22::State22(const xercesc::DOMElement* element) {
@@ -644,20 +1048,39 @@ State22::State22(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a22, a22);
   if (a22) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State22, 1);
+    quendel::checkAttributes(element, declared::State22, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State22::State22(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a22, a22);
+  if (a22) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State22, 1, schemaLocations);
+}
+
 void State22::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a22, a22);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State22::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a22, a22);
+}
+
 bool State22::operator==(const State22& other) const {
   return a22 == other.a22 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State22::attributesEqual(const State22& other) const {
+  return a22 == other.a22;
 }
 
 State23::State23(const xercesc::DOMElement* element) {
@@ -665,20 +1088,39 @@ State23::State23(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a23, a23);
   if (a23) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State23, 1);
+    quendel::checkAttributes(element, declared::State23, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State23::State23(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a23, a23);
+  if (a23) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State23, 1, schemaLocations);
+}
+
 void State23::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a23, a23);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State23::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a23, a23);
+}
+
 bool State23::operator==(const State23& other) const {
   return a23 == other.a23 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State23::attributesEqual(const State23& other) const {
+  return a23 == other.a23;
 }
 
 State24::State24(const xercesc::DOMElement* element) {
@@ -686,20 +1128,39 @@ State24::State24(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a24, a24);
   if (a24) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State24, 1);
+    quendel::checkAttributes(element, declared::State24, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State24::State24(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a24, a24);
+  if (a24) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State24, 1, schemaLocations);
+}
+
 void State24::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a24, a24);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State24::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a24, a24);
+}
+
 bool State24::operator==(const State24& other) const {
   return a24 == other.a24 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State24::attributesEqual(const State24& other) const {
+  return a24 == other.a24;
 }
 
 State25::State25(const xercesc::DOMElement* element) {
@@ -707,20 +1168,39 @@ State25::State25(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a25, a25);
   if (a25) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State25, 1);
+    quendel::checkAttributes(element, declared::State25, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State25::State25(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a25, a25);
+  if (a25) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State25, 1, schemaLocations);
+}
+
 void State25::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a25, a25);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State25::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a25, a25);
+}
+
 bool State25::operator==(const State25& other) const {
   return a25 == other.a25 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State25::attributesEqual(const State25& other) const {
+  return a25 == other.a25;
 }
 
 State26::State26(const xercesc::DOMElement* element) {
@@ -728,20 +1208,39 @@ State26::State26(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a26, a26);
   if (a26) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State26, 1);
+    quendel::checkAttributes(element, declared::State26, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State26::State26(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a26, a26);
+  if (a26) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State26, 1, schemaLocations);
+}
+
 void State26::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a26, a26);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State26::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a26, a26);
+}
+
 bool State26::operator==(const State26& other) const {
   return a26 == other.a26 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State26::attributesEqual(const State26& other) const {
+  return a26 == other.a26;
 }
 
 State27::State27(const xercesc::DOMElement* element) {
@@ -749,20 +1248,39 @@ State27::State27(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a27, a27);
   if (a27) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State27, 1);
+    quendel::checkAttributes(element, declared::State27, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State27::State27(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a27, a27);
+  if (a27) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State27, 1, schemaLocations);
+}
+
 void State27::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a27, a27);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State27::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a27, a27);
+}
+
 bool State27::operator==(const State27& other) const {
   return a27 == other.a27 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State27::attributesEqual(const State27& other) const {
+  return a27 == other.a27;
 }
 
 State28::State28(const xercesc::DOMElement* element) {
@@ -770,20 +1288,39 @@ State28::State28(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a28, a28);
   if (a28) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State28, 1);
+    quendel::checkAttributes(element, declared::State28, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State28::State28(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a28, a28);
+  if (a28) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State28, 1, schemaLocations);
+}
+
 void State28::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a28, a28);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State28::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a28, a28);
+}
+
 bool State28::operator==(const State28& other) const {
   return a28 == other.a28 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State28::attributesEqual(const State28& other) const {
+  return a28 == other.a28;
 }
 
 State29::State29(const xercesc::DOMElement* element) {
@@ -791,20 +1328,39 @@ State29::State29(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a29, a29);
   if (a29) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State29, 1);
+    quendel::checkAttributes(element, declared::State29, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State29::State29(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a29, a29);
+  if (a29) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State29, 1, schemaLocations);
+}
+
 void State29::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a29, a29);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State29::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a29, a29);
+}
+
 bool State29::operator==(const State29& other) const {
   return a29 == other.a29 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State29::attributesEqual(const State29& other) const {
+  return a29 == other.a29;
 }
 
 State30::State30(const xercesc::DOMElement* element) {
@@ -812,20 +1368,39 @@ State30::State30(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a30, a30);
   if (a30) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State30, 1);
+    quendel::checkAttributes(element, declared::State30, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State30::State30(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a30, a30);
+  if (a30) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State30, 1, schemaLocations);
+}
+
 void State30::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a30, a30);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State30::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a30, a30);
+}
+
 bool State30::operator==(const State30& other) const {
   return a30 == other.a30 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State30::attributesEqual(const State30& other) const {
+  return a30 == other.a30;
 }
 
 State31::State31(const xercesc::DOMElement* element) {
@@ -833,20 +1408,39 @@ State31::State31(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a31, a31);
   if (a31) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State31, 1);
+    quendel::checkAttributes(element, declared::State31, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State31::State31(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a31, a31);
+  if (a31) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State31, 1, schemaLocations);
+}
+
 void State31::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a31, a31);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State31::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a31, a31);
+}
+
 bool State31::operator==(const State31& other) const {
   return a31 == other.a31 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State31::attributesEqual(const State31& other) const {
+  return a31 == other.a31;
 }
 
 State32::State32(const xercesc::DOMElement* element) {
@@ -854,20 +1448,39 @@ State32::State32(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a32, a32);
   if (a32) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State32, 1);
+    quendel::checkAttributes(element, declared::State32, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State32::State32(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a32, a32);
+  if (a32) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State32, 1, schemaLocations);
+}
+
 void State32::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a32, a32);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State32::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a32, a32);
+}
+
 bool State32::operator==(const State32& other) const {
   return a32 == other.a32 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State32::attributesEqual(const State32& other) const {
+  return a32 == other.a32;
 }
 
 State33::State33(const xercesc::DOMElement* element) {
@@ -875,20 +1488,39 @@ State33::State33(const xercesc::DOMElement* element) {
   quendel::readAttributeValue<quendel::codec::Int>(element, xml::a33, a33);
   if (a33) ++found;
   if (element->getAttributes()->getLength() != found)
-    quendel::checkAttributes(element, declared::State33, 1);
+    quendel::checkAttributes(element, declared::State33, 1, schemaLocations);
   quendel::Members members(element);
   members.read(xml::value, value);
   members.end();
 }
 
+State33::State33(const xercesc::DOMElement* element, quendel::NilElement) {
+  XMLSize_t found = 0;
+  quendel::readAttributeValue<quendel::codec::Int>(element, xml::a33, a33);
+  if (a33) ++found;
+  if (element->getAttributes()->getLength() != found)
+    quendel::checkAttributes(element, declared::State33, 1, schemaLocations);
+}
+
 void State33::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a33, a33);
   quendel::writeMember(element, xml::value, value);
 }
 
+void State33::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
+  quendel::writeAttributeValue<quendel::codec::Int>(element, xml::a33, a33);
+}
+
 bool State33::operator==(const State33& other) const {
   return a33 == other.a33 &&
-         value == other.value;
+         value == other.value &&
+         schemaLocations == other.schemaLocations;
+}
+
+bool State33::attributesEqual(const State33& other) const {
+  return a33 == other.a33;
 }
 
 StateOrDerived::StateOrDerived(const xercesc::DOMElement* element) {
@@ -995,6 +1627,114 @@ StateOrDerived::StateOrDerived(const xercesc::DOMElement* element) {
       break;
     default:
       emplace<0>(element);
+      break;
+  }
+}
+
+StateOrDerived::StateOrDerived(const xercesc::DOMElement* element, quendel::NilElement) {
+  static const quendel::XMLName types[] = {xml::State1, xml::State2, xml::State3, xml::State4, xml::State5, xml::State6, xml::State7, xml::State8, xml::State9, xml::State10, xml::State11, xml::State12, xml::State13, xml::State14, xml::State15, xml::State16, xml::State17, xml::State18, xml::State19, xml::State20, xml::State21, xml::State22, xml::State23, xml::State24, xml::State25, xml::State26, xml::State27, xml::State28, xml::State29, xml::State30, xml::State31, xml::State32, xml::State33};
+  switch (quendel::xsiTypeIndex(element, types, 33, false)) {
+    case 0:
+      quendel::readNilValue(element, emplace<1>());
+      break;
+    case 1:
+      quendel::readNilValue(element, emplace<2>());
+      break;
+    case 2:
+      quendel::readNilValue(element, emplace<3>());
+      break;
+    case 3:
+      quendel::readNilValue(element, emplace<4>());
+      break;
+    case 4:
+      quendel::readNilValue(element, emplace<5>());
+      break;
+    case 5:
+      quendel::readNilValue(element, emplace<6>());
+      break;
+    case 6:
+      quendel::readNilValue(element, emplace<7>());
+      break;
+    case 7:
+      quendel::readNilValue(element, emplace<8>());
+      break;
+    case 8:
+      quendel::readNilValue(element, emplace<9>());
+      break;
+    case 9:
+      quendel::readNilValue(element, emplace<10>());
+      break;
+    case 10:
+      quendel::readNilValue(element, emplace<11>());
+      break;
+    case 11:
+      quendel::readNilValue(element, emplace<12>());
+      break;
+    case 12:
+      quendel::readNilValue(element, emplace<13>());
+      break;
+    case 13:
+      quendel::readNilValue(element, emplace<14>());
+      break;
+    case 14:
+      quendel::readNilValue(element, emplace<15>());
+      break;
+    case 15:
+      quendel::readNilValue(element, emplace<16>());
+      break;
+    case 16:
+      quendel::readNilValue(element, emplace<17>());
+      break;
+    case 17:
+      quendel::readNilValue(element, emplace<18>());
+      break;
+    case 18:
+      quendel::readNilValue(element, emplace<19>());
+      break;
+    case 19:
+      quendel::readNilValue(element, emplace<20>());
+      break;
+    case 20:
+      quendel::readNilValue(element, emplace<21>());
+      break;
+    case 21:
+      quendel::readNilValue(element, emplace<22>());
+      break;
+    case 22:
+      quendel::readNilValue(element, emplace<23>());
+      break;
+    case 23:
+      quendel::readNilValue(element, emplace<24>());
+      break;
+    case 24:
+      quendel::readNilValue(element, emplace<25>());
+      break;
+    case 25:
+      quendel::readNilValue(element, emplace<26>());
+      break;
+    case 26:
+      quendel::readNilValue(element, emplace<27>());
+      break;
+    case 27:
+      quendel::readNilValue(element, emplace<28>());
+      break;
+    case 28:
+      quendel::readNilValue(element, emplace<29>());
+      break;
+    case 29:
+      quendel::readNilValue(element, emplace<30>());
+      break;
+    case 30:
+      quendel::readNilValue(element, emplace<31>());
+      break;
+    case 31:
+      quendel::readNilValue(element, emplace<32>());
+      break;
+    case 32:
+      quendel::readNilValue(element, emplace<33>());
+      break;
+    default:
+      quendel::readNilValue(element, emplace<0>());
       break;
   }
 }
@@ -1141,27 +1881,250 @@ void StateOrDerived::writeToDOM(xercesc::DOMElement* element) const {
   }
 }
 
+void StateOrDerived::writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const {
+  switch (index()) {
+    case 0:
+      quendel::writeNilValue(element, quendel::get<0>(*this));
+      break;
+    case 1:
+      quendel::writeXsiType(element, xml::State1);
+      quendel::writeNilValue(element, quendel::get<1>(*this));
+      break;
+    case 2:
+      quendel::writeXsiType(element, xml::State2);
+      quendel::writeNilValue(element, quendel::get<2>(*this));
+      break;
+    case 3:
+      quendel::writeXsiType(element, xml::State3);
+      quendel::writeNilValue(element, quendel::get<3>(*this));
+      break;
+    case 4:
+      quendel::writeXsiType(element, xml::State4);
+      quendel::writeNilValue(element, quendel::get<4>(*this));
+      break;
+    case 5:
+      quendel::writeXsiType(element, xml::State5);
+      quendel::writeNilValue(element, quendel::get<5>(*this));
+      break;
+    case 6:
+      quendel::writeXsiType(element, xml::State6);
+      quendel::writeNilValue(element, quendel::get<6>(*this));
+      break;
+    case 7:
+      quendel::writeXsiType(element, xml::State7);
+      quendel::writeNilValue(element, quendel::get<7>(*this));
+      break;
+    case 8:
+      quendel::writeXsiType(element, xml::State8);
+      quendel::writeNilValue(element, quendel::get<8>(*this));
+      break;
+    case 9:
+      quendel::writeXsiType(element, xml::State9);
+      quendel::writeNilValue(element, quendel::get<9>(*this));
+      break;
+    case 10:
+      quendel::writeXsiType(element, xml::State10);
+      quendel::writeNilValue(element, quendel::get<10>(*this));
+      break;
+    case 11:
+      quendel::writeXsiType(element, xml::State11);
+      quendel::writeNilValue(element, quendel::get<11>(*this));
+      break;
+    case 12:
+      quendel::writeXsiType(element, xml::State12);
+      quendel::writeNilValue(element, quendel::get<12>(*this));
+      break;
+    case 13:
+      quendel::writeXsiType(element, xml::State13);
+      quendel::writeNilValue(element, quendel::get<13>(*this));
+      break;
+    case 14:
+      quendel::writeXsiType(element, xml::State14);
+      quendel::writeNilValue(element, quendel::get<14>(*this));
+      break;
+    case 15:
+      quendel::writeXsiType(element, xml::State15);
+      quendel::writeNilValue(element, quendel::get<15>(*this));
+      break;
+    case 16:
+      quendel::writeXsiType(element, xml::State16);
+      quendel::writeNilValue(element, quendel::get<16>(*this));
+      break;
+    case 17:
+      quendel::writeXsiType(element, xml::State17);
+      quendel::writeNilValue(element, quendel::get<17>(*this));
+      break;
+    case 18:
+      quendel::writeXsiType(element, xml::State18);
+      quendel::writeNilValue(element, quendel::get<18>(*this));
+      break;
+    case 19:
+      quendel::writeXsiType(element, xml::State19);
+      quendel::writeNilValue(element, quendel::get<19>(*this));
+      break;
+    case 20:
+      quendel::writeXsiType(element, xml::State20);
+      quendel::writeNilValue(element, quendel::get<20>(*this));
+      break;
+    case 21:
+      quendel::writeXsiType(element, xml::State21);
+      quendel::writeNilValue(element, quendel::get<21>(*this));
+      break;
+    case 22:
+      quendel::writeXsiType(element, xml::State22);
+      quendel::writeNilValue(element, quendel::get<22>(*this));
+      break;
+    case 23:
+      quendel::writeXsiType(element, xml::State23);
+      quendel::writeNilValue(element, quendel::get<23>(*this));
+      break;
+    case 24:
+      quendel::writeXsiType(element, xml::State24);
+      quendel::writeNilValue(element, quendel::get<24>(*this));
+      break;
+    case 25:
+      quendel::writeXsiType(element, xml::State25);
+      quendel::writeNilValue(element, quendel::get<25>(*this));
+      break;
+    case 26:
+      quendel::writeXsiType(element, xml::State26);
+      quendel::writeNilValue(element, quendel::get<26>(*this));
+      break;
+    case 27:
+      quendel::writeXsiType(element, xml::State27);
+      quendel::writeNilValue(element, quendel::get<27>(*this));
+      break;
+    case 28:
+      quendel::writeXsiType(element, xml::State28);
+      quendel::writeNilValue(element, quendel::get<28>(*this));
+      break;
+    case 29:
+      quendel::writeXsiType(element, xml::State29);
+      quendel::writeNilValue(element, quendel::get<29>(*this));
+      break;
+    case 30:
+      quendel::writeXsiType(element, xml::State30);
+      quendel::writeNilValue(element, quendel::get<30>(*this));
+      break;
+    case 31:
+      quendel::writeXsiType(element, xml::State31);
+      quendel::writeNilValue(element, quendel::get<31>(*this));
+      break;
+    case 32:
+      quendel::writeXsiType(element, xml::State32);
+      quendel::writeNilValue(element, quendel::get<32>(*this));
+      break;
+    case 33:
+      quendel::writeXsiType(element, xml::State33);
+      quendel::writeNilValue(element, quendel::get<33>(*this));
+      break;
+    default:
+      break;
+  }
+}
+
 bool StateOrDerived::operator==(const StateOrDerived& other) const {
   return static_cast<const quendel::Choice<State, State1, State2, State3, State4, State5, State6, State7, State8, State9, State10, State11, State12, State13, State14, State15, State16, State17, State18, State19, State20, State21, State22, State23, State24, State25, State26, State27, State28, State29, State30, State31, State32, State33>&>(*this) == static_cast<const quendel::Choice<State, State1, State2, State3, State4, State5, State6, State7, State8, State9, State10, State11, State12, State13, State14, State15, State16, State17, State18, State19, State20, State21, State22, State23, State24, State25, State26, State27, State28, State29, State30, State31, State32, State33>&>(other);
 }
 
+bool StateOrDerived::attributesEqual(const StateOrDerived& other) const {
+  if (index() != other.index()) return false;
+  switch (index()) {
+    case 0:
+      return quendel::nilAttributesEqual(quendel::get<0>(*this), quendel::get<0>(other));
+    case 1:
+      return quendel::nilAttributesEqual(quendel::get<1>(*this), quendel::get<1>(other));
+    case 2:
+      return quendel::nilAttributesEqual(quendel::get<2>(*this), quendel::get<2>(other));
+    case 3:
+      return quendel::nilAttributesEqual(quendel::get<3>(*this), quendel::get<3>(other));
+    case 4:
+      return quendel::nilAttributesEqual(quendel::get<4>(*this), quendel::get<4>(other));
+    case 5:
+      return quendel::nilAttributesEqual(quendel::get<5>(*this), quendel::get<5>(other));
+    case 6:
+      return quendel::nilAttributesEqual(quendel::get<6>(*this), quendel::get<6>(other));
+    case 7:
+      return quendel::nilAttributesEqual(quendel::get<7>(*this), quendel::get<7>(other));
+    case 8:
+      return quendel::nilAttributesEqual(quendel::get<8>(*this), quendel::get<8>(other));
+    case 9:
+      return quendel::nilAttributesEqual(quendel::get<9>(*this), quendel::get<9>(other));
+    case 10:
+      return quendel::nilAttributesEqual(quendel::get<10>(*this), quendel::get<10>(other));
+    case 11:
+      return quendel::nilAttributesEqual(quendel::get<11>(*this), quendel::get<11>(other));
+    case 12:
+      return quendel::nilAttributesEqual(quendel::get<12>(*this), quendel::get<12>(other));
+    case 13:
+      return quendel::nilAttributesEqual(quendel::get<13>(*this), quendel::get<13>(other));
+    case 14:
+      return quendel::nilAttributesEqual(quendel::get<14>(*this), quendel::get<14>(other));
+    case 15:
+      return quendel::nilAttributesEqual(quendel::get<15>(*this), quendel::get<15>(other));
+    case 16:
+      return quendel::nilAttributesEqual(quendel::get<16>(*this), quendel::get<16>(other));
+    case 17:
+      return quendel::nilAttributesEqual(quendel::get<17>(*this), quendel::get<17>(other));
+    case 18:
+      return quendel::nilAttributesEqual(quendel::get<18>(*this), quendel::get<18>(other));
+    case 19:
+      return quendel::nilAttributesEqual(quendel::get<19>(*this), quendel::get<19>(other));
+    case 20:
+      return quendel::nilAttributesEqual(quendel::get<20>(*this), quendel::get<20>(other));
+    case 21:
+      return quendel::nilAttributesEqual(quendel::get<21>(*this), quendel::get<21>(other));
+    case 22:
+      return quendel::nilAttributesEqual(quendel::get<22>(*this), quendel::get<22>(other));
+    case 23:
+      return quendel::nilAttributesEqual(quendel::get<23>(*this), quendel::get<23>(other));
+    case 24:
+      return quendel::nilAttributesEqual(quendel::get<24>(*this), quendel::get<24>(other));
+    case 25:
+      return quendel::nilAttributesEqual(quendel::get<25>(*this), quendel::get<25>(other));
+    case 26:
+      return quendel::nilAttributesEqual(quendel::get<26>(*this), quendel::get<26>(other));
+    case 27:
+      return quendel::nilAttributesEqual(quendel::get<27>(*this), quendel::get<27>(other));
+    case 28:
+      return quendel::nilAttributesEqual(quendel::get<28>(*this), quendel::get<28>(other));
+    case 29:
+      return quendel::nilAttributesEqual(quendel::get<29>(*this), quendel::get<29>(other));
+    case 30:
+      return quendel::nilAttributesEqual(quendel::get<30>(*this), quendel::get<30>(other));
+    case 31:
+      return quendel::nilAttributesEqual(quendel::get<31>(*this), quendel::get<31>(other));
+    case 32:
+      return quendel::nilAttributesEqual(quendel::get<32>(*this), quendel::get<32>(other));
+    case 33:
+      return quendel::nilAttributesEqual(quendel::get<33>(*this), quendel::get<33>(other));
+    default:
+      return true;
+  }
+}
+
 Tests::Tests(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   members.readChoice(choices::Tests_test, test);
   members.read(xml::state, state);
+  members.read(xml::last, last);
   members.end();
 }
 
 void Tests::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeChoice(element, choices::Tests_test, test);
   quendel::writeMember(element, xml::state, state);
+  quendel::writeMember(element, xml::last, last);
 }
 
 bool Tests::operator==(const Tests& other) const {
   return test == other.test &&
-         state == other.state;
+         state == other.state &&
+         last == other.last &&
+         schemaLocations == other.schemaLocations;
 }
 
 Tests parseTests(std::string_view bytes, const std::string& systemId,
@@ -1216,7 +2179,7 @@ std::uint64_t streamTestsState(const std::string& path, Tests& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     members.readChoice(choices::Tests_test, head.test);
     return members.position();
@@ -1226,6 +2189,7 @@ std::uint64_t streamTestsState(const std::string& path, Tests& head,
                                 const xercesc::DOMNode* after, std::uint64_t) {
     quendel::Members members(element);
     members.seek(after);
+    members.read(xml::last, head.last);
     members.end();
   };
   // The last child of the root's copy when the first <state> came: any after it came before a
@@ -1273,6 +2237,7 @@ quendel::ElementWriter TestsStateWriter::start(const std::string& path, const Te
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::tests.ns, xml::tests.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeChoice(element, choices::Tests_test, head.test);
   return quendel::ElementWriter(path, document.get(), options);
 }
@@ -1292,6 +2257,10 @@ void TestsStateWriter::write(const StateOrDerived& item) {
 
 void TestsStateWriter::finish() {
   if (finished_) return;
+  const quendel::DocumentPtr child = writer_.newChildDocument();
+  xercesc::DOMElement* element = child->getDocumentElement();
+  quendel::writeMember(element, xml::last, head_.last);
+  writer_.writeChildren(element);
   writer_.finish();
   finished_ = true;
 }

@@ -130,6 +130,10 @@ class Test {
 
   // attributes
   std::string id;
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State.
@@ -146,6 +150,10 @@ class State {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State1.
@@ -156,6 +164,12 @@ class State1 {
   explicit State1(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State1(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State1& other) const;
 
   bool operator==(const State1& other) const;
   bool operator!=(const State1& other) const { return !(*this == other); }
@@ -165,6 +179,10 @@ class State1 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State2.
@@ -175,6 +193,12 @@ class State2 {
   explicit State2(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State2(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State2& other) const;
 
   bool operator==(const State2& other) const;
   bool operator!=(const State2& other) const { return !(*this == other); }
@@ -184,6 +208,10 @@ class State2 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State3.
@@ -194,6 +222,12 @@ class State3 {
   explicit State3(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State3(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State3& other) const;
 
   bool operator==(const State3& other) const;
   bool operator!=(const State3& other) const { return !(*this == other); }
@@ -203,6 +237,10 @@ class State3 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State4.
@@ -213,6 +251,12 @@ class State4 {
   explicit State4(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State4(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State4& other) const;
 
   bool operator==(const State4& other) const;
   bool operator!=(const State4& other) const { return !(*this == other); }
@@ -222,6 +266,10 @@ class State4 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State5.
@@ -232,6 +280,12 @@ class State5 {
   explicit State5(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State5(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State5& other) const;
 
   bool operator==(const State5& other) const;
   bool operator!=(const State5& other) const { return !(*this == other); }
@@ -241,6 +295,10 @@ class State5 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State6.
@@ -251,6 +309,12 @@ class State6 {
   explicit State6(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State6(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State6& other) const;
 
   bool operator==(const State6& other) const;
   bool operator!=(const State6& other) const { return !(*this == other); }
@@ -260,6 +324,10 @@ class State6 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State7.
@@ -270,6 +338,12 @@ class State7 {
   explicit State7(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State7(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State7& other) const;
 
   bool operator==(const State7& other) const;
   bool operator!=(const State7& other) const { return !(*this == other); }
@@ -279,6 +353,10 @@ class State7 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State8.
@@ -289,6 +367,12 @@ class State8 {
   explicit State8(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State8(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State8& other) const;
 
   bool operator==(const State8& other) const;
   bool operator!=(const State8& other) const { return !(*this == other); }
@@ -298,6 +382,10 @@ class State8 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State9.
@@ -308,6 +396,12 @@ class State9 {
   explicit State9(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State9(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State9& other) const;
 
   bool operator==(const State9& other) const;
   bool operator!=(const State9& other) const { return !(*this == other); }
@@ -317,6 +411,10 @@ class State9 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State10.
@@ -327,6 +425,12 @@ class State10 {
   explicit State10(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State10(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State10& other) const;
 
   bool operator==(const State10& other) const;
   bool operator!=(const State10& other) const { return !(*this == other); }
@@ -336,6 +440,10 @@ class State10 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State11.
@@ -346,6 +454,12 @@ class State11 {
   explicit State11(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State11(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State11& other) const;
 
   bool operator==(const State11& other) const;
   bool operator!=(const State11& other) const { return !(*this == other); }
@@ -355,6 +469,10 @@ class State11 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State12.
@@ -365,6 +483,12 @@ class State12 {
   explicit State12(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State12(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State12& other) const;
 
   bool operator==(const State12& other) const;
   bool operator!=(const State12& other) const { return !(*this == other); }
@@ -374,6 +498,10 @@ class State12 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State13.
@@ -384,6 +512,12 @@ class State13 {
   explicit State13(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State13(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State13& other) const;
 
   bool operator==(const State13& other) const;
   bool operator!=(const State13& other) const { return !(*this == other); }
@@ -393,6 +527,10 @@ class State13 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State14.
@@ -403,6 +541,12 @@ class State14 {
   explicit State14(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State14(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State14& other) const;
 
   bool operator==(const State14& other) const;
   bool operator!=(const State14& other) const { return !(*this == other); }
@@ -412,6 +556,10 @@ class State14 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State15.
@@ -422,6 +570,12 @@ class State15 {
   explicit State15(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State15(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State15& other) const;
 
   bool operator==(const State15& other) const;
   bool operator!=(const State15& other) const { return !(*this == other); }
@@ -431,6 +585,10 @@ class State15 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State16.
@@ -441,6 +599,12 @@ class State16 {
   explicit State16(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State16(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State16& other) const;
 
   bool operator==(const State16& other) const;
   bool operator!=(const State16& other) const { return !(*this == other); }
@@ -450,6 +614,10 @@ class State16 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State17.
@@ -460,6 +628,12 @@ class State17 {
   explicit State17(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State17(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State17& other) const;
 
   bool operator==(const State17& other) const;
   bool operator!=(const State17& other) const { return !(*this == other); }
@@ -469,6 +643,10 @@ class State17 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State18.
@@ -479,6 +657,12 @@ class State18 {
   explicit State18(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State18(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State18& other) const;
 
   bool operator==(const State18& other) const;
   bool operator!=(const State18& other) const { return !(*this == other); }
@@ -488,6 +672,10 @@ class State18 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State19.
@@ -498,6 +686,12 @@ class State19 {
   explicit State19(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State19(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State19& other) const;
 
   bool operator==(const State19& other) const;
   bool operator!=(const State19& other) const { return !(*this == other); }
@@ -507,6 +701,10 @@ class State19 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State20.
@@ -517,6 +715,12 @@ class State20 {
   explicit State20(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State20(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State20& other) const;
 
   bool operator==(const State20& other) const;
   bool operator!=(const State20& other) const { return !(*this == other); }
@@ -526,6 +730,10 @@ class State20 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State21.
@@ -536,6 +744,12 @@ class State21 {
   explicit State21(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State21(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State21& other) const;
 
   bool operator==(const State21& other) const;
   bool operator!=(const State21& other) const { return !(*this == other); }
@@ -545,6 +759,10 @@ class State21 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State22.
@@ -555,6 +773,12 @@ class State22 {
   explicit State22(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State22(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State22& other) const;
 
   bool operator==(const State22& other) const;
   bool operator!=(const State22& other) const { return !(*this == other); }
@@ -564,6 +788,10 @@ class State22 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State23.
@@ -574,6 +802,12 @@ class State23 {
   explicit State23(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State23(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State23& other) const;
 
   bool operator==(const State23& other) const;
   bool operator!=(const State23& other) const { return !(*this == other); }
@@ -583,6 +817,10 @@ class State23 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State24.
@@ -593,6 +831,12 @@ class State24 {
   explicit State24(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State24(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State24& other) const;
 
   bool operator==(const State24& other) const;
   bool operator!=(const State24& other) const { return !(*this == other); }
@@ -602,6 +846,10 @@ class State24 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State25.
@@ -612,6 +860,12 @@ class State25 {
   explicit State25(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State25(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State25& other) const;
 
   bool operator==(const State25& other) const;
   bool operator!=(const State25& other) const { return !(*this == other); }
@@ -621,6 +875,10 @@ class State25 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State26.
@@ -631,6 +889,12 @@ class State26 {
   explicit State26(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State26(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State26& other) const;
 
   bool operator==(const State26& other) const;
   bool operator!=(const State26& other) const { return !(*this == other); }
@@ -640,6 +904,10 @@ class State26 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State27.
@@ -650,6 +918,12 @@ class State27 {
   explicit State27(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State27(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State27& other) const;
 
   bool operator==(const State27& other) const;
   bool operator!=(const State27& other) const { return !(*this == other); }
@@ -659,6 +933,10 @@ class State27 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State28.
@@ -669,6 +947,12 @@ class State28 {
   explicit State28(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State28(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State28& other) const;
 
   bool operator==(const State28& other) const;
   bool operator!=(const State28& other) const { return !(*this == other); }
@@ -678,6 +962,10 @@ class State28 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State29.
@@ -688,6 +976,12 @@ class State29 {
   explicit State29(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State29(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State29& other) const;
 
   bool operator==(const State29& other) const;
   bool operator!=(const State29& other) const { return !(*this == other); }
@@ -697,6 +991,10 @@ class State29 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State30.
@@ -707,6 +1005,12 @@ class State30 {
   explicit State30(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State30(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State30& other) const;
 
   bool operator==(const State30& other) const;
   bool operator!=(const State30& other) const { return !(*this == other); }
@@ -716,6 +1020,10 @@ class State30 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State31.
@@ -726,6 +1034,12 @@ class State31 {
   explicit State31(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State31(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State31& other) const;
 
   bool operator==(const State31& other) const;
   bool operator!=(const State31& other) const { return !(*this == other); }
@@ -735,6 +1049,10 @@ class State31 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State32.
@@ -745,6 +1063,12 @@ class State32 {
   explicit State32(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State32(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State32& other) const;
 
   bool operator==(const State32& other) const;
   bool operator!=(const State32& other) const { return !(*this == other); }
@@ -754,6 +1078,10 @@ class State32 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // complexType State33.
@@ -764,6 +1092,12 @@ class State33 {
   explicit State33(const xercesc::DOMElement* element);
   // Fills an empty element with this value.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads the attributes of a nil element (xsi:nil="true"), the rest left default.
+  State33(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with the attributes only.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether the attributes are equal: what a nil element holds.
+  bool attributesEqual(const State33& other) const;
 
   bool operator==(const State33& other) const;
   bool operator!=(const State33& other) const { return !(*this == other); }
@@ -773,6 +1107,10 @@ class State33 {
 
   // elements
   std::optional<std::string> value;  // <value> of xs:string, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // alternative <t1> of a choice of tests: a Test of its own type in the variant.
@@ -780,8 +1118,8 @@ class T1 : public Test {
  public:
   using Test::Test;
   T1() = default;
-  T1(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T1(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T1(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T1(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t2> of a choice of tests: a Test of its own type in the variant.
@@ -789,8 +1127,8 @@ class T2 : public Test {
  public:
   using Test::Test;
   T2() = default;
-  T2(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T2(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T2(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T2(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t3> of a choice of tests: a Test of its own type in the variant.
@@ -798,8 +1136,8 @@ class T3 : public Test {
  public:
   using Test::Test;
   T3() = default;
-  T3(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T3(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T3(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T3(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t4> of a choice of tests: a Test of its own type in the variant.
@@ -807,8 +1145,8 @@ class T4 : public Test {
  public:
   using Test::Test;
   T4() = default;
-  T4(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T4(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T4(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T4(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t5> of a choice of tests: a Test of its own type in the variant.
@@ -816,8 +1154,8 @@ class T5 : public Test {
  public:
   using Test::Test;
   T5() = default;
-  T5(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T5(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T5(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T5(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t6> of a choice of tests: a Test of its own type in the variant.
@@ -825,8 +1163,8 @@ class T6 : public Test {
  public:
   using Test::Test;
   T6() = default;
-  T6(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T6(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T6(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T6(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t7> of a choice of tests: a Test of its own type in the variant.
@@ -834,8 +1172,8 @@ class T7 : public Test {
  public:
   using Test::Test;
   T7() = default;
-  T7(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T7(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T7(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T7(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t8> of a choice of tests: a Test of its own type in the variant.
@@ -843,8 +1181,8 @@ class T8 : public Test {
  public:
   using Test::Test;
   T8() = default;
-  T8(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T8(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T8(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T8(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t9> of a choice of tests: a Test of its own type in the variant.
@@ -852,8 +1190,8 @@ class T9 : public Test {
  public:
   using Test::Test;
   T9() = default;
-  T9(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T9(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T9(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T9(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t10> of a choice of tests: a Test of its own type in the variant.
@@ -861,8 +1199,8 @@ class T10 : public Test {
  public:
   using Test::Test;
   T10() = default;
-  T10(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T10(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T10(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T10(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t11> of a choice of tests: a Test of its own type in the variant.
@@ -870,8 +1208,8 @@ class T11 : public Test {
  public:
   using Test::Test;
   T11() = default;
-  T11(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T11(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T11(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T11(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t12> of a choice of tests: a Test of its own type in the variant.
@@ -879,8 +1217,8 @@ class T12 : public Test {
  public:
   using Test::Test;
   T12() = default;
-  T12(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T12(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T12(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T12(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t13> of a choice of tests: a Test of its own type in the variant.
@@ -888,8 +1226,8 @@ class T13 : public Test {
  public:
   using Test::Test;
   T13() = default;
-  T13(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T13(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T13(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T13(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t14> of a choice of tests: a Test of its own type in the variant.
@@ -897,8 +1235,8 @@ class T14 : public Test {
  public:
   using Test::Test;
   T14() = default;
-  T14(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T14(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T14(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T14(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t15> of a choice of tests: a Test of its own type in the variant.
@@ -906,8 +1244,8 @@ class T15 : public Test {
  public:
   using Test::Test;
   T15() = default;
-  T15(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T15(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T15(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T15(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t16> of a choice of tests: a Test of its own type in the variant.
@@ -915,8 +1253,8 @@ class T16 : public Test {
  public:
   using Test::Test;
   T16() = default;
-  T16(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T16(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T16(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T16(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t17> of a choice of tests: a Test of its own type in the variant.
@@ -924,8 +1262,8 @@ class T17 : public Test {
  public:
   using Test::Test;
   T17() = default;
-  T17(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T17(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T17(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T17(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t18> of a choice of tests: a Test of its own type in the variant.
@@ -933,8 +1271,8 @@ class T18 : public Test {
  public:
   using Test::Test;
   T18() = default;
-  T18(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T18(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T18(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T18(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t19> of a choice of tests: a Test of its own type in the variant.
@@ -942,8 +1280,8 @@ class T19 : public Test {
  public:
   using Test::Test;
   T19() = default;
-  T19(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T19(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T19(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T19(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t20> of a choice of tests: a Test of its own type in the variant.
@@ -951,8 +1289,8 @@ class T20 : public Test {
  public:
   using Test::Test;
   T20() = default;
-  T20(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T20(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T20(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T20(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t21> of a choice of tests: a Test of its own type in the variant.
@@ -960,8 +1298,8 @@ class T21 : public Test {
  public:
   using Test::Test;
   T21() = default;
-  T21(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T21(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T21(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T21(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t22> of a choice of tests: a Test of its own type in the variant.
@@ -969,8 +1307,8 @@ class T22 : public Test {
  public:
   using Test::Test;
   T22() = default;
-  T22(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T22(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T22(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T22(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t23> of a choice of tests: a Test of its own type in the variant.
@@ -978,8 +1316,8 @@ class T23 : public Test {
  public:
   using Test::Test;
   T23() = default;
-  T23(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T23(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T23(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T23(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t24> of a choice of tests: a Test of its own type in the variant.
@@ -987,8 +1325,8 @@ class T24 : public Test {
  public:
   using Test::Test;
   T24() = default;
-  T24(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T24(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T24(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T24(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t25> of a choice of tests: a Test of its own type in the variant.
@@ -996,8 +1334,8 @@ class T25 : public Test {
  public:
   using Test::Test;
   T25() = default;
-  T25(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T25(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T25(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T25(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t26> of a choice of tests: a Test of its own type in the variant.
@@ -1005,8 +1343,8 @@ class T26 : public Test {
  public:
   using Test::Test;
   T26() = default;
-  T26(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T26(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T26(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T26(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t27> of a choice of tests: a Test of its own type in the variant.
@@ -1014,8 +1352,8 @@ class T27 : public Test {
  public:
   using Test::Test;
   T27() = default;
-  T27(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T27(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T27(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T27(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t28> of a choice of tests: a Test of its own type in the variant.
@@ -1023,8 +1361,8 @@ class T28 : public Test {
  public:
   using Test::Test;
   T28() = default;
-  T28(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T28(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T28(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T28(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t29> of a choice of tests: a Test of its own type in the variant.
@@ -1032,8 +1370,8 @@ class T29 : public Test {
  public:
   using Test::Test;
   T29() = default;
-  T29(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T29(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T29(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T29(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t30> of a choice of tests: a Test of its own type in the variant.
@@ -1041,8 +1379,8 @@ class T30 : public Test {
  public:
   using Test::Test;
   T30() = default;
-  T30(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T30(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T30(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T30(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t31> of a choice of tests: a Test of its own type in the variant.
@@ -1050,8 +1388,8 @@ class T31 : public Test {
  public:
   using Test::Test;
   T31() = default;
-  T31(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T31(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T31(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T31(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t32> of a choice of tests: a Test of its own type in the variant.
@@ -1059,8 +1397,8 @@ class T32 : public Test {
  public:
   using Test::Test;
   T32() = default;
-  T32(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T32(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T32(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T32(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // alternative <t33> of a choice of tests: a Test of its own type in the variant.
@@ -1068,8 +1406,8 @@ class T33 : public Test {
  public:
   using Test::Test;
   T33() = default;
-  T33(const Test& value) : Test(value) {}  // NOLINT(google-explicit-constructor)
-  T33(Test&& value) : Test(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  T33(const Test& wrapped) : Test(wrapped) {}  // NOLINT(google-explicit-constructor)
+  T33(Test&& wrapped) : Test(std::move(wrapped)) {}  // NOLINT(google-explicit-constructor)
 };
 
 // complexType State or a type derived from it, as the element's xsi:type says.
@@ -1083,6 +1421,14 @@ class StateOrDerived : public quendel::Choice<State, State1, State2, State3, Sta
   // Fills an empty element with the value held, with xsi:type unless it is of the
   // declared type.
   void writeToDOM(xercesc::DOMElement* element) const;
+  // Reads a nil element (xsi:nil="true") of the type its xsi:type names: its
+  // attributes.
+  StateOrDerived(const xercesc::DOMElement* element, quendel::NilElement);
+  // Fills an empty nil element with xsi:type and the attributes of the value held.
+  void writeToDOM(xercesc::DOMElement* element, quendel::NilElement) const;
+  // Whether `other` holds the same type with the same attributes: what a nil element
+  // holds.
+  bool attributesEqual(const StateOrDerived& other) const;
 
   bool operator==(const StateOrDerived& other) const;
   bool operator!=(const StateOrDerived& other) const { return !(*this == other); }
@@ -1103,6 +1449,11 @@ class Tests {
   // elements
   std::vector<quendel::Choice<T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, T12, T13, T14, T15, T16, T17, T18, T19, T20, T21, T22, T23, T24, T25, T26, T27, T28, T29, T30, T31, T32, T33>> test;  // one of <t1>, <t2>, <t3>, <t4>, <t5>, <t6>, <t7>, <t8>, <t9>, <t10>, <t11>, <t12>, <t13>, <t14>, <t15>, <t16>, <t17>, <t18>, <t19>, <t20>, <t21>, <t22>, <t23>, <t24>, <t25>, <t26>, <t27>, <t28>, <t29>, <t30>, <t31>, <t32> or <t33>
   std::vector<StateOrDerived> state;  // <state> of an anonymous type, 0..unbounded
+  std::optional<quendel::Nillable<StateOrDerived>> last;  // <last> of an anonymous type, 0..1
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // Documents whose element is <tests>.

@@ -32,20 +32,22 @@ constexpr quendel::XMLName Range[] = {xml::hint};
 Range::Range(const xercesc::DOMElement* element) {
   quendel::readAttribute(element, xml::hint, hint);
   if (element->getAttributes()->getLength() != 1)
-    quendel::checkAttributes(element, declared::Range, 1);
+    quendel::checkAttributes(element, declared::Range, 1, schemaLocations);
   quendel::Members members(element);
   members.readValue<quendel::codec::Int>(xml::bound, bound, 1);
   members.end();
 }
 
 void Range::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   quendel::writeAttribute(element, xml::hint, hint);
   quendel::writeMemberValue<quendel::codec::Int>(element, xml::bound, bound);
 }
 
 bool Range::operator==(const Range& other) const {
   return hint == other.hint &&
-         bound == other.bound;
+         bound == other.bound &&
+         schemaLocations == other.schemaLocations;
 }
 
 bool RangeBoundGroup::startsAt(const quendel::Members& members) {
@@ -87,7 +89,7 @@ bool SpanFromGroup::operator==(const SpanFromGroup& other) const {
 
 Span::Span(const xercesc::DOMElement* element) {
   if (element->getAttributes()->getLength() != 0)
-    quendel::checkAttributes(element, nullptr, 0);
+    quendel::checkAttributes(element, nullptr, 0, schemaLocations);
   quendel::Members members(element);
   fromGroup = SpanFromGroup();
   fromGroup.read(members);
@@ -97,6 +99,7 @@ Span::Span(const xercesc::DOMElement* element) {
 }
 
 void Span::writeToDOM(xercesc::DOMElement* element) const {
+  if (schemaLocations) quendel::writeSchemaLocations(element, schemaLocations);
   fromGroup.write(element);
   quendel::writeMemberValue<quendel::codec::Int>(element, xml::step, step);
   quendel::writeMember(element, xml::mark, mark);
@@ -105,7 +108,8 @@ void Span::writeToDOM(xercesc::DOMElement* element) const {
 bool Span::operator==(const Span& other) const {
   return fromGroup == other.fromGroup &&
          step == other.step &&
-         mark == other.mark;
+         mark == other.mark &&
+         schemaLocations == other.schemaLocations;
 }
 
 bool SpanStepGroup::startsAt(const quendel::Members& members) {
@@ -195,7 +199,7 @@ std::uint64_t streamRangeBound(const std::string& path, Range& head,
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     quendel::readAttribute(element, xml::hint, head.hint);
     if (element->getAttributes()->getLength() != 1)
-      quendel::checkAttributes(element, declared::Range, 1);
+      quendel::checkAttributes(element, declared::Range, 1, head.schemaLocations);
     quendel::Members members(element);
     return members.position();
   };
@@ -253,6 +257,7 @@ quendel::ElementWriter RangeBoundWriter::start(const std::string& path, const Ra
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::range.ns, xml::range.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   quendel::writeAttribute(element, xml::hint, head.hint);
   return quendel::ElementWriter(path, document.get(), options);
 }
@@ -328,7 +333,7 @@ std::uint64_t streamSpanStep(const std::string& path, Span& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     head.fromGroup = SpanFromGroup();
     head.fromGroup.read(members);
@@ -388,6 +393,7 @@ quendel::ElementWriter SpanStepWriter::start(const std::string& path, const Span
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::span.ns, xml::span.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   head.fromGroup.write(element);
   return quendel::ElementWriter(path, document.get(), options);
 }
@@ -426,7 +432,7 @@ std::uint64_t streamSpanMark(const std::string& path, Span& head,
   // the cursor after them.
   const auto readLeading = [&](const xercesc::DOMElement* element) {
     if (element->getAttributes()->getLength() != 0)
-      quendel::checkAttributes(element, nullptr, 0);
+      quendel::checkAttributes(element, nullptr, 0, head.schemaLocations);
     quendel::Members members(element);
     head.fromGroup = SpanFromGroup();
     head.fromGroup.read(members);
@@ -485,6 +491,7 @@ quendel::ElementWriter SpanMarkWriter::start(const std::string& path, const Span
     const quendel::SerialiseOptions& options) {
   const quendel::DocumentPtr document = quendel::newDocument(xml::span.ns, xml::span.local);
   xercesc::DOMElement* element = document->getDocumentElement();
+  if (head.schemaLocations) quendel::writeSchemaLocations(element, head.schemaLocations);
   head.fromGroup.write(element);
   quendel::writeMemberValue<quendel::codec::Int>(element, xml::step, head.step);
   return quendel::ElementWriter(path, document.get(), options);

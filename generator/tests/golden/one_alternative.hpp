@@ -69,6 +69,10 @@ class Range {
 
   // elements
   std::vector<std::int32_t> bound;  // <bound> of xs:int, 1..unbounded
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // a group of members of Range starting with <bound> (element 'range' > choice).
@@ -122,6 +126,10 @@ class Span {
   SpanFromGroup fromGroup;
   std::vector<std::int32_t> step;  // <step> of xs:int, 0..3
   std::vector<std::string> mark;  // <mark> of xs:string, 0..unbounded
+
+  // The element's xsi:schemaLocation and xsi:noNamespaceSchemaLocation, as read and to
+  // be written; empty (nothing allocated) when it has neither.
+  quendel::OptionalBox<quendel::SchemaLocations> schemaLocations;
 };
 
 // a group of members of Span starting with <step> (element 'span' > choice).
