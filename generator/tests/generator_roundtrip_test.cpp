@@ -846,6 +846,16 @@ TEST(TypedValues, DefaultsAreWrittenOnlyWhenSet) {
   const values::Values again = values::parseValues(written, "again.xml");
   EXPECT_TRUE(again.shade.isSet());
   EXPECT_TRUE(again == v);
+
+  // Validation fills the defaults into the document's tree: they are still not the document's,
+  // so a validated read equals an unvalidated one and writes nothing more.
+  quendel::ParseOptions validating;
+  validating.schema = quendel::Schema(std::string(QUENDEL_GOLDEN_DIR) + "/values.xsd");
+  const values::Values validated = values::parseValues(everyValue, "values.xml", validating);
+  EXPECT_FALSE(validated.shade.isSet());
+  EXPECT_FALSE(validated.version.isSet());
+  EXPECT_TRUE(validated == values::parseValues(everyValue, "values.xml"));
+  EXPECT_EQ(values::serialiseValues(validated, compact), std::string(everyValue));
 }
 
 TEST(TypedValues, QNamesResolveInScopeAndDeclareTheirPrefixWhenWritten) {

@@ -29,6 +29,7 @@
 #include <quendel/export.hpp>
 #include <quendel/values.hpp>
 
+#include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
@@ -768,12 +769,23 @@ QUENDEL_API void writeAnyAttributes(xercesc::DOMElement* element,
 QUENDEL_API void writeSchemaLocations(xercesc::DOMElement* element,
                                       const OptionalBox<SchemaLocations>& locations);
 
-// An attribute with a default: read when there, else left unset (the value reads as the
-// default); written only when set.
+namespace detail {
+// Whether the attribute `name` of `element` is one that validation filled in from the schema's
+// default (or fixed value), rather than one the document holds.
+inline bool filledInByValidation(const xercesc::DOMElement* element, XMLName name) {
+  const xercesc::DOMAttr* attribute = element->getAttributeNodeNS(name.ns, name.local);
+  return attribute != nullptr && !attribute->getSpecified();
+}
+}  // namespace detail
+
+// An attribute with a default: read when the document holds it, else left unset (the value
+// reads as the default); written only when set. One that validation filled in from the schema
+// is not the document's, and leaves the value unset too, so that a document reads the same
+// validated or not and is written back without it.
 template <class T>
 void readAttribute(const xercesc::DOMElement* element, XMLName name, Defaulted<T>& value) {
   std::optional<T> present;
-  readAttribute(element, name, present);
+  if (!detail::filledInByValidation(element, name)) readAttribute(element, name, present);
   value.assign(std::move(present));
 }
 template <class T>
@@ -862,7 +874,8 @@ auto readAttributeValue(const xercesc::DOMElement* element, XMLName name, std::o
 template <class Codec, class T>
 void readAttributeValue(const xercesc::DOMElement* element, XMLName name, Defaulted<T>& value) {
   std::optional<T> present;
-  readAttributeValue<Codec>(element, name, present);
+  if (!detail::filledInByValidation(element, name))
+    readAttributeValue<Codec>(element, name, present);
   value.assign(std::move(present));
 }
 template <class Codec, class T>

@@ -6,14 +6,12 @@
 # The packages are found, fetched and staged by scap_packages.cmake.
 #
 # The XCCDF, OCIL and CPE dictionary schemas are each generated on their own (with what they
-# import) and compile in seconds. The data stream schema reaches OVAL's too, whose hundreds of
-# derived types make a generated source (one unit, --inline-imports: OVAL's core and platform
-# schemas refer to each other's types) that does not yet compile in reasonable memory: the data
-# streams are taken only with QUENDEL_SCAP_DATASTREAMS. ssg-debian's OVAL definitions are taken
-# with QUENDEL_SCAP_OVAL, through classes of the OVAL schemas they use (see below). Under the
-# sanitizers
-# the test is left out by default: quendel-gen, built with them, loses 140 bytes to LeakSanitizer
-# on a schema document naming an external DTD (common/xml.xsd does), which fails the generation.
+# import) and compile in seconds. The data stream schema reaches OVAL's too (one unit,
+# --inline-imports: OVAL's core and platform schemas refer to each other's types), whose classes
+# serve the data streams and the OVAL definitions; they take a few minutes to build
+# (QUENDEL_SCAP_DATASTREAMS=OFF leaves them out). Under the sanitizers the test is left out by
+# default: quendel-gen, built with them, loses 140 bytes to LeakSanitizer on a schema document
+# naming an external DTD (common/xml.xsd does), which fails the generation.
 if(QUENDEL_SANITIZE)
   set(scap_default OFF)
 else()
@@ -21,10 +19,7 @@ else()
 endif()
 option(QUENDEL_SCAP_TEST "Build and run the SCAP real-data test" ${scap_default})
 option(QUENDEL_SCAP_DATASTREAMS
-  "Also the SCAP data streams and OVAL definitions (generated sources of 7 MB)" OFF)
-option(QUENDEL_SCAP_OVAL
-  "Also ssg-debian's OVAL definitions, through classes of the OVAL schemas they use"
-  OFF)
+  "Also the SCAP data streams and OVAL definitions (generated sources of 7 MB)" ON)
 option(QUENDEL_SCAP_STRICT
   "Also the SCAP kinds whose documents need what the classes cannot do yet (skipped otherwise)" OFF)
 if(NOT QUENDEL_SCAP_TEST)
@@ -74,30 +69,8 @@ if(QUENDEL_SCAP_DATASTREAMS)
   list(APPEND scap_kinds
     "datastream|content|sds/1.3/scap-source-data-stream_1.3.xsd"
     "datastream12|content|sds/1.3/scap-source-data-stream_1.3.xsd"
+    "oval|content|oval/5.11.3/oval-definitions-schema.xsd"
     "openscapcpeoval|cpe|oval/5.11.3/oval-definitions-schema.xsd")
-endif()
-if(QUENDEL_SCAP_OVAL)
-  # The OVAL definitions schema imports every platform's schema, whose types refer back to its
-  # own: as shipped, one unit of 2470 classes (5.6 MB), whose variants over a couple of hundred
-  # derived types GCC 12 does not compile in 12 GB. ssg-debian's documents use three platforms
-  # (independent, unix, linux): the classes are generated from a copy of the schema tree whose
-  # definitions schema imports only those (1.4 MB, 40 s and 1.6 GB to compile unoptimised). The
-  # documents are validated against the schemas as shipped.
-  set(oval_tree ${PROJECT_BINARY_DIR}/scap-schemas-oval-debian)
-  file(COPY ${scap_schemas}/oval/5.11.3 DESTINATION ${oval_tree}/oval)
-  file(COPY ${scap_schemas}/common DESTINATION ${oval_tree})
-  file(READ ${scap_schemas}/oval/5.11.3/oval-definitions-schema.xsd oval_schema)
-  string(REGEX REPLACE
-    "<xsd:import namespace=\"[^\"]*#[a-z_]+\" schemaLocation=\"(aix|android|apache|apple-ios|asa|catos|esx|freebsd|hpux|ios|iosxe|junos|macos|netconf|pixos|sharepoint|solaris|windows)-definitions-schema.xsd\"/>"
-    "" oval_schema "${oval_schema}")
-  file(WRITE ${oval_tree}/oval/5.11.3/oval-definitions-schema.xsd "${oval_schema}")
-  quendel_generate(scap_test SCHEMA ${oval_tree}/oval/5.11.3/oval-definitions-schema.xsd
-    NAMESPACE scap_oval NAME oval INLINE_IMPORTS OPTIONS --root oval_definitions)
-  set_source_files_properties(
-    ${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/scap_test/oval.cpp
-    TARGET_DIRECTORY scap_test PROPERTIES COMPILE_OPTIONS "-O0;-g0")
-  target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_OVAL)
-  list(APPEND scap_kinds "oval|content|oval/5.11.3/oval-definitions-schema.xsd")
 endif()
 if(QUENDEL_SCAP_STRICT)
   target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_STRICT)

@@ -1,9 +1,7 @@
 // SCAP security content (Debian ssg-debian: source data streams, XCCDF 1.2 benchmarks, OVAL 5.11
 // definitions, OCIL questionnaires, CPE dictionaries; openscap-common: the schemas and its own CPE
-// dictionary) through classes generated from their schemas (the data streams only with
-// QUENDEL_SCAP_DATASTREAMS defined, from the data stream schema and every schema it imports;
-// ssg-debian's OVAL definitions only with QUENDEL_SCAP_OVAL defined, from the OVAL schemas of
-// the platforms they use):
+// dictionary) through classes generated from their schemas (the data streams and OVAL, with
+// QUENDEL_SCAP_DATASTREAMS defined, from the data stream schema and every schema it imports):
 // each document is validated, read, written back, validated again, read again and compared, and
 // the written bytes are left for infoset_equal.py, which compares them with the originals with a
 // reader of its own.
@@ -17,9 +15,6 @@
 #include "xccdf.hpp"
 #ifdef QUENDEL_SCAP_DATASTREAMS
 #include "scap.hpp"
-#endif
-#ifdef QUENDEL_SCAP_OVAL
-#include "oval.hpp"
 #endif
 
 #include <quendel/document.hpp>
@@ -104,25 +99,18 @@ const Kind kKinds[] = {
 #ifdef QUENDEL_SCAP_DATASTREAMS
     {"datastream", Folder::Content, "ssg-", "-ds.xml", "sds/1.3/scap-source-data-stream_1.3.xsd",
      roundTrip<scap::Data_stream_collection, scap::parseData_stream_collection,
-               scap::serialiseData_stream_collection>,
-     "XCCDF's, OVAL's and CPE's gaps, inside"},
+               scap::serialiseData_stream_collection>},
     {"datastream12", Folder::Content, "ssg-", "-ds-1.2.xml",
      "sds/1.3/scap-source-data-stream_1.3.xsd",
      roundTrip<scap::Data_stream_collection, scap::parseData_stream_collection,
-               scap::serialiseData_stream_collection>,
-     "XCCDF's, OVAL's and CPE's gaps, inside"},
+               scap::serialiseData_stream_collection>},
+    {"oval", Folder::Content, "ssg-", "-oval.xml", "oval/5.11.3/oval-definitions-schema.xsd",
+     roundTrip<scap::Oval_definitions, scap::parseOval_definitions,
+               scap::serialiseOval_definitions>},
     {"openscapcpeoval", Folder::Cpe, "openscap-cpe-oval", ".xml",
      "oval/5.11.3/oval-definitions-schema.xsd",
      roundTrip<scap::Oval_definitions, scap::parseOval_definitions,
-               scap::serialiseOval_definitions>,
-     "validating the written document fills in the schema's default attributes (datatype, "
-     "operation on OVAL's entities), which the classes read back as set: the two values differ"},
-#endif
-#ifdef QUENDEL_SCAP_OVAL
-    {"oval", Folder::Content, "ssg-", "-oval.xml", "oval/5.11.3/oval-definitions-schema.xsd",
-     roundTrip<scap_oval::Oval_definitions, scap_oval::parseOval_definitions,
-               scap_oval::serialiseOval_definitions>,
-     "xsi:schemaLocation on the root is not kept"},
+               scap::serialiseOval_definitions>},
 #endif
 };
 
