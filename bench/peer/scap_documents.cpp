@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -284,12 +285,17 @@ void registerKind(const Kind<Q, X>& kind) {
 // C++/Tree's side alone (the data streams while quendel's classes of their schema are not built).
 template <class Q, class X>
 void registerXsdOnly(const Kind<Q, X>& kind) {
+  const char* roundsSetting = std::getenv("QUENDEL_BENCH_ROUNDS");
+  const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 1;
   const std::vector<Document>& list = documents(kind.suffix);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string parse = "scap_" + kind.name + "_parse/xsd/" + list[i].name;
-    const std::string write = "scap_" + kind.name + "_write/xsd/" + list[i].name;
-    benchmark::RegisterBenchmark(parse.c_str(), xsdParseBody(kind, kind.suffix, i));
-    benchmark::RegisterBenchmark(write.c_str(), xsdWriteBody(kind, kind.suffix, i));
+  for (int round = 0; round < rounds; ++round) {
+    const std::string suffix = rounds > 1 ? "/round:" + std::to_string(round) : "";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string parse = "scap_" + kind.name + "_parse/xsd/" + list[i].name + suffix;
+      const std::string write = "scap_" + kind.name + "_write/xsd/" + list[i].name + suffix;
+      benchmark::RegisterBenchmark(parse.c_str(), xsdParseBody(kind, kind.suffix, i));
+      benchmark::RegisterBenchmark(write.c_str(), xsdWriteBody(kind, kind.suffix, i));
+    }
   }
 }
 
@@ -401,13 +407,13 @@ void registerAll() {
 
 void printRow(const std::string& input, const char* side, std::size_t bytes, std::size_t peak,
               std::size_t retained) {
-  std::printf("| %-26s | %-22s | %12zu | %8.2f | %12zu | %8.2f |\n", input.c_str(), side, peak,
+  std::printf("| %-31s | %-14s | %12zu | %8.2f | %12zu | %8.2f |\n", input.c_str(), side, peak,
               static_cast<double>(peak) / static_cast<double>(bytes), retained,
               static_cast<double>(retained) / static_cast<double>(bytes));
 }
 
 void printFailure(const std::string& input, const char* side, const std::exception& error) {
-  std::printf("| %-26s | %-22s | fails: %s |\n", input.c_str(), side, error.what());
+  std::printf("| %-31s | %-14s | fails: %s |\n", input.c_str(), side, error.what());
 }
 
 // The peak of `call` and the bytes its result still holds when the counting stops.
@@ -459,10 +465,10 @@ void printMemory() {
       "objects; for a write the new DOM and the written bytes); retained: what the result holds\n"
       "(the objects, or the written bytes); both also per input byte. quendel reads with the\n"
       "benchmarks' DocumentParser, made before.\n\n");
-  std::printf("| %-26s | %-22s | %12s | %8s | %12s | %8s |\n", "document", "side", "peak bytes",
+  std::printf("| %-31s | %-14s | %12s | %8s | %12s | %8s |\n", "document", "side", "peak bytes",
               "per byte", "retained", "per byte");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(),
-              std::string(24, '-').c_str(), std::string(14, '-').c_str(),
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(33, '-').c_str(),
+              std::string(16, '-').c_str(), std::string(14, '-').c_str(),
               std::string(10, '-').c_str(), std::string(14, '-').c_str(),
               std::string(10, '-').c_str());
   documentParser();
