@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace quendel::gen {
@@ -66,6 +67,24 @@ void spellDefaults(Model& model, const Options& options) {
   }
 }
 
+// How often an element occurs when a group holding it `inner` times occurs `outer` times, when
+// that is a range: every count from the least to the most is possible when the group or the
+// element occurs once, or when the element may occur as few as no times or once (k groups then
+// give k * inner.min to k * inner.max, which meets what k + 1 give); none otherwise (a group of
+// exactly two, twice, gives two or four, never three).
+std::optional<Occurs> combined(const Occurs& outer, const Occurs& inner) {
+  if (inner.one()) return outer;
+  if (outer.one()) return inner;
+  if (inner.min > 1) return std::nullopt;
+  auto times = [](std::size_t a, std::size_t b) {
+    if (a == 0 || b == 0) return std::size_t{0};
+    if (a == unboundedOccurs || b == unboundedOccurs || a > unboundedOccurs / b)
+      return unboundedOccurs;
+    return a * b;
+  };
+  return Occurs{times(outer.min, inner.min), times(outer.max, inner.max)};
+}
+
 // Classes as a C++ programmer would write them, before they are named: a choice of one
 // alternative is that alternative; a group of one element (held once) is that element; the
 // alternatives of a choice that share a C++ type get types of their own (a class with the value
@@ -89,11 +108,14 @@ void simplify(Model& model, const Options& options) {
       if (item.kind == Item::Kind::Group) {
         const Class& g = model.classes[item.groupClass];
         if (g.items.size() == 1 && g.items.front().kind == Item::Kind::Element &&
-            g.items.front().occurs.one() && g.attributes.empty()) {
+            g.attributes.empty()) {
           const Item inner = g.items.front();
-          item.kind = Item::Kind::Element;
-          item.name = inner.name;
-          item.type = inner.type;
+          if (const std::optional<Occurs> both = combined(item.occurs, inner.occurs)) {
+            item.kind = Item::Kind::Element;
+            item.name = inner.name;
+            item.type = inner.type;
+            item.occurs = *both;
+          }
         }
       }
     }

@@ -36,12 +36,21 @@ void readGroup(Printer& p, const Context& ctx, const Item& item) {
   const Class& g = ctx.model.classes[item.groupClass];
   const Occurs& o = item.occurs;
   const std::string group = ctx.className(item.groupClass);
+  if (o.one()) {
+    // Held once (a choice of this one group): read whether it starts here or not, so that a
+    // missing member is the group's own located error; a group that may be empty reads as such.
+    p.emit({{"m", item.member},
+            {"held", item.boxed ? "quendel::Box<" + group + ">" : group},
+            {"arrow", item.boxed ? "->" : "."}},
+           "$m$ = $held$();\n"
+           "$m$$arrow$read(members);\n");
+    return;
+  }
   if (o.max <= 1) {
-    // A boxed optional group is an OptionalBox, emplaced as a std::optional is.
-    const bool boxedOne = item.boxed && !item.occurs.optional();
-    p.emit({{"m", item.member}, {"group", group}, {"arrow", boxedOne ? "->" : "."}},
+    // An optional group is an OptionalBox, emplaced as a std::optional is.
+    p.emit({{"m", item.member}, {"group", group}},
            "$m$.reset();\n"
-           "if ($group$::startsAt(members)) $m$.emplace()$arrow$read(members);\n");
+           "if ($group$::startsAt(members)) $m$.emplace().read(members);\n");
     return;
   }
   const std::string what = "groups starting with " + ctx.describe(g.items);

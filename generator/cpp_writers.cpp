@@ -46,10 +46,11 @@ void writeItem(Printer& p, const Context& ctx, const Item& item, const std::stri
       p.emit({{"target", target}, {"m", item.member}}, "quendel::writeAny($target$, $m$);\n");
       break;
     case Item::Kind::Group:
-      if (item.occurs.max == 1)
-        p.emit({{"m", item.member}, {"target", target}}, item.boxed && !item.occurs.optional()
-                                                             ? "if ($m$) (*$m$)->write($target$);\n"
-                                                             : "if ($m$) $m$->write($target$);\n");
+      if (item.occurs.one())
+        p.emit({{"m", item.member}, {"target", target}, {"arrow", item.boxed ? "->" : "."}},
+               "$m$$arrow$write($target$);\n");
+      else if (item.occurs.max == 1)
+        p.emit({{"m", item.member}, {"target", target}}, "if ($m$) $m$->write($target$);\n");
       else
         p.emit({{"m", item.member}, {"target", target}},
                "for (const auto& group : $m$) group.write($target$);\n");

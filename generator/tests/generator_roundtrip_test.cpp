@@ -13,6 +13,7 @@
 #include "names.hpp"
 #include "namespaces.hpp"
 #include "occurs.hpp"
+#include "one_alternative.hpp"
 #include "order.hpp"
 #include "polymorphism.hpp"
 #include "recursion.hpp"
@@ -224,6 +225,17 @@ const RoundTripCase roundTripCases[] = {
      "<Item><Item>x</Item></Item>"},
     {"members_named_like_locals", roundTrip(occurs::parseLocals, occurs::serialiseLocals),
      "<locals present=\"p\"><found>f</found><members>m</members><next>n</next></locals>"},
+    // A choice of one repeated element or one sequence: the element's vector, the group once.
+    {"one_alternative_repeated",
+     roundTrip(one_alternative::parseRange, one_alternative::serialiseRange),
+     "<range hint=\"h\"><bound>1</bound><bound>2</bound></range>"},
+    {"one_alternative_sequence",
+     roundTrip(one_alternative::parseSpan, one_alternative::serialiseSpan),
+     "<span><from>1</from><to>2</to><step>1</step><step>2</step><mark>a</mark><mark>b</mark>"
+     "<mark>c</mark></span>"},
+    {"one_alternative_sequence_least",
+     roundTrip(one_alternative::parseSpan, one_alternative::serialiseSpan),
+     "<span><from>1</from></span>"},
     {"imported_class", roundTrip(order::parseOrder, order::serialiseOrder),
      "<order xmlns=\"urn:example:order\"><buyer id=\"b\"><name xmlns=\"urn:example:common\">n"
      "</name></buyer><party xmlns=\"urn:example:common\" id=\"p\"><name>m</name></party>"
@@ -232,6 +244,13 @@ const RoundTripCase roundTripCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTripCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A choice of one alternative held as the alternative's elements, as often as both allow.
+template <class Member>
+constexpr bool isVector = std::is_same_v<Member, std::vector<typename Member::value_type>>;
+static_assert(isVector<decltype(one_alternative::Range::bound)>);
+static_assert(isVector<decltype(one_alternative::Span::step)>);
+static_assert(isVector<decltype(one_alternative::Span::mark)>);
 
 // Two schemas that import a third hold its classes as one type, generated once from it.
 TEST(GeneratedImports, ShareTheImportedSchemasClasses) {
@@ -555,6 +574,13 @@ const BadDocument badDocuments[] = {
      "/mixed: expected at least 2 of <e> or a group starting with <f>"},
     {"group_choice_above_max", reader(occurs::parseMixed), "<mixed><e/><f/><g/><e/><e/></mixed>",
      "/mixed: expected at most 3 of <e> or a group starting with <f>, found <e>"},
+    {"one_alternative_none", reader(one_alternative::parseRange), "<range hint='h'/>",
+     "/range: expected at least 1 <bound> (0 read), found the end of the content"},
+    {"one_alternative_sequence_missing", reader(one_alternative::parseSpan),
+     "<span><to>2</to></span>", "/span: expected <from>, found <to>"},
+    {"one_alternative_above_max", reader(one_alternative::parseSpan),
+     "<span><from>1</from><step>1</step><step>2</step><step>3</step><step>4</step></span>",
+     "/span: expected at most 3 <step>"},
     // The element of a simple-typed member declares no attributes, as a class's element does
     // not declare undeclared ones: a member, an alternative, an xs:all member, a document.
     {"simple_member_attribute", reader(sequence::parseOrder),
