@@ -1,5 +1,5 @@
 // The SCAP content of ssg-debian (source data streams of about 6 MB, XCCDF 1.2 benchmarks of
-// 3.6 MB, OCIL questionnaires, CPE dictionaries) through quendel's generated classes beside
+// 3.6 MB, OVAL definitions, OCIL questionnaires, CPE dictionaries) through quendel's generated classes beside
 // CodeSynthesis XSD's C++/Tree classes generated from the same schemas (openscap-common's; the
 // options in scap.cmake), both in one process. Run through bench/peer/scap.
 //
@@ -12,11 +12,13 @@
 //                              with xml_schema::flags::dont_validate
 //   scap_<kind>_write_vs_xsd   the objects (read once beforehand) to bytes, not indented:
 //                              generated serialiseN against C++/Tree's serialisation to a
-//                              std::ostream, given the prefixes the original document declares on
-//                              its root (without them it declares namespaces element by element)
+//                              std::ostream, given the prefixes and the xsi:schemaLocation the
+//                              original document declares on its root (without the prefixes it
+//                              declares namespaces element by element)
 // for every ssg-*-<kind>.xml the package ships. The data streams' pairs need quendel's classes of
-// the data stream schema (QUENDEL_PEER_SCAP_DATASTREAMS); without them C++/Tree's side is measured
-// alone, as "scap_datastream_parse/xsd/<document>" and "scap_datastream_write/xsd/<document>".
+// the data stream schema (QUENDEL_PEER_SCAP_DATASTREAMS), and so do the OVAL definitions' (which
+// are among them); without them C++/Tree's side is measured alone, as
+// "scap_<kind>_parse/xsd/<document>" and "scap_<kind>_write/xsd/<document>".
 // A side that cannot read a document reports the error for its benchmark (and the pair is left
 // out of the table) instead of ending the run.
 //
@@ -39,6 +41,7 @@
 
 #include "cpe-dictionary_2.3.hxx"
 #include "ocil-2.0.hxx"
+#include "oval-definitions-schema.hxx"
 #include "scap-source-data-stream_1.3.hxx"
 #include "xccdf_1.2.hxx"
 
@@ -118,7 +121,8 @@ xml_schema::namespace_infomap rootPrefixes(const std::string& bytes, const std::
   quendel::ParseOptions options;
   options.recordLocations = false;
   const quendel::DocumentPtr document = quendel::parseDocument(bytes, file, options);
-  const DOMNamedNodeMap* attributes = document->getDocumentElement()->getAttributes();
+  const DOMElement* root = document->getDocumentElement();
+  const DOMNamedNodeMap* attributes = root->getAttributes();
   xml_schema::namespace_infomap map;
   for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
     const DOMNode* attribute = attributes->item(i);
@@ -131,6 +135,22 @@ xml_schema::namespace_infomap rootPrefixes(const std::string& bytes, const std::
     } else if (name.compare(0, 6, "xmlns:") == 0) {
       map[name.substr(6)].name = value;
     }
+  }
+  // The root's xsi:schemaLocation, which C++/Tree writes from the map's schema fields: each
+  // location on the prefix of its namespace, or on a prefix of its own.
+  const XMLCh* locations = root->getAttributeNS(u"http://www.w3.org/2001/XMLSchema-instance",
+                                                u"schemaLocation");
+  std::istringstream pairs(quendel::toUtf8(locations));
+  std::string space, location;
+  int extra = 0;
+  while (pairs >> space >> location) {
+    auto entry = std::find_if(map.begin(), map.end(),
+                              [&](const auto& e) { return e.second.name == space; });
+    if (entry == map.end()) {
+      entry = map.emplace("schema" + std::to_string(++extra), xml_schema::namespace_info()).first;
+      entry->second.name = space;
+    }
+    entry->second.schema = location;
   }
   return map;
 }
@@ -309,8 +329,10 @@ using OcilKind = Kind<scap_ocil::OCILType, peer_scap::ocil::OCILType>;
 using CpeKind = Kind<scap_cpe::ListType, peer_scap::cpe_dict::ListType>;
 #ifdef QUENDEL_PEER_SCAP_DATASTREAMS
 using DataStreamKind = Kind<scap::Data_stream_collection, peer_scap::ds::data_stream_collection>;
+using OvalKind = Kind<scap::Oval_definitions, peer_scap::oval_def::oval_definitions>;
 #else
 using DataStreamKind = Kind<Absent, peer_scap::ds::data_stream_collection>;
+using OvalKind = Kind<Absent, peer_scap::oval_def::oval_definitions>;
 #endif
 
 XccdfKind xccdfKind() {
@@ -382,6 +404,30 @@ DataStreamKind dataStreamKind(const std::string& name, const std::string& suffix
   return kind;
 }
 
+// "-oval.xml": the OVAL definitions alone, those the CPE platforms are checked by too
+// ("-cpe-oval.xml"), whose classes come from the data stream schema.
+OvalKind ovalKind() {
+  OvalKind kind;
+  kind.name = "oval";
+  kind.suffix = "-oval.xml";
+#ifdef QUENDEL_PEER_SCAP_DATASTREAMS
+  kind.parse = [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
+    return scap::parseOval_definitions(p, b, id);
+  };
+  kind.serialise = [](const scap::Oval_definitions& v, const quendel::SerialiseOptions& o) {
+    return scap::serialiseOval_definitions(v, o);
+  };
+#endif
+  kind.xsdParse = [](InputSource& s, xml_schema::flags f) {
+    return peer_scap::oval_def::oval_definitions_(s, f);
+  };
+  kind.xsdSerialise = [](std::ostream& o, const peer_scap::oval_def::oval_definitions& v,
+                         const xml_schema::namespace_infomap& m, xml_schema::flags f) {
+    peer_scap::oval_def::oval_definitions_(o, v, m, "UTF-8", f);
+  };
+  return kind;
+}
+
 const bool kOurDataStreams =
 #ifdef QUENDEL_PEER_SCAP_DATASTREAMS
     true;
@@ -401,6 +447,11 @@ void registerAll() {
     registerXsdOnly(kind);
 #endif
   }
+#ifdef QUENDEL_PEER_SCAP_DATASTREAMS
+  registerKind(ovalKind());
+#else
+  registerXsdOnly(ovalKind());
+#endif
 }
 
 // ---- peak memory ------------------------------------------------------------------------------
@@ -477,6 +528,7 @@ void printMemory() {
   measureKind(cpeKind(), true);
   measureKind(dataStreamKind("datastream", "-ds.xml"), kOurDataStreams);
   measureKind(dataStreamKind("datastream12", "-ds-1.2.xml"), kOurDataStreams);
+  measureKind(ovalKind(), kOurDataStreams);
 }
 
 // ---- round trip -------------------------------------------------------------------------------
@@ -510,6 +562,7 @@ int roundTrip(const std::string& side, const std::string& kind, const fs::path& 
   if (kind == "datastream" || kind == "datastream12") {
     return roundTrip(dataStreamKind(kind, ""), ours, in, out);
   }
+  if (kind == "oval") return roundTrip(ovalKind(), ours, in, out);
   throw std::runtime_error("no kind " + kind);
 }
 
