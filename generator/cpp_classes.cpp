@@ -106,7 +106,9 @@ void familyDeclaration(Printer& p, const Context& ctx, const Class& c) {
          "// $comment$.\nclass $name$ : public $variant$ {\n public:\n");
   {
     Printer::Indent in(p);
-    p.emit({{"variant", variant}}, "using $variant$::variant;\nusing $variant$::operator=;\n");
+    p.emit({{"variant", variant},
+            {"constructor", Context::manyAlternatives(item) ? "Choice" : "variant"}},
+           "using $variant$::$constructor$;\nusing $variant$::operator=;\n");
     if (item.defaultAlternative != 0)
       p.emit(
           {{"name", c.name}, {"variant", variant}, {"k", std::to_string(item.defaultAlternative)}},

@@ -45,6 +45,17 @@ class Context {
   std::string valueType(const ValueType& type, bool boxed) const;
   std::string alternativeType(const Alternative& a) const;
   std::string memberType(const Item& item) const;
+  // Whether a choice is held as a quendel::Choice rather than a std::variant: one of more
+  // alternatives than a std::variant compiles in reasonable time and memory (its cost grows with
+  // the cube of the count; OVAL's substitution groups have hundreds), and the template its
+  // members are named with and the function its alternatives are got with ("std::get").
+  static bool manyAlternatives(const Item& item) { return item.alternatives.size() > 32; }
+  static std::string choiceTemplate(const Item& item) {
+    return manyAlternatives(item) ? "quendel::Choice" : "std::variant";
+  }
+  static std::string getFunction(const Item& item) {
+    return manyAlternatives(item) ? "quendel::get" : "std::get";
+  }
   // The C++ type of simple type `index` as this unit names it, and its codec (empty: text or a
   // boolean, read by the toolkit's overloads).
   std::string simpleType(std::size_t index) const;

@@ -99,7 +99,7 @@ std::string Context::memberType(const Item& item) const {
       if (item.heldOptional) return "std::optional<" + valueType(item.type, item.boxed) + ">";
       return occurring(valueType(item.type, item.boxed), item.occurs);
     case Item::Kind::Choice: {
-      std::string variant = "std::variant<";
+      std::string variant = choiceTemplate(item) + "<";
       for (std::size_t i = 0; i < item.alternatives.size(); ++i)
         variant += (i ? ", " : "") + alternativeType(item.alternatives[i]);
       return occurring(variant + ">", item.occurs);

@@ -11,7 +11,8 @@ void writeAlternatives(Printer& p, const Context& ctx, const Item& item, const s
     Printer::Indent in(p);
     for (std::size_t i = 0; i < item.alternatives.size(); ++i) {
       const Alternative& a = item.alternatives[i];
-      const std::string got = "std::get<" + std::to_string(i) + ">(" + variant + ")";
+      const std::string got =
+          Context::getFunction(item) + "<" + std::to_string(i) + ">(" + variant + ")";
       p.emit({{"i", std::to_string(i)}}, "case $i$:\n");
       if (a.isElement)
         p.emit(
@@ -122,8 +123,8 @@ void familyWriter(Printer& p, const Context& ctx, const Class& c) {
     if (all[k].xsiType)
       p.emit({{"type", ctx.xmlName(*all[k].xsiType)}},
              "      quendel::writeXsiType(element, $type$);\n");
-    p.emit({{"k", std::to_string(k)}},
-           "      quendel::writeContent(element, std::get<$k$>(*this));\n      break;\n");
+    p.emit({{"k", std::to_string(k)}, {"get", Context::getFunction(c.items.front())}},
+           "      quendel::writeContent(element, $get$<$k$>(*this));\n      break;\n");
   }
   p.emit("    default:\n      break;\n  }\n}\n\n");
 }

@@ -384,6 +384,29 @@ class QUENDEL_API Members {
     }
     if (values.size() < min) failChoiceTooFew(names, sizeof...(T), values.size(), min);
   }
+  // The same for a choice of many alternatives held as a Choice.
+  template <class... T>
+  void readChoice(const XMLName (&names)[sizeof...(T)], Choice<T...>& value) {
+    if (!takeChoice(names, value)) failChoice(names, sizeof...(T));
+  }
+  template <class... T>
+  void readChoice(const XMLName (&names)[sizeof...(T)], std::optional<Choice<T...>>& value) {
+    value.reset();
+    Choice<T...> taken;
+    if (takeChoice(names, taken)) value = std::move(taken);
+  }
+  template <class... T>
+  void readChoice(const XMLName (&names)[sizeof...(T)], std::vector<Choice<T...>>& values,
+                  std::size_t min = 0, std::size_t max = unbounded) {
+    values.clear();
+    for (;;) {
+      const xercesc::DOMElement* next = peekElement();
+      if (next == nullptr || choiceIndex(names, sizeof...(T), next) == sizeof...(T)) break;
+      if (values.size() == max) failTooMany(names, sizeof...(T), next, max);
+      takeChoice(names, values.emplace_back());
+    }
+    if (values.size() < min) failChoiceTooFew(names, sizeof...(T), values.size(), min);
+  }
 
   // From `min` to `max` elements that `matches(const DOMElement*)` accepts, kept as copies.
   template <class Matches>
@@ -417,6 +440,25 @@ class QUENDEL_API Members {
     emplaceAlternative(value, index, next, std::index_sequence_for<T...>());
     return true;
   }
+  template <class... T>
+  bool takeChoice(const XMLName (&names)[sizeof...(T)], Choice<T...>& value) {
+    const xercesc::DOMElement* next = peekElement();
+    if (next == nullptr) return false;
+    const std::size_t index = choiceIndex(names, sizeof...(T), next);
+    if (index == sizeof...(T)) return false;
+    moveTo(next->getNextSibling());
+    // Through the Choice's tables, not a function per alternative index (see Choice).
+    value.emplaceDefault(index);
+    value.visit(ReadAlternative{next});
+    return true;
+  }
+  struct ReadAlternative {
+    const xercesc::DOMElement* element;
+    template <class U>
+    void operator()(U& alternative) const {
+      readMemberContent(element, alternative);
+    }
+  };
   template <class Variant, std::size_t... I>
   static void emplaceAlternative(Variant& value, std::size_t index,
                                  const xercesc::DOMElement* element, std::index_sequence<I...>) {
@@ -497,6 +539,31 @@ void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T
 template <class... T>
 void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
                  const std::vector<std::variant<T...>>& values) {
+  for (const auto& value : values) writeChoice(parent, names, value);
+}
+namespace detail {
+struct WriteAlternative {
+  xercesc::DOMElement* parent;
+  XMLName name;
+  template <class U>
+  void operator()(const U& alternative) const {
+    writeMember(parent, name, alternative);
+  }
+};
+}  // namespace detail
+template <class... T>
+void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
+                 const Choice<T...>& value) {
+  value.visit(detail::WriteAlternative{parent, names[value.index()]});
+}
+template <class... T>
+void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
+                 const std::optional<Choice<T...>>& value) {
+  if (value) writeChoice(parent, names, *value);
+}
+template <class... T>
+void writeChoice(xercesc::DOMElement* parent, const XMLName (&names)[sizeof...(T)],
+                 const std::vector<Choice<T...>>& values) {
   for (const auto& value : values) writeChoice(parent, names, value);
 }
 inline void writeAny(xercesc::DOMElement* parent, const std::vector<AnyElement>& values) {

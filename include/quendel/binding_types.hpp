@@ -13,11 +13,15 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace quendel {
 
@@ -181,6 +185,259 @@ class Box {
 
   std::unique_ptr<T> value_;
 };
+
+namespace detail {
+
+// The type at index I of T... found in one step (an overload chosen among the slots' bases)
+// rather than by recursion, whose instantiations would grow with I times the number of types.
+template <std::size_t I, class U>
+struct ChoiceSlot {
+  using type = U;
+};
+template <class Indices, class... T>
+struct ChoiceSlots;
+template <std::size_t... I, class... T>
+struct ChoiceSlots<std::index_sequence<I...>, T...> : ChoiceSlot<I, T>... {};
+template <std::size_t I, class U>
+ChoiceSlot<I, U> choiceSlot(const ChoiceSlot<I, U>&);
+template <std::size_t I, class... T>
+using ChoiceAlternative = typename decltype(choiceSlot<I>(
+    std::declval<ChoiceSlots<std::index_sequence_for<T...>, T...>>()))::type;
+
+// The index of U among T... (sizeof...(T) when it is none of them).
+template <class U, class... T>
+constexpr std::size_t choiceIndex() {
+  constexpr bool same[] = {std::is_same_v<U, T>...};
+  for (std::size_t i = 0; i < sizeof...(T); ++i)
+    if (same[i]) return i;
+  return sizeof...(T);
+}
+
+// What a Choice does to the alternative it holds, one function per alternative type. They are
+// templates of that type only, so that their names stay short however many alternatives a
+// choice has.
+template <class U>
+void choiceMake(void* to) {
+  ::new (to) U();
+}
+template <class U>
+void choiceCopy(void* to, const void* from) {
+  ::new (to) U(*static_cast<const U*>(from));
+}
+template <class U>
+void choiceMove(void* to, void* from) noexcept {
+  ::new (to) U(std::move(*static_cast<U*>(from)));
+}
+template <class U>
+void choiceDestroy(void* at) noexcept {
+  static_cast<U*>(at)->~U();
+}
+template <class U>
+bool choiceEqual(const void* a, const void* b) {
+  return *static_cast<const U*>(a) == *static_cast<const U*>(b);
+}
+template <class R, class F, class U>
+R choiceVisit(F& f, void* at) {
+  return f(*static_cast<U*>(at));
+}
+template <class R, class F, class U>
+R choiceVisitConst(F& f, const void* at) {
+  return f(*static_cast<const U*>(at));
+}
+
+struct ChoiceOperations {
+  void (*make)(void*);
+  void (*copy)(void*, const void*);
+  void (*move)(void*, void*) noexcept;
+  void (*destroy)(void*) noexcept;
+  bool (*equal)(const void*, const void*);
+};
+
+}  // namespace detail
+
+// One value of the distinct types T..., told apart by index(): what quendel-gen holds a choice of
+// many alternatives as (a substitution group or a family of derived types with dozens or
+// hundreds of members), where a std::variant's compile time and memory grow with the cube of
+// the number of alternatives (its recursive union makes a type per tail, each spelled in full in
+// the names of the functions instantiated for it). A Choice does what the generated code and
+// its users do with a std::variant, each operation through one table of functions of the
+// alternative types:
+// index(), emplace<I>(...) and emplace<U>(...), quendel::get<I> and get<U>, get_if<U>,
+// holds_alternative<U>, visit, ==, copies and moves; it converts from each alternative type.
+//
+// A default-built Choice holds a default-built first alternative. A Choice is never empty:
+// emplace and assignment build the new value beside the old one and move it in, so that on an
+// exception the old value is kept (strong guarantee); every alternative type must be nothrow
+// move constructible. The types may be incomplete where a Choice is named, not where it is
+// built, copied, compared, accessed or destroyed. Copies are deep; comparison compares the
+// index, then the values. Throws: what the alternatives' constructors and == throw, and
+// std::bad_variant_access from get when the alternative asked for is not the one held.
+template <class... T>
+class Choice {
+  static_assert(sizeof...(T) > 0, "a Choice holds one of at least one type");
+
+ public:
+  // The type of alternative I.
+  template <std::size_t I>
+  using Alternative = detail::ChoiceAlternative<I, T...>;
+
+  Choice() { construct(0, &detail::choiceMake<detail::ChoiceAlternative<0, T...>>); }
+  template <std::size_t I, class... A>
+  explicit Choice(std::in_place_index_t<I>, A&&... args) {
+    ::new (static_cast<void*>(storage_)) Alternative<I>(std::forward<A>(args)...);
+    index_ = I;
+  }
+  // From a value of one of the alternative types.
+  template <class U, std::size_t I = detail::choiceIndex<std::decay_t<U>, T...>(),
+            std::enable_if_t<I != sizeof...(T), int> = 0>
+  Choice(U&& value) {  // NOLINT(google-explicit-constructor): as std::variant converts
+    ::new (static_cast<void*>(storage_)) std::decay_t<U>(std::forward<U>(value));
+    index_ = I;
+  }
+  Choice(const Choice& other) { construct(other.index_, other.storage_); }
+  Choice(Choice&& other) noexcept {
+    operations[other.index_].move(storage_, other.storage_);
+    index_ = other.index_;
+  }
+  Choice& operator=(const Choice& other) {
+    if (this != &other) *this = Choice(other);
+    return *this;
+  }
+  Choice& operator=(Choice&& other) noexcept {
+    if (this != &other) {
+      operations[index_].destroy(storage_);
+      operations[other.index_].move(storage_, other.storage_);
+      index_ = other.index_;
+    }
+    return *this;
+  }
+  template <class U, std::size_t I = detail::choiceIndex<std::decay_t<U>, T...>(),
+            std::enable_if_t<I != sizeof...(T), int> = 0>
+  Choice& operator=(U&& value) {
+    return *this = Choice(std::forward<U>(value));
+  }
+  ~Choice() { operations[index_].destroy(storage_); }
+
+  // The index of the alternative held.
+  std::size_t index() const noexcept { return index_; }
+
+  // Replaces the value with alternative I (or the alternative of type U) built from `args`.
+  template <std::size_t I, class... A>
+  Alternative<I>& emplace(A&&... args) {
+    Alternative<I> value(std::forward<A>(args)...);
+    operations[index_].destroy(storage_);
+    ::new (static_cast<void*>(storage_)) Alternative<I>(std::move(value));
+    index_ = I;
+    return *std::launder(reinterpret_cast<Alternative<I>*>(storage_));
+  }
+  template <class U, class... A, std::size_t I = detail::choiceIndex<U, T...>(),
+            std::enable_if_t<I != sizeof...(T), int> = 0>
+  U& emplace(A&&... args) {
+    return emplace<I>(std::forward<A>(args)...);
+  }
+  // Replaces the value with a default-built alternative `index` (< sizeof...(T)).
+  void emplaceDefault(std::size_t index) { *this = Choice(Default{}, index); }
+
+  bool operator==(const Choice& other) const {
+    return index_ == other.index_ && operations[index_].equal(storage_, other.storage_);
+  }
+  bool operator!=(const Choice& other) const { return !(*this == other); }
+
+  // The alternative held, as U, or null when another one is held.
+  template <class U>
+  U* getIf() noexcept {
+    constexpr std::size_t i = detail::choiceIndex<U, T...>();
+    static_assert(i != sizeof...(T), "not an alternative of this Choice");
+    return index_ == i ? std::launder(reinterpret_cast<U*>(storage_)) : nullptr;
+  }
+  template <class U>
+  const U* getIf() const noexcept {
+    constexpr std::size_t i = detail::choiceIndex<U, T...>();
+    static_assert(i != sizeof...(T), "not an alternative of this Choice");
+    return index_ == i ? std::launder(reinterpret_cast<const U*>(storage_)) : nullptr;
+  }
+
+  // f(alternative held), for an f that takes every alternative and returns one type.
+  template <class F>
+  decltype(auto) visit(F&& f) {
+    using R = decltype(f(std::declval<detail::ChoiceAlternative<0, T...>&>()));
+    static constexpr R (*call[])(F&, void*) = {&detail::choiceVisit<R, F, T>...};
+    return call[index_](f, storage_);
+  }
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    using R = decltype(f(std::declval<const detail::ChoiceAlternative<0, T...>&>()));
+    static constexpr R (*call[])(F&, const void*) = {&detail::choiceVisitConst<R, F, T>...};
+    return call[index_](f, storage_);
+  }
+
+ private:
+  static_assert((std::is_nothrow_move_constructible_v<T> && ...),
+                "every alternative of a Choice is nothrow move constructible");
+  static constexpr detail::ChoiceOperations operations[] = {
+      {&detail::choiceMake<T>, &detail::choiceCopy<T>, &detail::choiceMove<T>,
+       &detail::choiceDestroy<T>, &detail::choiceEqual<T>}...};
+
+  struct Default {};
+  Choice(Default, std::size_t index) { construct(index, operations[index].make); }
+  void construct(std::size_t index, void (*make)(void*)) {
+    make(storage_);
+    index_ = index;
+  }
+  void construct(std::size_t index, const void* from) {
+    operations[index].copy(storage_, from);
+    index_ = index;
+  }
+
+  alignas(T...) unsigned char storage_[std::max({sizeof(T)...})];
+  std::size_t index_ = 0;
+};
+
+// The alternative of a Choice at index I or of type U; throws std::bad_variant_access when
+// another one is held.
+template <std::size_t I, class... T>
+detail::ChoiceAlternative<I, T...>& get(Choice<T...>& choice) {
+  using U = detail::ChoiceAlternative<I, T...>;
+  if (choice.index() != I) throw std::bad_variant_access();
+  return *choice.template getIf<U>();
+}
+template <std::size_t I, class... T>
+const detail::ChoiceAlternative<I, T...>& get(const Choice<T...>& choice) {
+  using U = detail::ChoiceAlternative<I, T...>;
+  if (choice.index() != I) throw std::bad_variant_access();
+  return *choice.template getIf<U>();
+}
+template <class U, class... T>
+U& get(Choice<T...>& choice) {
+  if (U* held = choice.template getIf<U>()) return *held;
+  throw std::bad_variant_access();
+}
+template <class U, class... T>
+const U& get(const Choice<T...>& choice) {
+  if (const U* held = choice.template getIf<U>()) return *held;
+  throw std::bad_variant_access();
+}
+// The alternative of type U, or null when `choice` is null or holds another one.
+template <class U, class... T>
+U* get_if(Choice<T...>* choice) noexcept {
+  return choice ? choice->template getIf<U>() : nullptr;
+}
+template <class U, class... T>
+const U* get_if(const Choice<T...>* choice) noexcept {
+  return choice ? choice->template getIf<U>() : nullptr;
+}
+template <class U, class... T>
+bool holds_alternative(const Choice<T...>& choice) noexcept {
+  return choice.template getIf<U>() != nullptr;
+}
+template <class F, class... T>
+decltype(auto) visit(F&& f, Choice<T...>& choice) {
+  return choice.visit(std::forward<F>(f));
+}
+template <class F, class... T>
+decltype(auto) visit(F&& f, const Choice<T...>& choice) {
+  return choice.visit(std::forward<F>(f));
+}
 
 // The value of a nillable element: nil (the element says xsi:nil="true" and has no content) or
 // a value. A default-built one is not nil and holds a default T; `value` is kept as it is when
