@@ -115,8 +115,8 @@ set_target_properties(quendel_peer_scap_xsd PROPERTIES CXX_STANDARD 17 CXX_STAND
 # quendel's side: the XCCDF, OCIL and CPE dictionary schemas each generated on their own (with what
 # they import), as tests/realdata/scap.cmake takes them; with QUENDEL_SCAP_BENCH_DATASTREAMS the
 # data stream schema too, which reaches OVAL's (one unit, INLINE_IMPORTS: OVAL's core and platform
-# schemas refer to each other's types), a generated source of 35 MB. Without it the data streams
-# are measured on C++/Tree's side alone.
+# schemas refer to each other's types), 7.2 MB of source and 3.9 MB of header. Without it the
+# data streams and the OVAL definitions are measured on C++/Tree's side alone.
 option(QUENDEL_SCAP_BENCH_DATASTREAMS
   "Also quendel's classes of the SCAP data stream schema in the SCAP benchmark (a large source)" OFF)
 add_executable(quendel_peer_scap scap_documents.cpp counting_new.cpp ../pairs.cpp
