@@ -1,5 +1,5 @@
 # quendel_generate(<target> SCHEMA <file.xsd> [NAMESPACE <ns>] [NAME <base>] [DEPENDS <file>...]
-#                  [IMPORTS <imported.xsd>...] [INLINE_IMPORTS]
+#                  [IMPORTS <imported.xsd>...] [INLINE_IMPORTS] [SOURCES <n>]
 #                  [OPTIONS <quendel-gen option>...])
 #
 # Generates binding classes for the XML Schema <file.xsd> with quendel-gen at build time, adds
@@ -8,7 +8,9 @@
 # that quendel-gen writes, with the Ninja and Makefile generators), a file named in DEPENDS or the
 # generator changes. <base> defaults to the schema's stem; <ns> to what
 # quendel-gen derives (the target namespace, else the stem). A relative SCHEMA is taken from the
-# current source directory.
+# current source directory. SOURCES <n> (1 to 64) spreads the class bodies over <base>.cpp and
+# <base>-2.cpp to <base>-<n>.cpp (quendel-gen --sources), all added to <target>, so that a large
+# schema compiles in <n> compiler processes, each of a share of the memory.
 #
 # A schema that imports another (another target namespace) uses that schema's classes rather
 # than defining its own: name each imported schema in IMPORTS, and it is generated into <target>
@@ -23,7 +25,7 @@
 # Works in quendel's own build, through add_subdirectory (the quendel-gen target) and from the
 # installed package (the imported quendel::quendel-gen).
 function(quendel_generate target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "INLINE_IMPORTS" "SCHEMA;NAMESPACE;NAME"
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "INLINE_IMPORTS" "SCHEMA;NAMESPACE;NAME;SOURCES"
     "DEPENDS;IMPORTS;OPTIONS")
   if(NOT ARG_SCHEMA)
     message(FATAL_ERROR "quendel_generate(${target}): SCHEMA is required")
@@ -65,13 +67,25 @@ function(quendel_generate target)
   if(ARG_INLINE_IMPORTS)
     list(APPEND options --inline-imports)
   endif()
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/${target}")
+  set(sources "${dir}/${base}.cpp")
+  if(DEFINED ARG_SOURCES)
+    if(NOT ARG_SOURCES MATCHES "^[1-9][0-9]?$" OR ARG_SOURCES GREATER 64)
+      message(FATAL_ERROR "quendel_generate(${target}): SOURCES ${ARG_SOURCES} is not 1 to 64")
+    endif()
+    list(APPEND options --sources ${ARG_SOURCES})
+    if(ARG_SOURCES GREATER 1)
+      foreach(part RANGE 2 ${ARG_SOURCES})
+        list(APPEND sources "${dir}/${base}-${part}.cpp")
+      endforeach()
+    endif()
+  endif()
   set(depends)
   foreach(file IN LISTS ARG_DEPENDS)
     get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND depends "${file}")
   endforeach()
 
-  set(dir "${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/${target}")
   set(depfile)
   if(CMAKE_GENERATOR MATCHES "Ninja" OR
      (CMAKE_GENERATOR MATCHES "Makefiles" AND CMAKE_VERSION VERSION_GREATER_EQUAL 3.20))
@@ -79,12 +93,12 @@ function(quendel_generate target)
     set(depfile DEPFILE "${dir}/${base}.d")
   endif()
   add_custom_command(
-    OUTPUT "${dir}/${base}.hpp" "${dir}/${base}.cpp"
+    OUTPUT "${dir}/${base}.hpp" ${sources}
     COMMAND ${generator} ${options} --output-dir "${dir}" "${schema}"
     DEPENDS "${schema}" ${depends} ${generator}
     ${depfile}
     COMMENT "Generating binding classes ${base}.hpp/.cpp from ${ARG_SCHEMA}"
     VERBATIM)
-  target_sources(${target} PRIVATE "${dir}/${base}.hpp" "${dir}/${base}.cpp")
+  target_sources(${target} PRIVATE "${dir}/${base}.hpp" ${sources})
   target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${dir}>")
 endfunction()

@@ -16,6 +16,9 @@ namespace quendel::gen {
 struct Output {
   std::string header;
   std::string source;
+  // With Options::sources N > 1, sources 2 to N (BASE-2.cpp, ...), each with the source's tables
+  // and helpers, and a share of the class bodies.
+  std::vector<std::string> moreSources;
 };
 
 // The header and source of unit `unit` of `model`. REQUIRES: analyse(model, options) has run.

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,7 +34,7 @@ using gen::GeneratorError;
 const char* const usage =
     "usage: quendel-gen [--namespace NS] [--output-dir DIR] [--name BASE] [--depfile FILE]\n"
     "                   [--root ELEMENT]... [--inline-imports] [--strings utf8|utf16]\n"
-    "                   [--values typed|text] SCHEMA.xsd\n"
+    "                   [--values typed|text] [--sources N] SCHEMA.xsd\n"
     "\n"
     "Writes BASE.hpp and BASE.cpp, binding classes for the XML Schema SCHEMA.xsd that read and\n"
     "write documents through the quendel library. The classes of a schema it imports (another\n"
@@ -54,6 +55,9 @@ const char* const usage =
     "                    std::u16string (utf16)\n"
     "  --values MODE     simple types as typed values, their text checked on read (typed, the\n"
     "                    default), or every one but xs:boolean as its exact text (text)\n"
+    "  --sources N       spread the class bodies over N sources, BASE.cpp and BASE-2.cpp to\n"
+    "                    BASE-N.cpp (1 to 64; default 1), to compile a large schema in parallel\n"
+    "                    processes of less memory\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -88,53 +92,61 @@ std::string escapeForMake(const std::string& path) {
   return out;
 }
 
-// Replaces `dir`/`base`.hpp and .cpp both or neither: each is written whole beside its target
-// first (replaceFile, so a failed write leaves nothing), then both are renamed into place; when
-// the second rename fails, the first file is put back as it was. Throws std::system_error or
-// std::filesystem::filesystem_error naming the file that failed.
-void replacePair(const std::filesystem::path& dir, const std::string& base,
-                 const std::string& header, const std::string& source) {
+// Replaces the files `dir`/NAME (NAME, text) all or none: each is written whole beside its
+// target first (replaceFile, so a failed write leaves nothing), then they are renamed into place
+// one by one; when a rename fails, the files already renamed are put back as they were. Throws
+// std::system_error or std::filesystem::filesystem_error naming the file that failed.
+void replaceAll(const std::filesystem::path& dir, const std::string& base,
+                const std::vector<std::pair<std::string, std::string>>& files) {
   namespace fs = std::filesystem;
   // Staged names of bounded length, one set per process, so that runs into one directory at once
   // do not meet.
   const std::string stem = "." + base.substr(0, 64) + "." + std::to_string(::getpid());
-  const fs::path hpp = dir / (base + ".hpp"), cpp = dir / (base + ".cpp");
-  const fs::path newHpp = dir / (stem + ".hpp.new"), newCpp = dir / (stem + ".cpp.new");
-  const fs::path oldHpp = dir / (stem + ".hpp.old");
-  auto discard = [&] {
+  struct Staged {
+    fs::path target, staged, old;
+    bool hadOld = false;
+    bool placed = false;
+  };
+  std::vector<Staged> staged;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string n = std::to_string(i);
+    staged.push_back(
+        {dir / files[i].first, dir / (stem + "." + n + ".new"), dir / (stem + "." + n + ".old")});
+  }
+  auto undo = [&] {
     std::error_code ignored;
-    fs::remove(newHpp, ignored);
-    fs::remove(newCpp, ignored);
+    for (auto f = staged.rbegin(); f != staged.rend(); ++f) {
+      if (f->placed) {
+        if (f->hadOld)
+          fs::rename(f->old, f->target, ignored);
+        else
+          fs::remove(f->target, ignored);
+      }
+      fs::remove(f->staged, ignored);
+      if (f->hadOld) fs::remove(f->old, ignored);
+    }
   };
   try {
-    quendel::replaceFile(newHpp.string(), header);
-    quendel::replaceFile(newCpp.string(), source);
-    std::error_code missing;
-    const bool hadHeader = fs::is_regular_file(hpp, missing);
-    if (hadHeader) fs::create_hard_link(hpp, oldHpp);
-    try {
-      fs::rename(newHpp, hpp);
-      try {
-        fs::rename(newCpp, cpp);
-      } catch (...) {
-        std::error_code ignored;
-        if (hadHeader)
-          fs::rename(oldHpp, hpp, ignored);
-        else
-          fs::remove(hpp, ignored);
-        throw;
+    for (std::size_t i = 0; i < files.size(); ++i)
+      quendel::replaceFile(staged[i].staged.string(), files[i].second);
+    for (Staged& f : staged) {
+      std::error_code missing;
+      if (fs::is_regular_file(f.target, missing)) {
+        fs::create_hard_link(f.target, f.old);
+        f.hadOld = true;
       }
-    } catch (...) {
-      std::error_code ignored;
-      fs::remove(oldHpp, ignored);
-      throw;
     }
-    std::error_code ignored;
-    fs::remove(oldHpp, ignored);
+    for (Staged& f : staged) {
+      fs::rename(f.staged, f.target);
+      f.placed = true;
+    }
   } catch (...) {
-    discard();
+    undo();
     throw;
   }
+  std::error_code ignored;
+  for (const Staged& f : staged)
+    if (f.hadOld) fs::remove(f.old, ignored);
 }
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -189,6 +201,16 @@ int run(int argc, char** argv) {
       continue;
     }
     std::string root;
+    if (option("--sources", word)) {
+      // 1 to 64: more parts than compiler processes gain nothing, and each costs the header.
+      const bool digits =
+          !word.empty() && word.size() <= 2 &&
+          std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+      const int n = digits ? std::stoi(word) : 0;
+      if (n < 1 || n > 64) usageError("--sources " + word + ": a number from 1 to 64");
+      options.sources = static_cast<std::size_t>(n);
+      continue;
+    }
     if (option("--root", root)) {
       options.roots.push_back(root);
       continue;
@@ -256,11 +278,17 @@ int run(int argc, char** argv) {
   try {
     const std::filesystem::path dir(outputDir);
     std::filesystem::create_directories(dir);
-    // A failed run leaves the old pair whole.
-    replacePair(dir, name, output.header, output.source);
+    // A failed run leaves the old files whole.
+    std::vector<std::pair<std::string, std::string>> files = {{name + ".hpp", output.header},
+                                                              {name + ".cpp", output.source}};
+    for (std::size_t i = 0; i < output.moreSources.size(); ++i)
+      files.emplace_back(name + "-" + std::to_string(i + 2) + ".cpp", output.moreSources[i]);
+    replaceAll(dir, name, files);
     if (!depfile.empty()) {
-      std::string rule = escapeForMake((dir / (name + ".hpp")).string()) + " " +
-                         escapeForMake((dir / (name + ".cpp")).string()) + ":";
+      std::string rule;
+      for (const auto& file : files)
+        rule += (rule.empty() ? "" : " ") + escapeForMake((dir / file.first).string());
+      rule += ":";
       for (const gen::Unit& unit : model.units)
         for (const std::string& document : unit.documents)
           rule += " \\\n  " + escapeForMake(document);

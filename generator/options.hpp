@@ -2,6 +2,7 @@
 // command line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Options {
   // classes go into the given schema's files.
   std::string base;
   bool unitPerImport = true;
+  // How many source files the given schema's class bodies are spread over (at least 1), so that
+  // a large schema compiles in several compiler processes of bounded memory.
+  std::size_t sources = 1;
   // The generator's version, for the files' comments.
   std::string version;
 };

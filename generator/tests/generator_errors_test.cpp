@@ -324,6 +324,9 @@ const CommandCase commandCases[] = {
     {"macro_namespace", "--namespace EOF good.xsd", 2, "is not a C++ namespace name"},
     {"underscore_namespace", "--namespace _a good.xsd", 2, "is not a C++ namespace name"},
     {"unknown_root", "--root missing good.xsd", 2, "--root missing: no such global element"},
+    {"no_sources", "--sources 0 good.xsd", 2, "--sources 0: a number from 1 to 64"},
+    {"too_many_sources", "--sources 65 good.xsd", 2, "--sources 65: a number from 1 to 64"},
+    {"sources_not_a_number", "--sources 3x good.xsd", 2, "--sources 3x: a number from 1 to 64"},
     {"bad_name", "--name ../x good.xsd", 2, "is not a file base name"},
     {"name_not_includable", "--name 'a\"b' good.xsd", 2, "is not a file base name"},
     {"missing_schema", "missing.xsd", 3,
@@ -456,6 +459,30 @@ TEST(OutputFiles, AreReplacedBothOrNeither) {
   header << in.rdbuf();
   EXPECT_EQ(header.str(), "old");
   EXPECT_EQ(listing(dir / "out"), "good.cpp good.hpp ");
+}
+
+// Spread over three sources, the four files are replaced all or none: a last source that cannot
+// be replaced leaves the old header and first source.
+TEST(OutputFiles, SpreadOverSourcesAreReplacedAllOrNone) {
+  const fs::path dir = workDir("parts");
+  fs::remove_all(dir / "out");
+  write(dir, "good.xsd", std::string(head) + "<xs:element name='e' type='xs:string'/>\n" + tail);
+  fs::create_directories(dir / "out" / "good-3.cpp");
+  write(dir / "out", "good.hpp", "old");
+  write(dir / "out", "good.cpp", "old");
+  const Outcome run = generate(dir, "--sources 3 --output-dir out good.xsd");
+  EXPECT_EQ(run.status, 6) << run.errors;
+  for (const char* name : {"good.hpp", "good.cpp"}) {
+    std::ifstream in(dir / "out" / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "old") << name;
+  }
+  EXPECT_EQ(listing(dir / "out"), "good-3.cpp good.cpp good.hpp ");
+  fs::remove(dir / "out" / "good-3.cpp");
+  const Outcome second = generate(dir, "--sources 3 --output-dir out good.xsd");
+  EXPECT_EQ(second.status, 0) << second.errors;
+  EXPECT_EQ(listing(dir / "out"), "good-2.cpp good-3.cpp good.cpp good.hpp ");
 }
 
 // A write past the file size limit fails with the write's exit status instead of the signal

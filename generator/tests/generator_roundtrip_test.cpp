@@ -9,6 +9,7 @@
 #include "derivation.hpp"
 #include "groups.hpp"
 #include "invoice.hpp"
+#include "many_alternatives.hpp"
 #include "mixed.hpp"
 #include "names.hpp"
 #include "namespaces.hpp"
@@ -225,6 +226,12 @@ const RoundTripCase roundTripCases[] = {
      "<Item><Item>x</Item></Item>"},
     {"members_named_like_locals", roundTrip(occurs::parseLocals, occurs::serialiseLocals),
      "<locals present=\"p\"><found>f</found><members>m</members><next>n</next></locals>"},
+    // Substitution group members and derived types beyond what a std::variant holds cheaply.
+    {"many_alternatives", roundTrip(many::parseTests, many::serialiseTests),
+     "<tests xmlns=\"urn:example:many\"><t1 id=\"a\"/><t33 id=\"b\"/><t17 id=\"c\"/>"
+     "<state><value>v</value></state>"
+     "<state a33=\"3\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xsi:type=\"State33\"/></tests>"},
     // A choice of one repeated element or one sequence: the element's vector, the group once.
     {"one_alternative_repeated",
      roundTrip(one_alternative::parseRange, one_alternative::serialiseRange),
@@ -244,6 +251,21 @@ const RoundTripCase roundTripCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Schemas, GeneratedClasses, ::testing::ValuesIn(roundTripCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Large sets of alternatives are Choices, read with the alternative each element names.
+TEST(GeneratedChoices, HoldTheAlternativeRead) {
+  const many::Tests tests = many::parseTests(
+      "<tests xmlns='urn:example:many' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+      "<t33 id='b'/><state xsi:type='State2' a2='5'/></tests>",
+      "tests.xml");
+  ASSERT_EQ(tests.test.size(), 1u);
+  EXPECT_EQ(tests.test[0].index(), 32u);
+  ASSERT_NE(quendel::get_if<many::T33>(&tests.test[0]), nullptr);
+  ASSERT_EQ(tests.state.size(), 1u);
+  const many::State2* state = quendel::get_if<many::State2>(&tests.state[0]);
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(state->a2.has_value());
+}
 
 // A choice of one alternative held as the alternative's elements, as often as both allow.
 template <class Member>
@@ -574,6 +596,12 @@ const BadDocument badDocuments[] = {
      "/mixed: expected at least 2 of <e> or a group starting with <f>"},
     {"group_choice_above_max", reader(occurs::parseMixed), "<mixed><e/><f/><g/><e/><e/></mixed>",
      "/mixed: expected at most 3 of <e> or a group starting with <f>, found <e>"},
+    {"many_alternatives_unknown_member", reader(many::parseTests),
+     "<tests xmlns='urn:example:many'><t34 id='a'/></tests>", "/tests: expected the end"},
+    {"many_alternatives_unknown_type", reader(many::parseTests),
+     "<tests xmlns='urn:example:many' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+     "<state xsi:type='State34'/></tests>",
+     "/tests/state: expected xsi:type naming"},
     {"one_alternative_none", reader(one_alternative::parseRange), "<range hint='h'/>",
      "/range: expected at least 1 <bound> (0 read), found the end of the content"},
     {"one_alternative_sequence_missing", reader(one_alternative::parseSpan),

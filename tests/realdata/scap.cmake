@@ -19,7 +19,7 @@ else()
 endif()
 option(QUENDEL_SCAP_TEST "Build and run the SCAP real-data test" ${scap_default})
 option(QUENDEL_SCAP_DATASTREAMS
-  "Also the SCAP data streams and OVAL definitions (a generated source of 35 MB)" OFF)
+  "Also the SCAP data streams and OVAL definitions (generated sources of 7 MB)" OFF)
 option(QUENDEL_SCAP_STRICT
   "Also the SCAP kinds whose documents need what the classes cannot do yet (skipped otherwise)" OFF)
 if(NOT QUENDEL_SCAP_TEST)
@@ -51,12 +51,19 @@ set(scap_kinds
   "cpedictionary|content|cpe/2.3/cpe-dictionary_2.3.xsd"
   "openscapcpe|cpe|cpe/2.3/cpe-dictionary_2.3.xsd")
 if(QUENDEL_SCAP_DATASTREAMS)
-  # The OVAL schemas of the core and the platforms refer to each other's types: one unit.
+  # The OVAL schemas of the core and the platforms refer to each other's types: one unit, its
+  # 3,300 classes spread over 8 sources, with document functions for the two documents taken
+  # (not for each of OVAL's 1,400 global elements), each compiled without optimisation or debug
+  # information: the test's time goes into parsing, and a part then needs 0.8 to 2.6 GB.
+  set(scap_parts 8)
   quendel_generate(scap_test SCHEMA ${scap_schemas}/sds/1.3/scap-source-data-stream_1.3.xsd
-    NAMESPACE scap NAME scap INLINE_IMPORTS)
-  # Optimised with debug information, GCC 12 needs more than 20 GB for this one source.
-  set_source_files_properties(
-    ${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/scap_test/scap.cpp
+    NAMESPACE scap NAME scap INLINE_IMPORTS SOURCES ${scap_parts}
+    OPTIONS --root data-stream-collection --root oval_definitions)
+  set(scap_sources ${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/scap_test/scap.cpp)
+  foreach(part RANGE 2 ${scap_parts})
+    list(APPEND scap_sources ${CMAKE_CURRENT_BINARY_DIR}/quendel_generated/scap_test/scap-${part}.cpp)
+  endforeach()
+  set_source_files_properties(${scap_sources}
     TARGET_DIRECTORY scap_test PROPERTIES COMPILE_OPTIONS "-O0;-g0")
   target_compile_definitions(scap_test PRIVATE QUENDEL_SCAP_DATASTREAMS)
   list(APPEND scap_kinds

@@ -117,7 +117,9 @@ const Kind kKinds[] = {
     {"openscapcpeoval", Folder::Cpe, "openscap-cpe-oval", ".xml",
      "oval/5.11.3/oval-definitions-schema.xsd",
      roundTrip<scap::Oval_definitions, scap::parseOval_definitions,
-               scap::serialiseOval_definitions>},
+               scap::serialiseOval_definitions>,
+     "validating the written document fills in the schema's default attributes (datatype, "
+     "operation on OVAL's entities), which the classes read back as set: the two values differ"},
 #endif
 };
 
