@@ -1,7 +1,7 @@
 // The SCAP content of ssg-debian (source data streams of about 6 MB, XCCDF 1.2 benchmarks of
-// 3.6 MB, OVAL definitions, OCIL questionnaires, CPE dictionaries) through quendel's generated classes beside
-// CodeSynthesis XSD's C++/Tree classes generated from the same schemas (openscap-common's; the
-// options in scap.cmake), both in one process. Run through bench/peer/scap.
+// 3.6 MB, OVAL definitions, OCIL questionnaires, CPE dictionaries) through quendel's generated
+// classes beside CodeSynthesis XSD's C++/Tree classes generated from the same schemas
+// (openscap-common's; the options in scap.cmake), both in one process. Run through bench/peer/scap.
 //
 // Pairs ("<operation>/quendel/<document>" against "<operation>/bare/<document>", the bare side
 // being C++/Tree), one document per iteration:
@@ -138,14 +138,14 @@ xml_schema::namespace_infomap rootPrefixes(const std::string& bytes, const std::
   }
   // The root's xsi:schemaLocation, which C++/Tree writes from the map's schema fields: each
   // location on the prefix of its namespace, or on a prefix of its own.
-  const XMLCh* locations = root->getAttributeNS(u"http://www.w3.org/2001/XMLSchema-instance",
-                                                u"schemaLocation");
+  const XMLCh* locations =
+      root->getAttributeNS(u"http://www.w3.org/2001/XMLSchema-instance", u"schemaLocation");
   std::istringstream pairs(quendel::toUtf8(locations));
   std::string space, location;
   int extra = 0;
   while (pairs >> space >> location) {
-    auto entry = std::find_if(map.begin(), map.end(),
-                              [&](const auto& e) { return e.second.name == space; });
+    auto entry =
+        std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.second.name == space; });
     if (entry == map.end()) {
       entry = map.emplace("schema" + std::to_string(++extra), xml_schema::namespace_info()).first;
       entry->second.name = space;
@@ -389,8 +389,7 @@ DataStreamKind dataStreamKind(const std::string& name, const std::string& suffix
   kind.parse = [](quendel::DocumentParser& p, std::string_view b, const std::string& id) {
     return scap::parseData_stream_collection(p, b, id);
   };
-  kind.serialise = [](const scap::Data_stream_collection& v,
-                      const quendel::SerialiseOptions& o) {
+  kind.serialise = [](const scap::Data_stream_collection& v, const quendel::SerialiseOptions& o) {
     return scap::serialiseData_stream_collection(v, o);
   };
 #endif
@@ -518,10 +517,9 @@ void printMemory() {
       "benchmarks' DocumentParser, made before.\n\n");
   std::printf("| %-31s | %-14s | %12s | %8s | %12s | %8s |\n", "document", "side", "peak bytes",
               "per byte", "retained", "per byte");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(33, '-').c_str(),
-              std::string(16, '-').c_str(), std::string(14, '-').c_str(),
-              std::string(10, '-').c_str(), std::string(14, '-').c_str(),
-              std::string(10, '-').c_str());
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(33, '-').c_str(), std::string(16, '-').c_str(),
+              std::string(14, '-').c_str(), std::string(10, '-').c_str(),
+              std::string(14, '-').c_str(), std::string(10, '-').c_str());
   documentParser();
   measureKind(xccdfKind(), true);
   measureKind(ocilKind(), true);
@@ -541,8 +539,9 @@ int roundTrip(const Kind<Q, X>& kind, bool ours, const fs::path& in, const fs::p
   d.prefixes = rootPrefixes(d.bytes, d.file);
   if (ours) {
     if constexpr (std::is_same_v<Q, Absent>) {
-      throw std::runtime_error("quendel's classes of the data stream schema are not built "
-                               "(QUENDEL_SCAP_BENCH_DATASTREAMS)");
+      throw std::runtime_error(
+          "quendel's classes of the data stream schema are not built "
+          "(QUENDEL_SCAP_BENCH_DATASTREAMS)");
     } else {
       writeFile(out, quendelWrite(kind, quendelRead(kind, d)));
     }
