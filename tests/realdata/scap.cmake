@@ -54,7 +54,7 @@ if(QUENDEL_SCAP_DATASTREAMS)
   # The OVAL schemas of the core and the platforms refer to each other's types: one unit, its
   # 3,300 classes spread over 8 sources, with document functions for the two documents taken
   # (not for each of OVAL's 1,400 global elements), each compiled without optimisation or debug
-  # information: the test's time goes into parsing, and a part then needs 0.8 to 2.6 GB.
+  # information: the test's time goes into parsing, and a part then needs 0.8 to 2.9 GB.
   set(scap_parts 8)
   quendel_generate(scap_test SCHEMA ${scap_schemas}/sds/1.3/scap-source-data-stream_1.3.xsd
     NAMESPACE scap NAME scap INLINE_IMPORTS SOURCES ${scap_parts}
