@@ -112,13 +112,34 @@ target_link_libraries(quendel_peer_scap_xsd PUBLIC XercesC::XercesC)
 set_target_properties(quendel_peer_scap_xsd PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON
   CXX_EXTENSIONS OFF)
 
-add_executable(quendel_peer_scap scap_documents.cpp $<TARGET_OBJECTS:quendel_peer_scap_xsd>)
-quendel_generate(quendel_peer_scap SCHEMA ${scap_schemas}/sds/1.3/scap-source-data-stream_1.3.xsd
-  NAMESPACE scap NAME scap INLINE_IMPORTS)
+# quendel's side: the XCCDF, OCIL and CPE dictionary schemas each generated on their own (with what
+# they import), as tests/realdata/scap.cmake takes them; with QUENDEL_SCAP_BENCH_DATASTREAMS the
+# data stream schema too, which reaches OVAL's (one unit, INLINE_IMPORTS: OVAL's core and platform
+# schemas refer to each other's types), 7.2 MB of source and 3.9 MB of header. Without it the
+# data streams and the OVAL definitions are measured on C++/Tree's side alone.
+option(QUENDEL_SCAP_BENCH_DATASTREAMS
+  "Also quendel's classes of the SCAP data stream schema in the SCAP benchmark (a large source)" OFF)
+add_executable(quendel_peer_scap scap_documents.cpp counting_new.cpp ../pairs.cpp
+  $<TARGET_OBJECTS:quendel_peer_scap_xsd>)
+quendel_generate(quendel_peer_scap SCHEMA ${scap_schemas}/xccdf/1.2/xccdf_1.2.xsd
+  NAMESPACE scap_xccdf NAME xccdf INLINE_IMPORTS)
+quendel_generate(quendel_peer_scap SCHEMA ${scap_schemas}/ocil/2.0/ocil-2.0.xsd
+  NAMESPACE scap_ocil NAME ocil INLINE_IMPORTS)
+quendel_generate(quendel_peer_scap SCHEMA ${scap_schemas}/cpe/2.3/cpe-dictionary_2.3.xsd
+  NAMESPACE scap_cpe NAME cpe_dictionary INLINE_IMPORTS)
+if(QUENDEL_SCAP_BENCH_DATASTREAMS)
+  quendel_generate(quendel_peer_scap SCHEMA ${scap_schemas}/sds/1.3/scap-source-data-stream_1.3.xsd
+    NAMESPACE scap NAME scap INLINE_IMPORTS)
+  target_compile_definitions(quendel_peer_scap PRIVATE QUENDEL_PEER_SCAP_DATASTREAMS)
+endif()
+target_include_directories(quendel_peer_scap PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
 target_include_directories(quendel_peer_scap SYSTEM PRIVATE ${scap_peer})
+target_compile_definitions(quendel_peer_scap PRIVATE
+  QUENDEL_PEER_SCAP_CONTENT="${scap_content}")
 set_target_properties(quendel_peer_scap PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON
   CXX_EXTENSIONS OFF)
-target_link_libraries(quendel_peer_scap PRIVATE quendel::quendel XercesC::XercesC)
+target_link_libraries(quendel_peer_scap PRIVATE quendel::quendel benchmark::benchmark
+  XercesC::XercesC Threads::Threads)
 quendel_set_warnings(quendel_peer_scap)
 
 # Where bench/peer/scap finds the documents and the staged schemas.
